@@ -1,0 +1,19 @@
+# One static library per app/ folder; the layering shows in what each one links.
+function(ostrune_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/app)
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+    set_property(GLOBAL APPEND PROPERTY OSTRUNE_APP_LIBRARIES ${name})
+endfunction()
+
+# A test program registered with CTest under "<prefix>/<Suite>.<Case>".
+function(ostrune_test name)
+    cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LINKS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ostrune_test_support ${ARG_LINKS})
+    gtest_discover_tests(${name}
+        TEST_PREFIX "${ARG_PREFIX}/"
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()
