@@ -20,8 +20,9 @@ QCoro::Task<QString> System::getCoreExecutablePath() {
 
 QCoro::Task<bool> System::checkIsAdmin() {
     const bool ready = co_await _platform->isReady();
-    if (ready)
+    if (ready) {
         co_return true;
+    }
     const bool privileged = co_await _platform->regularCoreIsPrivileged();
     co_return privileged;
 }
@@ -32,8 +33,9 @@ QCoro::Task<AuthorizeCode> System::authorizeCore() {
 
 QCoro::Task<AuthorizeCode> System::_authorizeCore() {
     const bool admin = co_await checkIsAdmin();
-    if (admin)
+    if (admin) {
         co_return AuthorizeCode::none;
+    }
 
     // Decided from the paths alone: nothing is run and no password is asked for.
     const InstallRefusal refusal = _platform->installRefusal();
@@ -49,11 +51,12 @@ QCoro::Task<AuthorizeCode> System::_authorizeCore() {
         co_return AuthorizeCode::error;
     }
 
-    // The exit code says nothing useful: the copy is judged by its checks alone.
+    // Whatever osascript reports, the copy is judged by its checks alone.
     const ProcessResult result = co_await _platform->install();
     const bool ready = co_await _platform->isReady();
-    if (ready)
+    if (ready) {
         co_return AuthorizeCode::success;
+    }
     commonPrint().log(
         QStringLiteral("authorizeCore(macOS) 提权后回读校验未通过: exit=%1, stdout=%2, stderr=%3")
             .arg(QString::number(result.exitCode), result.standardOutput, result.standardError));
@@ -61,15 +64,21 @@ QCoro::Task<AuthorizeCode> System::_authorizeCore() {
 }
 
 QCoro::Task<> System::back() {
-    if (!_hooks.hideWindow)
+    if (!_hooks.hideWindow) {
         co_return;
+    }
     co_await _hooks.hideWindow();
 }
 
 QCoro::Task<> System::exit() {
-    if (_hooks.closeWindow)
+    if (_hooks.closeWindow) {
         co_await _hooks.closeWindow();
-    _hooks.endProcess(0);
+    }
+    if (_hooks.endProcess) {
+        _hooks.endProcess(0);
+    } else {
+        endProcessNow(0);
+    }
 }
 
 void System::endProcessNow(int code) {

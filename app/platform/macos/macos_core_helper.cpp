@@ -61,24 +61,29 @@ std::optional<uint> rootOwnedMode(const ProcessResult& stat) {
 QCoro::Task<bool> checkReady(MacosCoreHelper helper) {
     const QString dir = helper.privilegedDir();
     const QString path = helper.privilegedPath();
-    if (!hasOwnType(dir, std::filesystem::file_type::directory))
+    if (!hasOwnType(dir, std::filesystem::file_type::directory)) {
         co_return false;
-    if (!hasOwnType(path, std::filesystem::file_type::regular))
+    }
+    if (!hasOwnType(path, std::filesystem::file_type::regular)) {
         co_return false;
+    }
     try {
         for (const bool isCopy : {false, true}) {
             const QString target = isCopy ? path : dir;
             const QStringList lsArgs = {QStringLiteral("-lde"), target};
             const ProcessResult listing = co_await helper.runner().run(kLs, lsArgs);
-            if (!listsOneLine(listing))
+            if (!listsOneLine(listing)) {
                 co_return false;
+            }
             const QStringList statArgs = {QStringLiteral("-f"), QStringLiteral("%u:%p"), target};
             const ProcessResult stat = co_await helper.runner().run(kStat, statArgs);
             const std::optional<uint> mode = rootOwnedMode(stat);
-            if (!mode || (*mode & 0022) != 0)
+            if (!mode || (*mode & 0022) != 0) {
                 co_return false;
-            if (isCopy && ((*mode & 04000) == 0 || (*mode & 0111) != 0111))
+            }
+            if (isCopy && ((*mode & 04000) == 0 || (*mode & 0111) != 0111)) {
                 co_return false;
+            }
         }
         const QStringList cmpArgs = {QStringLiteral("-s"), helper.corePath(), path};
         const ProcessResult same = co_await helper.runner().run(kCmp, cmpArgs);
