@@ -36,7 +36,8 @@ struct JsString {
                                            static_cast<size_t>(text.size()))) {}
     explicit JsString(JSStringRef adopted) : ref(adopted) {}
     ~JsString() {
-        if (ref) JSStringRelease(ref);
+        if (ref)
+            JSStringRelease(ref);
     }
     JsString(const JsString&) = delete;
     JsString& operator=(const JsString&) = delete;
@@ -56,8 +57,10 @@ JSValueRef consoleWrite(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t argc,
     std::string line;
     for (size_t i = 0; i < argc; ++i) {
         JsString text(JSValueToStringCopy(ctx, argv[i], exception));
-        if (!text.ref) return nullptr;
-        if (i > 0) line += ' ';
+        if (!text.ref)
+            return nullptr;
+        if (i > 0)
+            line += ' ';
         line += text.utf8();
     }
     // Off the interface thread this reaches the console only, never the in-app log list.
@@ -80,7 +83,8 @@ public:
           _ctx(JSGlobalContextCreateInGroup(_group, nullptr)) {}
 
     ~Evaluation() {
-        for (JSValueRef value : _kept) JSValueUnprotect(_ctx, value);
+        for (JSValueRef value : _kept)
+            JSValueUnprotect(_ctx, value);
         JSGlobalContextRelease(_ctx);
         JSContextGroupRelease(_group);
     }
@@ -101,20 +105,26 @@ public:
         if (!JSEvaluateScript(_ctx, JsString(script).ref, nullptr, nullptr, 1, &exception))
             fail(exception);
         arm();
-        JSValueRef mainValue = JSEvaluateScript(_ctx, JsString("main").ref, nullptr, nullptr, 1, &exception);
-        if (!mainValue) fail(exception);
-        JSObjectRef main = JSValueIsObject(_ctx, mainValue) ? JSValueToObject(_ctx, mainValue, nullptr) : nullptr;
-        if (!main || !JSObjectIsFunction(_ctx, main)) throw ScriptError("ERROR: main is not a function");
+        JSValueRef mainValue =
+            JSEvaluateScript(_ctx, JsString("main").ref, nullptr, nullptr, 1, &exception);
+        if (!mainValue)
+            fail(exception);
+        JSObjectRef main =
+            JSValueIsObject(_ctx, mainValue) ? JSValueToObject(_ctx, mainValue, nullptr) : nullptr;
+        if (!main || !JSObjectIsFunction(_ctx, main))
+            throw ScriptError("ERROR: main is not a function");
         keep(main);
 
         // Handed over as a parsed value: a source literal would turn "__proto__" keys into
         // prototypes instead of properties.
         JSValueRef argument = JSValueMakeFromJSONString(_ctx, JsString(config.dump().c_str()).ref);
-        if (!argument) throw ScriptError("ERROR: The configuration could not be passed to the script");
+        if (!argument)
+            throw ScriptError("ERROR: The configuration could not be passed to the script");
         keep(argument);
         arm();
         JSValueRef result = JSObjectCallAsFunction(_ctx, main, nullptr, 1, &argument, &exception);
-        if (!result) fail(exception);
+        if (!result)
+            fail(exception);
         keep(result);
 
         switch (JSValueGetType(_ctx, result)) {
@@ -123,8 +133,10 @@ public:
             case kJSTypeNumber:
                 return config;
             case kJSTypeString: {
-                const std::string text = JsString(JSValueToStringCopy(_ctx, result, nullptr)).utf8();
-                if (text.starts_with("ERROR:")) throw ScriptError(text);
+                const std::string text =
+                    JsString(JSValueToStringCopy(_ctx, result, nullptr)).utf8();
+                if (text.starts_with("ERROR:"))
+                    throw ScriptError(text);
                 throw ScriptError(notAMap("a text"));
             }
             case kJSTypeObject:
@@ -145,7 +157,8 @@ private:
     // limit holds for the evaluation as a whole.
     void arm() {
         const double left = std::chrono::duration<double>(_deadline - Clock::now()).count();
-        if (left <= 0) throw ScriptError(timeoutText());
+        if (left <= 0)
+            throw ScriptError(timeoutText());
         JSContextGroupSetExecutionTimeLimit(_group, left, &Evaluation::onLimit, this);
     }
 
@@ -156,7 +169,8 @@ private:
 
     std::string timeoutText() const {
         const auto ms = _limit.count();
-        const std::string amount = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+        const std::string amount =
+            ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
         return "ERROR: The script did not finish within " + amount + " and was stopped";
     }
 
@@ -170,7 +184,8 @@ private:
 
     JSObjectRef objectProperty(JSObjectRef object, const char* name) {
         JSValueRef value = JSObjectGetProperty(_ctx, object, JsString(name).ref, nullptr);
-        if (!value || !JSValueIsObject(_ctx, value)) return nullptr;
+        if (!value || !JSValueIsObject(_ctx, value))
+            return nullptr;
         return JSValueToObject(_ctx, value, nullptr);
     }
 
@@ -185,27 +200,33 @@ private:
         add("log", &consoleWrite<LogLevel::info>);
         add("warn", &consoleWrite<LogLevel::warning>);
         add("error", &consoleWrite<LogLevel::error>);
-        JSObjectSetProperty(_ctx, global, JsString("console").ref, console, kJSPropertyAttributeNone, nullptr);
+        JSObjectSetProperty(_ctx, global, JsString("console").ref, console,
+                            kJSPropertyAttributeNone, nullptr);
     }
 
     // The text form of a value; reading it may run script code, so the watchdog stays armed.
     std::string text(JSValueRef value) {
         arm();
         JsString s(JSValueToStringCopy(_ctx, value, nullptr));
-        if (_timedOut) throw ScriptError(timeoutText());
+        if (_timedOut)
+            throw ScriptError(timeoutText());
         return s.ref ? s.utf8() : std::string("(unprintable)");
     }
 
     [[noreturn]] void fail(JSValueRef exception) {
-        if (_timedOut) throw ScriptError(timeoutText());
-        if (!exception) throw ScriptError("ERROR: unknown error");
-        if (!JSValueIsObject(_ctx, exception)) throw ScriptError("ERROR: " + text(exception));
+        if (_timedOut)
+            throw ScriptError(timeoutText());
+        if (!exception)
+            throw ScriptError("ERROR: unknown error");
+        if (!JSValueIsObject(_ctx, exception))
+            throw ScriptError("ERROR: " + text(exception));
         keep(exception);
         JSObjectRef error = JSValueToObject(_ctx, exception, nullptr);
         arm();
         JSValueRef message = JSObjectGetProperty(_ctx, error, JsString("message").ref, nullptr);
         JSValueRef stack = JSObjectGetProperty(_ctx, error, JsString("stack").ref, nullptr);
-        if (_timedOut) throw ScriptError(timeoutText());
+        if (_timedOut)
+            throw ScriptError(timeoutText());
         keep(message);
         keep(stack);
         const bool hasMessage = message && !JSValueIsUndefined(_ctx, message);
@@ -215,10 +236,12 @@ private:
     }
 
     bool isPromise(JSObjectRef object, JSValueRef promisePrototype) {
-        if (!promisePrototype) return false;
+        if (!promisePrototype)
+            return false;
         JSValueRef proto = JSObjectGetPrototype(_ctx, object);
         while (proto && JSValueIsObject(_ctx, proto)) {
-            if (JSValueIsStrictEqual(_ctx, proto, promisePrototype)) return true;
+            if (JSValueIsStrictEqual(_ctx, proto, promisePrototype))
+                return true;
             proto = JSObjectGetPrototype(_ctx, JSValueToObject(_ctx, proto, nullptr));
         }
         return false;
@@ -226,20 +249,25 @@ private:
 
     Json readObject(JSValueRef value, JSValueRef promisePrototype) {
         JSObjectRef object = JSValueToObject(_ctx, value, nullptr);
-        if (JSValueIsArray(_ctx, value)) throw ScriptError(notAMap("an array"));
-        if (JSObjectIsFunction(_ctx, object)) throw ScriptError(notAMap("a function"));
+        if (JSValueIsArray(_ctx, value))
+            throw ScriptError(notAMap("an array"));
+        if (JSObjectIsFunction(_ctx, object))
+            throw ScriptError(notAMap("a function"));
         if (isPromise(object, promisePrototype))
             throw ScriptError("ERROR: main returned a Promise; an async main is not supported");
         JSValueRef exception = nullptr;
         arm();
         JsString json(JSValueCreateJSONString(_ctx, value, 0, &exception));
         if (!json.ref) {
-            if (exception || _timedOut) fail(exception);
+            if (exception || _timedOut)
+                fail(exception);
             throw ScriptError(notAMap("a value without a JSON form"));
         }
         Json parsed = Json::parse(json.utf8(), nullptr, /*allow_exceptions=*/false);
-        if (parsed.is_discarded()) throw ScriptError("ERROR: The result of main is not valid JSON");
-        if (!parsed.is_object()) throw ScriptError(notAMap("an object whose JSON form is no map"));
+        if (parsed.is_discarded())
+            throw ScriptError("ERROR: The result of main is not valid JSON");
+        if (!parsed.is_object())
+            throw ScriptError(notAMap("an object whose JSON form is no map"));
         return parsed;
     }
 
@@ -275,15 +303,18 @@ QCoro::Task<Json> evaluateOnWorker(QString script, Json config, std::chrono::mil
             return std::make_shared<Outcome>(evaluate(script, std::move(config), limit));
         }));
     const Result outcome = co_await done.future();
-    if (!outcome->value) throw ScriptError(outcome->error);
+    if (!outcome->value)
+        throw ScriptError(outcome->error);
     co_return std::move(*outcome->value);
 }
 
 }  // namespace
 
-QCoro::Task<Json> handleEvaluate(const QString& script, Json& config, std::chrono::milliseconds timeLimit) {
+QCoro::Task<Json> handleEvaluate(const QString& script, Json& config,
+                                 std::chrono::milliseconds timeLimit) {
     const auto providers = config.find("proxy-providers");
-    if (providers == config.end() || providers->is_null()) config["proxy-providers"] = Json::object();
+    if (providers == config.end() || providers->is_null())
+        config["proxy-providers"] = Json::object();
     return evaluateOnWorker(script, config, timeLimit);
 }
 

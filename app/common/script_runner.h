@@ -24,8 +24,8 @@ public:
 // config itself when main returns null, undefined or a number). Sets "proxy-providers" of the
 // caller's config to an empty map first when it is missing or null. Each run gets a fresh
 // JavaScript context on a worker thread, with only the engine's standard objects and console.
-QCoro::Task<nlohmann::ordered_json> handleEvaluate(const QString& script,
-                                                   nlohmann::ordered_json& config,
-                                                   std::chrono::milliseconds timeLimit = kScriptTimeLimit);
+QCoro::Task<nlohmann::ordered_json> handleEvaluate(
+    const QString& script, nlohmann::ordered_json& config,
+    std::chrono::milliseconds timeLimit = kScriptTimeLimit);
 
 }  // namespace ostrune

@@ -21,15 +21,18 @@ public:
         explicit InputSink(OutputSink output) : _output(std::move(output)) {}
 
         void add(const QByteArray& chunk) {
-            if (_closed) throw std::logic_error("Cannot add to a closed sink");
+            if (_closed)
+                throw std::logic_error("Cannot add to a closed sink");
             _output.add(convert(chunk));
         }
 
         // Closing the input closes the output once.
         void close() {
-            if (_closed) return;
+            if (_closed)
+                return;
             _closed = true;
-            if (_output.close) _output.close();
+            if (_output.close)
+                _output.close();
         }
 
     private:
@@ -40,11 +43,14 @@ public:
     static QList<int> convert(const QByteArray& chunk) {
         QList<int> list;
         list.reserve(chunk.size());
-        for (char byte : chunk) list.append(static_cast<unsigned char>(byte));
+        for (char byte : chunk)
+            list.append(static_cast<unsigned char>(byte));
         return list;
     }
 
-    InputSink startChunkedConversion(OutputSink output) const { return InputSink(std::move(output)); }
+    InputSink startChunkedConversion(OutputSink output) const {
+        return InputSink(std::move(output));
+    }
 };
 
 inline constexpr Uint8ListToListIntConverter uint8ListToListIntConverter{};

@@ -17,9 +17,15 @@ constexpr int kIndent = 2;
 // Readers cap implicit keys at 1024 characters; longer ones go in the explicit "? key" form.
 constexpr size_t kMaxImplicitKey = 1000;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // Length of the UTF-8 sequence at p with its code point, or 0 when it is malformed.
 int decodeUtf8(const unsigned char* p, const unsigned char* end, char32_t& cp) {
@@ -39,16 +45,21 @@ int decodeUtf8(const unsigned char* p, const unsigned char* end, char32_t& cp) {
     } else {
         return 0;
     }
-    if (end - p < n) return 0;
+    if (end - p < n)
+        return 0;
     for (int i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
         cp = (cp << 6) | (p[i] & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
     return n;
 }
 
-[[noreturn]] void throwInvalidUtf8() { throw std::runtime_error("YAML: a text is not valid UTF-8"); }
+[[noreturn]] void throwInvalidUtf8() {
+    throw std::runtime_error("YAML: a text is not valid UTF-8");
+}
 
 // Characters YAML does not allow unescaped (control characters, C1, the Unicode line and
 // paragraph separators that YAML 1.1 reads as breaks, and byte-order marks).
@@ -60,12 +71,14 @@ bool mustEscape(char32_t cp) {
 // Plain words that a YAML 1.1 or 1.2 reader takes for null, a boolean, a merge key or syntax.
 bool isReservedWord(std::string_view k) {
     static constexpr std::string_view kWords[] = {
-        "~",   "?",   ":",   "-",   "<<",  "null", "Null", "NULL", "true", "True",
-        "TRUE", "false", "False", "FALSE", "y", "Y", "yes", "Yes", "YES", "n",
-        "N",   "no",  "No",  "NO",  "on",  "On",   "ON",   "off",  "Off",  "OFF"};
-    if (k.size() > 5) return false;
+        "~",    "?",     ":",     "-",     "<<", "null", "Null", "NULL", "true", "True",
+        "TRUE", "false", "False", "FALSE", "y",  "Y",    "yes",  "Yes",  "YES",  "n",
+        "N",    "no",    "No",    "NO",    "on", "On",   "ON",   "off",  "Off",  "OFF"};
+    if (k.size() > 5)
+        return false;
     for (auto w : kWords) {
-        if (w == k) return true;
+        if (w == k)
+            return true;
     }
     return false;
 }
@@ -73,49 +86,64 @@ bool isReservedWord(std::string_view k) {
 // True when a plain reader would take k for an integer or a float (decimal with optional
 // fraction and exponent, hex, octal, binary, digit separators, infinities and NaN).
 bool looksNumeric(std::string_view k) {
-    if (!k.empty() && (k[0] == '+' || k[0] == '-')) k.remove_prefix(1);
-    if (k.empty()) return false;
+    if (!k.empty() && (k[0] == '+' || k[0] == '-'))
+        k.remove_prefix(1);
+    if (k.empty())
+        return false;
     for (auto special : {".inf", ".Inf", ".INF", ".nan", ".NaN", ".NAN"}) {
-        if (k == special) return true;
+        if (k == special)
+            return true;
     }
     if (k.size() > 2 && k[0] == '0' && isAlpha(k[1])) {
         const char prefix = static_cast<char>(k[1] | 0x20);
         int base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : prefix == 'b' ? 2 : 0;
-        if (base == 0) return false;
+        if (base == 0)
+            return false;
         bool digits = false;
         for (char c : k.substr(2)) {
-            if (c == '_') continue;
-            int v = isDigit(c) ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : 99;
-            if (v >= base) return false;
+            if (c == '_')
+                continue;
+            int v = isDigit(c)                               ? c - '0'
+                    : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
+                                                             : 99;
+            if (v >= base)
+                return false;
             digits = true;
         }
         return digits;
     }
-    if (!isDigit(k[0]) && k[0] != '.') return false;
+    if (!isDigit(k[0]) && k[0] != '.')
+        return false;
     size_t i = 0;
     bool digits = false;
     auto eatDigits = [&] {
-        while (i < k.size() && (isDigit(k[i]) || k[i] == '_')) digits |= isDigit(k[i++]);
+        while (i < k.size() && (isDigit(k[i]) || k[i] == '_'))
+            digits |= isDigit(k[i++]);
     };
     eatDigits();
     if (i < k.size() && k[i] == '.') {
         ++i;
         eatDigits();
     }
-    if (!digits) return false;
+    if (!digits)
+        return false;
     if (i < k.size() && (k[i] == 'e' || k[i] == 'E')) {
         ++i;
-        if (i < k.size() && (k[i] == '+' || k[i] == '-')) ++i;
+        if (i < k.size() && (k[i] == '+' || k[i] == '-'))
+            ++i;
         const size_t start = i;
-        while (i < k.size() && isDigit(k[i])) ++i;
-        if (i == start) return false;
+        while (i < k.size() && isDigit(k[i]))
+            ++i;
+        if (i == start)
+            return false;
     }
     return i == k.size();
 }
 
 // Whether a key must be written in double quotes to read back as the same text.
 bool keyNeedsQuotes(std::string_view k) {
-    if (k.empty()) return true;
+    if (k.empty())
+        return true;
     const char c0 = k[0];
     // Fast path for the usual configuration keys.
     if (isAlpha(c0)) {
@@ -126,26 +154,36 @@ bool keyNeedsQuotes(std::string_view k) {
                 break;
             }
         }
-        if (simple) return isReservedWord(k);
+        if (simple)
+            return isReservedWord(k);
     }
-    if (isReservedWord(k)) return true;
-    if (std::string_view("{}[]>,&*#|@%!'\"`").find(c0) != std::string_view::npos) return true;
-    if (isBlank(k.front()) || isBlank(k.back())) return true;
-    if ((c0 == '-' || c0 == '?') && k.size() > 1 && isBlank(k[1])) return true;
+    if (isReservedWord(k))
+        return true;
+    if (std::string_view("{}[]>,&*#|@%!'\"`").find(c0) != std::string_view::npos)
+        return true;
+    if (isBlank(k.front()) || isBlank(k.back()))
+        return true;
+    if ((c0 == '-' || c0 == '?') && k.size() > 1 && isBlank(k[1]))
+        return true;
     // Document markers.
     if ((k.starts_with("---") || k.starts_with("...")) && (k.size() == 3 || isBlank(k[3])))
         return true;
-    if (looksNumeric(k)) return true;
+    if (looksNumeric(k))
+        return true;
     const auto* p = reinterpret_cast<const unsigned char*>(k.data());
     const auto* end = p + k.size();
     for (size_t i = 0; i < k.size();) {
         const char c = k[i];
-        if (c == ':' && (i + 1 == k.size() || isBlank(k[i + 1]))) return true;
-        if (c == '#' && i > 0 && isBlank(k[i - 1])) return true;
+        if (c == ':' && (i + 1 == k.size() || isBlank(k[i + 1])))
+            return true;
+        if (c == '#' && i > 0 && isBlank(k[i - 1]))
+            return true;
         char32_t cp;
         const int n = decodeUtf8(p + i, end, cp);
-        if (n == 0) throwInvalidUtf8();
-        if (mustEscape(cp)) return true;
+        if (n == 0)
+            throwInvalidUtf8();
+        if (mustEscape(cp))
+            return true;
         i += n;
     }
     return false;
@@ -168,8 +206,10 @@ bool blockCanHold(std::string_view s) {
         }
         char32_t cp;
         const int n = decodeUtf8(p, end, cp);
-        if (n == 0) throwInvalidUtf8();
-        if (mustEscape(cp)) return false;
+        if (n == 0)
+            throwInvalidUtf8();
+        if (mustEscape(cp))
+            return false;
         p += n;
     }
     return true;
@@ -233,7 +273,8 @@ private:
     void map(const Json::object_t& m, int indent) {
         bool first = true;
         for (const auto& [k, child] : m) {
-            if (!first) newline(indent);
+            if (!first)
+                newline(indent);
             first = false;
             key(k, indent);
             if (isNonEmptyContainer(child)) {
@@ -249,7 +290,8 @@ private:
     void list(const Json::array_t& items, int indent) {
         bool first = true;
         for (const auto& item : items) {
-            if (!first) newline(indent);
+            if (!first)
+                newline(indent);
             first = false;
             out += "- ";
             node(item, indent + kIndent);
@@ -263,10 +305,13 @@ private:
         } else {
             out.append(k);
         }
-        if (out.size() - start <= kMaxImplicitKey) return;
+        if (out.size() - start <= kMaxImplicitKey)
+            return;
         size_t chars = 0;
-        for (size_t i = start; i < out.size(); ++i) chars += (out[i] & 0xC0) != 0x80;
-        if (chars <= kMaxImplicitKey) return;
+        for (size_t i = start; i < out.size(); ++i)
+            chars += (out[i] & 0xC0) != 0x80;
+        if (chars <= kMaxImplicitKey)
+            return;
         out.insert(start, "? ");
         newline(indent);
     }
@@ -286,7 +331,8 @@ private:
         const std::string_view body = endsWithBreak ? s.substr(0, s.size() - 1) : s;
         out += '|';
         const size_t firstChar = body.find_first_not_of('\n');
-        if (firstChar != std::string_view::npos && isBlank(body[firstChar])) out += '2';
+        if (firstChar != std::string_view::npos && isBlank(body[firstChar]))
+            out += '2';
         if (!endsWithBreak) {
             out += '-';
         } else if (body.empty() || body.back() == '\n') {
@@ -297,7 +343,8 @@ private:
             const size_t nl = body.find('\n', start);
             newline(indent);
             out.append(body.substr(start, nl == std::string_view::npos ? nl : nl - start));
-            if (nl == std::string_view::npos) break;
+            if (nl == std::string_view::npos)
+                break;
             start = nl + 1;
         }
     }
@@ -323,7 +370,8 @@ private:
             out += kHex[cp & 0xF];
         } else {
             out += "\\u";
-            for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += kHex[(cp >> shift) & 0xF];
         }
     }
 
@@ -349,7 +397,8 @@ private:
             }
             char32_t cp;
             const int n = decodeUtf8(p, end, cp);
-            if (n == 0) throwInvalidUtf8();
+            if (n == 0)
+                throwInvalidUtf8();
             if (!mustEscape(cp)) {
                 p += n;
                 continue;
@@ -386,8 +435,10 @@ private:
         const size_t e = s.find('e');
         const std::string_view mantissa = s.substr(0, e);
         out.append(mantissa);
-        if (mantissa.find('.') == std::string_view::npos) out += ".0";
-        if (e != std::string_view::npos) out.append(s.substr(e));
+        if (mantissa.find('.') == std::string_view::npos)
+            out += ".0";
+        if (e != std::string_view::npos)
+            out.append(s.substr(e));
     }
 };
 

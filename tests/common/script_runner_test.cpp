@@ -3,11 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QTimer>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "common/common_print.h"
 #include "run_task.h"
 
 using namespace ostrune;
@@ -20,7 +20,8 @@ namespace {
 
 const char* kTemplate = "const main = (config) => {\n  return config;\n}";
 
-Json evaluate(const std::string& script, Json config, std::chrono::milliseconds limit = kScriptTimeLimit) {
+Json evaluate(const std::string& script, Json config,
+              std::chrono::milliseconds limit = kScriptTimeLimit) {
     return test::runTask(handleEvaluate(QString::fromStdString(script), config, limit));
 }
 
@@ -43,7 +44,8 @@ TEST(ScriptRunnerTest, MainResults) {
         Json expected;
     };
     const Json base = Json::parse(R"({"mode": "rule", "proxies": [{"name": "a"}]})");
-    const Json baseOut = Json::parse(R"({"mode": "rule", "proxies": [{"name": "a"}], "proxy-providers": {}})");
+    const Json baseOut =
+        Json::parse(R"({"mode": "rule", "proxies": [{"name": "a"}], "proxy-providers": {}})");
     const std::vector<Case> cases = {
         {"template", kTemplate, base, baseOut},
         {"change a key",
@@ -60,10 +62,6 @@ TEST(ScriptRunnerTest, MainResults) {
         {"undefined and functions are dropped",
          "const main = () => ({ a: undefined, b: () => 1, c: [1, 'x', null] })", base,
          Json::parse(R"({"c": [1, "x", null]})")},
-        {"console is there",
-         "const main = (c) => { console.log('log', 1, {a: 1}); console.warn('w'); "
-         "console.error('e'); return c; }",
-         base, baseOut},
         {"unicode", "const main = (c) => { c.name += '!'; return c; }",
          Json{{"name", "香港 🇭🇰"}, {"proxy-providers", {{"p", 1}}}},
          Json{{"name", "香港 🇭🇰!"}, {"proxy-providers", {{"p", 1}}}}},
@@ -91,18 +89,23 @@ TEST(ScriptRunnerTest, Failures) {
          ::testing::AllOf(StartsWith("ERROR: boom \n  at "), HasSubstr("main"))},
         {"throw a text", "const main = () => { throw 'bad'; }", "ERROR: bad"},
         {"syntax error", "const main = (c) => {", StartsWith("ERROR: ")},
-        {"no main", "const other = (c) => c;", ::testing::AllOf(StartsWith("ERROR: "), HasSubstr("main"))},
+        {"no main", "const other = (c) => c;",
+         ::testing::AllOf(StartsWith("ERROR: "), HasSubstr("main"))},
         {"main is no function", "const main = 5;", "ERROR: main is not a function"},
         {"top level throws", "throw new TypeError('early'); const main = (c) => c;",
          StartsWith("ERROR: early \n  at ")},
-        {"array", "const main = () => [1]", "ERROR: TypeError: main must return an object, not an array"},
-        {"text", "const main = () => 'hello'", "ERROR: TypeError: main must return an object, not a text"},
-        {"boolean", "const main = () => true", "ERROR: TypeError: main must return an object, not a boolean"},
+        {"array", "const main = () => [1]",
+         "ERROR: TypeError: main must return an object, not an array"},
+        {"text", "const main = () => 'hello'",
+         "ERROR: TypeError: main must return an object, not a text"},
+        {"boolean", "const main = () => true",
+         "ERROR: TypeError: main must return an object, not a boolean"},
         {"function", "const main = () => () => 1",
          "ERROR: TypeError: main must return an object, not a function"},
         {"error text", "const main = () => 'ERROR: custom'", "ERROR: custom"},
         {"async main", "const main = async (c) => c;", HasSubstr("Promise")},
-        {"toJSON gives no map", "const main = () => ({ toJSON() { return 5; } })", HasSubstr("TypeError")},
+        {"toJSON gives no map", "const main = () => ({ toJSON() { return 5; } })",
+         HasSubstr("TypeError")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,17 +142,26 @@ TEST(ScriptRunnerTest, ProxyProvidersIsAddedToTheCallersConfigEvenWhenTheScriptF
 }
 
 TEST(ScriptRunnerTest, EachRunGetsAFreshContext) {
-    evaluate("globalThis.leak = 1; Object.prototype.polluted = 1; const main = (c) => c;", Json::object());
-    EXPECT_EQ(evaluate("const main = () => ({ leak: typeof leak, polluted: typeof ({}).polluted });",
-                       Json::object()),
-              (Json{{"leak", "undefined"}, {"polluted", "undefined"}}));
+    evaluate("globalThis.leak = 1; Object.prototype.polluted = 1; const main = (c) => c;",
+             Json::object());
+    EXPECT_EQ(
+        evaluate("const main = () => ({ leak: typeof leak, polluted: typeof ({}).polluted });",
+                 Json::object()),
+        (Json{{"leak", "undefined"}, {"polluted", "undefined"}}));
 }
 
-TEST(ScriptRunnerTest, TheEventLoopKeepsRunningWhileAScriptRuns) {
-    bool ticked = false;
-    QTimer::singleShot(0, [&] { ticked = true; });
-    EXPECT_THROW(evaluate("const main = () => { for (;;) {} };", Json::object(), 300ms), ScriptError);
-    EXPECT_TRUE(ticked);
+TEST(ScriptRunnerTest, ScriptsRunOnAWorkerAndConsoleReachesTheProcessConsole) {
+    QStringList interfaceConsole;
+    commonPrint().setConsole([&](const QString& line) { interfaceConsole << line; });
+    ::testing::internal::CaptureStdout();
+    evaluate(
+        "const main = (c) => { console.log('hello', 1, {a: 1}); console.error('bad'); return c; }",
+        Json::object());
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    commonPrint().setConsole({});
+    EXPECT_THAT(out, HasSubstr("[APP] hello 1 [object Object]\n"));
+    EXPECT_THAT(out, HasSubstr("[APP] bad\n"));
+    EXPECT_TRUE(interfaceConsole.isEmpty()) << "the script ran on the interface thread";
 }
 
 }  // namespace

@@ -16,7 +16,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::string encode(const Json& value) { return yaml.encode(value).toStdString(); }
+std::string encode(const Json& value) {
+    return yaml.encode(value).toStdString();
+}
 
 // What a YAML 1.2 core-schema reader, or a YAML 1.1 reader's booleans and merge key, would make
 // of a plain scalar other than a text.
@@ -46,15 +48,20 @@ Json fromYaml(const YAML::Node& node) {
         }
         case YAML::NodeType::Sequence: {
             Json array = Json::array();
-            for (const auto& item : node) array.push_back(fromYaml(item));
+            for (const auto& item : node)
+                array.push_back(fromYaml(item));
             return array;
         }
         case YAML::NodeType::Scalar: {
             const std::string& s = node.Scalar();
-            if (node.Tag() == "!") return s;
-            if (s == "true" || s == "false") return s == "true";
-            if (std::regex_match(s, std::regex("-[0-9]+"))) return std::stoll(s);
-            if (std::regex_match(s, std::regex("[0-9]+"))) return std::stoull(s);
+            if (node.Tag() == "!")
+                return s;
+            if (s == "true" || s == "false")
+                return s == "true";
+            if (std::regex_match(s, std::regex("-[0-9]+")))
+                return std::stoll(s);
+            if (std::regex_match(s, std::regex("[0-9]+")))
+                return std::stoull(s);
             return node.as<double>();
         }
         default:
@@ -288,6 +295,7 @@ TEST(YamlTest, VeryLongKeyUsesTheExplicitForm) {
 }
 
 TEST(YamlTest, HostileKeysAndValuesReadBackUnchanged) {
+    // clang-format off
     const std::vector<std::string> hostile = {
         "", " ", "lead ", " trail", "a: b", "a:", "a #b", "#x", "- x", "? x", "-", "?", ":",
         "true", "True", "NULL", "~", "yes", "on", "1", "-1", "+1", "1.5", ".5", "1e3",
@@ -296,9 +304,10 @@ TEST(YamlTest, HostileKeysAndValuesReadBackUnchanged) {
         "tab\there", "\x01" "ctl", "x\x7f", "é", "emoji 🇭🇰", "\u2028", "\u0085", "\uFEFFbom",
         "a\\b", "a\"b", "a\n", "a\n\n", "\n", "\n\n", " lead\nx", "\tlead\nx", "   \nx",
         "x\n  \n", "x\r\ny", "line\u0085\nx", "a  \nb  ", "# not a comment\n- x",
-        "---\n...\n", "\"quoted\"\n'single'", std::string(3000, 'k'), std::string(1100, 'a') + ": b",
-        std::string("nul\0byte", 8),
+        "---\n...\n", "\"quoted\"\n'single'", std::string(3000, 'k'),
+        std::string(1100, 'a') + ": b", std::string("nul\0byte", 8),
     };
+    // clang-format on
     Json doc = Json::object();
     Json list = Json::array();
     Json nested = Json::array();
@@ -309,8 +318,8 @@ TEST(YamlTest, HostileKeysAndValuesReadBackUnchanged) {
     }
     doc["list"] = list;
     doc["nested"] = nested;
-    doc["numbers"] = Json::array({0.1, 1e300, 5e-324, -0.0, 1e20, 9007199254740993.0, 42,
-                                  -7, 18446744073709551615ULL});
+    doc["numbers"] = Json::array(
+        {0.1, 1e300, 5e-324, -0.0, 1e20, 9007199254740993.0, 42, -7, 18446744073709551615ULL});
 
     const std::string text = encode(doc);
     YAML::Node node;
