@@ -1,26 +1,14 @@
 #pragma once
 
+#include "enum/enum_info.h"
+
 namespace ostrune {
 
-enum class LogLevel { debug, info, warning, error, silent };
+OSTRUNE_ENUM(LogLevel, debug, info, warning, error, silent);
 
 // Keys of the tagged throttle and debounce timers.
-enum class FunctionTag {
-    updateConfig,
-    updateStatus,
-    updateGroups,
-    applyProfile,
-    savePreferences,
-    changeProxy,
-    checkIp,
-    handleWill,
-    updateDelay,
-    autoLaunch,
-    renderPause,
-    logs,
-    requests,
-    loadedProvider,
-    suspend,
-};
+OSTRUNE_ENUM(FunctionTag, updateConfig, updateStatus, updateGroups, applyProfile, savePreferences,
+             changeProxy, checkIp, handleWill, updateDelay, autoLaunch, renderPause, logs, requests,
+             loadedProvider, suspend);
 
 }  // namespace ostrune
