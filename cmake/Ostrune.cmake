@@ -17,3 +17,13 @@ function(ostrune_test name)
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
+
+# Puts the objects of every folder library into target, so nothing is dropped by the linker
+# however the folder libraries link each other; their own link needs come along.
+function(ostrune_link_app_libraries target)
+    get_property(libs GLOBAL PROPERTY OSTRUNE_APP_LIBRARIES)
+    foreach(lib IN LISTS libs)
+        target_sources(${target} PRIVATE $<TARGET_OBJECTS:${lib}>)
+    endforeach()
+    target_link_libraries(${target} PUBLIC ${libs})
+endfunction()

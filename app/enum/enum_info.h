@@ -12,6 +12,7 @@
 #include <QStringView>
 #include <array>
 #include <cstddef>
+#include <iosfwd>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -204,6 +205,13 @@ QString enumWireList() {
 template <Enumeration E>
 constexpr size_t qHash(E value, size_t seed) noexcept {
     return ::qHash(static_cast<quint64>(enumIndex(value)), seed);
+}
+
+// GoogleTest prints values by their text form.
+template <Enumeration E>
+void PrintTo(const E& value, std::ostream* os) {
+    const auto text = enumText(value).toStdString();
+    *os << text;
 }
 
 }  // namespace ostrune
