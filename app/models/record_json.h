@@ -319,10 +319,10 @@ consteval bool uniqueJsonKeys() {
         fieldTable<T>);
 }
 
-template <class Field>
-Json writeField(const typename Field::Type& value) {
-    using T = typename Field::Type;
-    using C = typename Field::CodecType;
+template <class FieldT>
+Json writeField(const typename FieldT::Type& value) {
+    using T = typename FieldT::Type;
+    using C = typename FieldT::CodecType;
     if constexpr (CodecWrites<C, T>) {
         return C::write(value);
     } else {
@@ -330,10 +330,10 @@ Json writeField(const typename Field::Type& value) {
     }
 }
 
-template <class Field>
-void readField(const Json& object, typename Field::RecordType& record, const Field& field) {
-    using T = typename Field::Type;
-    using C = typename Field::CodecType;
+template <class FieldT>
+void readField(const Json& object, typename FieldT::RecordType& record, const FieldT& field) {
+    using T = typename FieldT::Type;
+    using C = typename FieldT::CodecType;
     const std::string key(field.jsonKey);
     try {
         const auto it = object.find(key);
@@ -367,10 +367,10 @@ Json recordToJson(const T& record) {
     static_assert(detail::uniqueJsonKeys<T>(), "two fields share a JSON key");
     Json object = Json::object();
     forEachField<T>([&](const auto& field) {
-        using Field = std::remove_cvref_t<decltype(field)>;
+        using FieldT = std::remove_cvref_t<decltype(field)>;
         if (field.has(fieldNotWritten))
             return;
-        object[std::string(field.jsonKey)] = detail::writeField<Field>(record.*(field.member));
+        object[std::string(field.jsonKey)] = detail::writeField<FieldT>(record.*(field.member));
     });
     return object;
 }
