@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "common/async.h"
-#include "platform/authorize_code.h"
+#include "enum/enum.h"
 #include "platform/process_runner.h"
 #include "platform/system_platform.h"
 
