@@ -52,6 +52,7 @@ QList<RecommendationItem> readRecommendations(const Json& json) {
         try {
             items.append(RecommendationItem::fromJson(element));
         } catch (const std::exception&) {
+            // An entry without a name or address is dropped; the others stay.
         }
     }
     return items;
