@@ -39,7 +39,10 @@ struct Equality {
 template <typename T>
 struct SharedStorageEquality {
     static bool equal(const T& a, const T& b) { return a.isSharedWith(b); }
-    static void adopt(T& value) { value.detach(); }
+    // Storage of its own only when it has none (a default-made container).
+    static void adopt(T& value) {
+        if (value.isSharedWith(T())) value.detach();
+    }
 };
 
 template <typename T>
@@ -67,7 +70,9 @@ struct Equality<QSet<T>> {
         return d;
     }
     static bool equal(const QSet<T>& a, const QSet<T>& b) { return storage(a) == storage(b); }
-    static void adopt(QSet<T>& value) { value.detach(); }
+    static void adopt(QSet<T>& value) {
+        if (storage(value) == nullptr) value.detach();
+    }
 };
 
 template <typename T>
@@ -76,7 +81,7 @@ struct Equality<FixedList<T>> {
         return a.maxLength() == b.maxLength() && a.list().isSharedWith(b.list());
     }
     static void adopt(FixedList<T>& value) {
-        if (value.isEmpty()) {
+        if (value.list().constData() == nullptr) {
             QList<T> storage;
             storage.reserve(1);
             value = FixedList<T>(value.maxLength(), std::move(storage));
