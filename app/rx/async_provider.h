@@ -37,7 +37,8 @@ public:
             }
             return done.future();
         }
-        if (!_pending) _pending.emplace();
+        if (!_pending)
+            _pending.emplace();
         auto keep = std::make_shared<KeepAliveListener<V>>();
         this->addListener(keep);
         return awaitPending(_pending->future(), std::move(keep));
@@ -45,7 +46,8 @@ public:
 
     // A result of build number gen: data, or an error (carrying the last data).
     void deliver(quint64 gen, V next) {
-        if (gen != _gen || this->isDisposed()) return;
+        if (gen != _gen || this->isDisposed())
+            return;
         next = next.withPrevious(*this->_value);
         if (this->isBuilding()) {
             this->_value = std::make_shared<const V>(std::move(next));  // the build announces
@@ -84,20 +86,22 @@ protected:
         } catch (...) {
             deliver(_gen, V::error(std::current_exception()));
         }
-        if (this->isBuilt()) this->announceIfDiffers(prev);
+        if (this->isBuilt())
+            this->announceIfDiffers(prev);
         settle();
     }
 
     void teardown() override {
         ++_gen;
         _subscription.cancel();
-        if (!_pending) return;
+        if (!_pending)
+            return;
         auto pending = std::move(*_pending);
         _pending.reset();
         const QString name = this->name();
         this->runtime().whenIdle([pending, name]() mutable {
-            pending.completeError(
-                std::make_exception_ptr(Error(name + QStringLiteral(" was disposed while awaited"))));
+            pending.completeError(std::make_exception_ptr(
+                Error(name + QStringLiteral(" was disposed while awaited"))));
         });
     }
 
@@ -109,7 +113,8 @@ protected:
 private:
     // Hands a settled value to those awaiting this loading period, once nothing is running.
     void settle() {
-        if (!_pending || this->_value->isLoading()) return;
+        if (!_pending || this->_value->isLoading())
+            return;
         auto pending = std::move(*_pending);
         _pending.reset();
         V value = *this->_value;
@@ -126,7 +131,8 @@ private:
         struct Release {
             std::shared_ptr<ListenerBase> listener;
             ~Release() {
-                if (listener->source) listener->source->removeListener(listener.get());
+                if (listener->source)
+                    listener->source->removeListener(listener.get());
             }
         } release{std::move(keep)};
         co_return co_await std::move(task);
@@ -284,15 +290,15 @@ public:
 
     // A coroutine builder takes Ref& and may keep using it across awaits.
     FutureProvider(QString name, Build build, Options options = {})
-        : FutureProvider(makeDef(detail::makeId(std::move(name), std::move(options)),
-                                 std::move(build))) {}
+        : FutureProvider(
+              makeDef(detail::makeId(std::move(name), std::move(options)), std::move(build))) {}
 
     FutureAccess<T> future() const { return FutureAccess<T>(this->_def); }
 
     Override overrideWith(Build build) const {
         const auto& d = this->template typedDef<detail::FutureDef<T>>();
-        return Override({d.key, std::make_shared<const detail::FutureDef<T>>(d.key, d.id,
-                                                                             std::move(build))});
+        return Override(
+            {d.key, std::make_shared<const detail::FutureDef<T>>(d.key, d.id, std::move(build))});
     }
     Override overrideWithValue(T value) const {
         return overrideWith([value = std::move(value)](Ref&) {
@@ -330,7 +336,8 @@ public:
         auto a = std::make_shared<const detail::ArgOf<Arg>>(std::move(arg));
         auto key = detail::familyKey<Arg>(_id, a);
         return FutureProvider<T>(std::make_shared<const detail::FutureDef<T>>(
-            std::move(key), _id, [build = _build, a](Ref& ref) { return (*build)(ref, a->value); }));
+            std::move(key), _id,
+            [build = _build, a](Ref& ref) { return (*build)(ref, a->value); }));
     }
 
 private:
@@ -345,16 +352,16 @@ public:
     using Build = std::function<Stream<T>(Ref&)>;
 
     StreamProvider(QString name, Build build, Options options = {})
-        : StreamProvider(makeDef(detail::makeId(std::move(name), std::move(options)),
-                                 std::move(build))) {}
+        : StreamProvider(
+              makeDef(detail::makeId(std::move(name), std::move(options)), std::move(build))) {}
 
     // The next data from the stream (or the current one when it has delivered).
     FutureAccess<T> future() const { return FutureAccess<T>(this->_def); }
 
     Override overrideWith(Build build) const {
         const auto& d = this->template typedDef<detail::StreamDef<T>>();
-        return Override({d.key, std::make_shared<const detail::StreamDef<T>>(d.key, d.id,
-                                                                             std::move(build))});
+        return Override(
+            {d.key, std::make_shared<const detail::StreamDef<T>>(d.key, d.id, std::move(build))});
     }
 
 private:
@@ -385,7 +392,8 @@ public:
         auto a = std::make_shared<const detail::ArgOf<Arg>>(std::move(arg));
         auto key = detail::familyKey<Arg>(_id, a);
         return StreamProvider<T>(std::make_shared<const detail::StreamDef<T>>(
-            std::move(key), _id, [build = _build, a](Ref& ref) { return (*build)(ref, a->value); }));
+            std::move(key), _id,
+            [build = _build, a](Ref& ref) { return (*build)(ref, a->value); }));
     }
 
 private:
@@ -419,7 +427,8 @@ public:
 
     const State& state() const {
         auto& e = element();
-        if (!e.isBuilding()) e.ensureFresh();
+        if (!e.isBuilding())
+            e.ensureFresh();
         return e.value();
     }
     void set(State next) { element().write(std::move(next)); }
@@ -439,7 +448,8 @@ private:
     friend class detail::StreamNotifierElement;
 
     detail::AsyncElement<T>& element() const {
-        if (!_element) throw Error(QStringLiteral("a notifier was used after its provider was disposed"));
+        if (!_element)
+            throw Error(QStringLiteral("a notifier was used after its provider was disposed"));
         _element->runtime().checkThread();
         return *_element;
     }
@@ -487,7 +497,8 @@ protected:
     }
     void teardown() override {
         AsyncElement<T>::teardown();
-        if (_notifier) static_cast<StreamNotifier<T>&>(*_notifier)._element = nullptr;
+        if (_notifier)
+            static_cast<StreamNotifier<T>&>(*_notifier)._element = nullptr;
     }
 
 private:
@@ -525,13 +536,13 @@ public:
     using Data = typename State::Data;
     using Make = std::function<std::shared_ptr<N>()>;
 
-    explicit StreamNotifierProvider(QString name, Options options = {})
-        requires std::default_initializable<N>
-        : StreamNotifierProvider(std::move(name), [] { return std::make_shared<N>(); },
-                                 std::move(options)) {}
+    explicit StreamNotifierProvider(QString name,
+                                    Options options = {}) requires std::default_initializable<N>
+        : StreamNotifierProvider(
+              std::move(name), [] { return std::make_shared<N>(); }, std::move(options)) {}
     StreamNotifierProvider(QString name, Make make, Options options = {})
-        : detail::ValueListenable<State>(makeDef(
-              detail::makeId(std::move(name), std::move(options)), std::move(make))) {}
+        : detail::ValueListenable<State>(
+              makeDef(detail::makeId(std::move(name), std::move(options)), std::move(make))) {}
 
     StreamNotifierAccess<N> notifier() const { return StreamNotifierAccess<N>(this->_def); }
     FutureAccess<Data> future() const { return FutureAccess<Data>(this->_def); }

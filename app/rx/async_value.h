@@ -36,7 +36,8 @@ public:
     // This state, carrying the data of previous when it has none of its own.
     AsyncValue withPrevious(const AsyncValue& previous) const {
         AsyncValue v = *this;
-        if (!v._value && previous._value) v._value = previous._value;
+        if (!v._value && previous._value)
+            v._value = previous._value;
         return v;
     }
 
@@ -50,8 +51,10 @@ public:
     // The data (the last data while reloading or failed). Without any: the error is thrown,
     // or, while loading, std::logic_error.
     const T& value() const {
-        if (_value) return *_value;
-        if (_error) std::rethrow_exception(_error);
+        if (_value)
+            return *_value;
+        if (_error)
+            std::rethrow_exception(_error);
         throw std::logic_error("AsyncValue: no data yet");
     }
     const T* valueOrNull() const { return _value ? &*_value : nullptr; }
@@ -60,7 +63,8 @@ public:
 
     // The error's text form, empty when there is none.
     QString errorText() const {
-        if (!_error) return {};
+        if (!_error)
+            return {};
         try {
             std::rethrow_exception(_error);
         } catch (const std::exception& e) {

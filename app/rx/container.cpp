@@ -6,7 +6,8 @@ namespace {
 std::vector<detail::OverrideEntry> entriesOf(std::vector<Override> overrides) {
     std::vector<detail::OverrideEntry> entries;
     entries.reserve(overrides.size());
-    for (auto& o : overrides) entries.push_back(o.entry());
+    for (auto& o : overrides)
+        entries.push_back(o.entry());
     return entries;
 }
 }  // namespace

@@ -43,8 +43,10 @@ public:
 
     // The value; a failed build's error is thrown instead.
     const V& value() const {
-        if (_error) std::rethrow_exception(_error);
-        if (!_value) throw Error(name() + QStringLiteral(" has no value yet"));
+        if (_error)
+            std::rethrow_exception(_error);
+        if (!_value)
+            throw Error(name() + QStringLiteral(" has no value yet"));
         return *_value;
     }
     bool hasValue() const { return static_cast<bool>(_value); }
@@ -58,9 +60,11 @@ public:
     // A new state from outside a build; announced when it differs.
     void assign(std::shared_ptr<const V> value, std::exception_ptr error) {
         Snapshot prev = snapshot();
-        if (!error) _value = std::move(value);
+        if (!error)
+            _value = std::move(value);
         _error = std::move(error);
-        if (isBuilt() && !isBuilding()) announceIfDiffers(prev);
+        if (isBuilt() && !isBuilding())
+            announceIfDiffers(prev);
     }
 
     Ref ref() const;
@@ -75,22 +79,26 @@ protected:
         } else {
             differs = shouldNotify(*static_cast<const V*>(prev.value.get()), *_value);
         }
-        if (differs) changed(prev);
+        if (differs)
+            changed(prev);
     }
 
     void fire(const Snapshot& prev, std::exception_ptr& firstError) override {
-        if (listeners().empty()) return;
+        if (listeners().empty())
+            return;
         const Snapshot cur = snapshot();
         const V* previous = prev.error ? nullptr : static_cast<const V*>(prev.value.get());
         const V* next = static_cast<const V*>(cur.value.get());
         if (cur.error) {
-            if (cur.error == prev.error) return;
+            if (cur.error == prev.error)
+                return;
         } else if (previous && !shouldNotify(*previous, *next)) {
             return;  // changed back within one batch or flush
         }
         const auto copy = listeners();
         for (const auto& listener : copy) {
-            if (listener->source != this) continue;  // closed meanwhile
+            if (listener->source != this)
+                continue;  // closed meanwhile
             auto& typed = static_cast<Listener<V>&>(*listener);
             try {
                 if (cur.error) {
@@ -99,7 +107,8 @@ protected:
                     typed.changed(previous, *next);
                 }
             } catch (...) {
-                if (!firstError) firstError = std::current_exception();
+                if (!firstError)
+                    firstError = std::current_exception();
             }
         }
     }
@@ -119,9 +128,11 @@ template <typename V, typename S>
 struct SelectEdge final : Edge {
     bool affected() override {
         auto& src = static_cast<Element<V>&>(*source);
-        if (src.error()) return true;
+        if (src.error())
+            return true;
         S next = select(src.value());
-        if (last && statesEqual(next, *last)) return false;
+        if (last && statesEqual(next, *last))
+            return false;
         last = std::move(next);
         return true;
     }
@@ -172,7 +183,8 @@ struct PlainListener final : ListenerWith<V, V> {
     PlainListener(Cb c, ErrorHandler e) : cb(std::move(c)), onError(std::move(e)) {}
 
     void start(Element<V>& source, bool fireNow) override {
-        if (!fireNow) return;
+        if (!fireNow)
+            return;
         if (source.error()) {
             failed(source.error());
         } else {
@@ -194,15 +206,18 @@ struct SelectListener final : ListenerWith<V, S> {
 
     void start(Element<V>& source, bool fireNow) override {
         if (source.error()) {
-            if (fireNow) failed(source.error());
+            if (fireNow)
+                failed(source.error());
             return;
         }
         last = select(source.value());
-        if (fireNow) callBack<S>(cb, nullptr, *last);
+        if (fireNow)
+            callBack<S>(cb, nullptr, *last);
     }
     void changed(const V*, const V& next) override {
         S selected = select(next);
-        if (last && statesEqual(selected, *last)) return;
+        if (last && statesEqual(selected, *last))
+            return;
         std::optional<S> previous = std::exchange(last, std::move(selected));
         callBack<S>(cb, previous ? &*previous : nullptr, *last);
     }
@@ -375,7 +390,9 @@ private:
 };
 
 namespace detail {
-inline Ref makeRef(std::shared_ptr<BuildToken> token) { return Ref(std::move(token)); }
+inline Ref makeRef(std::shared_ptr<BuildToken> token) {
+    return Ref(std::move(token));
+}
 
 template <typename V>
 Ref Element<V>::ref() const {

@@ -49,21 +49,28 @@ ElementBase::~ElementBase() {
 }
 
 QString nameOf(const Key& key) {
-    if (!key.arg) return key.id->name;
+    if (!key.arg)
+        return key.id->name;
     return key.id->name + QLatin1Char('(') + key.arg->text() + QLatin1Char(')');
 }
 
-QString ElementBase::name() const { return nameOf(_def->key); }
+QString ElementBase::name() const {
+    return nameOf(_def->key);
+}
 
-Runtime& ElementBase::runtime() const { return _scope->runtime(); }
+Runtime& ElementBase::runtime() const {
+    return _scope->runtime();
+}
 
 bool ElementBase::autoDisposes() const {
     return _def->key.id->options.disposal == Disposal::autoDispose;
 }
 
 void ElementBase::ensureFresh() {
-    if (_disposed) throw Error(name() + QStringLiteral(" was disposed"));
-    if (_building) throwCycle();
+    if (_disposed)
+        throw Error(name() + QStringLiteral(" was disposed"));
+    if (_building)
+        throwCycle();
     if (!_built) {
         rebuild();
         return;
@@ -72,15 +79,18 @@ void ElementBase::ensureFresh() {
         // Something upstream may have changed: settle the sources first, in order; one that
         // announces a change marks this element dirty.
         for (std::size_t i = 0; i < _sources.size() && _mark == Mark::check; ++i) {
-            if (ElementBase* source = _sources[i]->source) source->ensureFresh();
+            if (ElementBase* source = _sources[i]->source)
+                source->ensureFresh();
         }
     }
-    if (_mark == Mark::dirty) rebuild();
+    if (_mark == Mark::dirty)
+        rebuild();
     _mark = Mark::clean;
 }
 
 void ElementBase::invalidate() {
-    if (_built) markDirty();
+    if (_built)
+        markDirty();
 }
 
 void ElementBase::rebuild() {
@@ -115,7 +125,8 @@ void ElementBase::endBuild() {
         }
     }
     for (auto& listener : owned) {
-        if (listener->source) listener->source->removeListener(listener.get());
+        if (listener->source)
+            listener->source->removeListener(listener.get());
     }
     // The sources stay until the deferred disposal pass, so a source watched again by the
     // next build keeps its state.
@@ -144,7 +155,9 @@ void ElementBase::removeListener(ListenerBase* listener) {
     runtime().maybeUnused(this);
 }
 
-void ElementBase::onDispose(std::function<void()> fn) { _disposers.push_back(std::move(fn)); }
+void ElementBase::onDispose(std::function<void()> fn) {
+    _disposers.push_back(std::move(fn));
+}
 
 void ElementBase::ownListener(std::shared_ptr<ListenerBase> listener) {
     _ownedListeners.push_back(std::move(listener));
@@ -164,33 +177,41 @@ void ElementBase::changed(Snapshot prev) {
         } catch (...) {
             // A failing selection rebuilds the observer, which then sees the error itself.
         }
-        if (hit) edge->observer->markDirty();
+        if (hit)
+            edge->observer->markDirty();
     }
 }
 
 void ElementBase::markDirty() {
     const Mark before = _mark;
     _mark = Mark::dirty;
-    if (before != Mark::clean) return;
+    if (before != Mark::clean)
+        return;
     runtime()._stale.push_back(this);
-    for (Edge* edge : _observers) edge->observer->markCheck();
+    for (Edge* edge : _observers)
+        edge->observer->markCheck();
 }
 
 void ElementBase::markCheck() {
-    if (_mark != Mark::clean) return;
+    if (_mark != Mark::clean)
+        return;
     _mark = Mark::check;
     runtime()._stale.push_back(this);
-    for (Edge* edge : _observers) edge->observer->markCheck();
+    for (Edge* edge : _observers)
+        edge->observer->markCheck();
 }
 
 void ElementBase::dispose() {
-    if (_disposed) return;
+    if (_disposed)
+        return;
     _disposed = true;
     _life->element = nullptr;
     endBuild();
     teardown();
-    for (auto& listener : std::exchange(_listeners, {})) listener->source = nullptr;
-    for (Edge* edge : std::exchange(_observers, {})) edge->source = nullptr;
+    for (auto& listener : std::exchange(_listeners, {}))
+        listener->source = nullptr;
+    for (Edge* edge : std::exchange(_observers, {}))
+        edge->source = nullptr;
     runtime().forget(this);
 }
 
@@ -225,7 +246,8 @@ void Runtime::checkMutable(const ElementBase& target) const {
 }
 
 void Runtime::endBatch(bool unwinding) {
-    if (--_batchDepth > 0) return;
+    if (--_batchDepth > 0)
+        return;
     if (!unwinding) {
         flush();
         return;
@@ -249,12 +271,14 @@ void Runtime::whenIdle(std::function<void()> fn) {
 void Runtime::drainIfIdle() {
     while (isIdle() && !_idle.empty()) {
         auto fns = std::exchange(_idle, {});
-        for (auto& fn : fns) fn();
+        for (auto& fn : fns)
+            fn();
     }
 }
 
 void Runtime::flush() {
-    if (_batchDepth > 0 || _flushing || !_buildStack.empty()) return;
+    if (_batchDepth > 0 || _flushing || !_buildStack.empty())
+        return;
     auto keep = shared_from_this();  // a listener may destroy the container
     _flushing = true;
     std::exception_ptr firstError;
@@ -262,10 +286,12 @@ void Runtime::flush() {
     try {
         for (;;) {
             stabilize();
-            if (_announcements.empty()) break;
+            if (_announcements.empty())
+                break;
             if (++count > kMaxAnnouncements) {
-                throw Error(QStringLiteral("state keeps changing: listeners change what they "
-                                           "listen to without end"));
+                throw Error(
+                    QStringLiteral("state keeps changing: listeners change what they "
+                                   "listen to without end"));
             }
             Announcement a = std::move(_announcements.front());
             _announcements.pop_front();
@@ -273,7 +299,8 @@ void Runtime::flush() {
             a.element->fire(a.prev, firstError);
         }
     } catch (...) {
-        for (auto& a : _announcements) a.element->_queuedAnnounce = false;
+        for (auto& a : _announcements)
+            a.element->_queuedAnnounce = false;
         _announcements.clear();
         _flushing = false;
         emptyGraveyard();
@@ -282,7 +309,8 @@ void Runtime::flush() {
     _flushing = false;
     emptyGraveyard();
     drainIfIdle();
-    if (firstError) std::rethrow_exception(firstError);
+    if (firstError)
+        std::rethrow_exception(firstError);
 }
 
 void Runtime::stabilize() {
@@ -307,7 +335,8 @@ void Runtime::maybeUnused(ElementBase* element) {
 }
 
 void Runtime::postDisposals() {
-    if (_disposalPosted) return;
+    if (_disposalPosted)
+        return;
     _disposalPosted = true;
     QMetaObject::invokeMethod(
         _poster.get(),
@@ -331,7 +360,8 @@ void Runtime::runDisposals() {
         ElementBase* element = _disposals.front();
         _disposals.pop_front();
         element->_queuedDisposal = false;
-        if (element->_disposed || element->inUse()) continue;
+        if (element->_disposed || element->inUse())
+            continue;
         try {
             element->scope().disposeElement(element);
         } catch (...) {
@@ -356,7 +386,8 @@ void Runtime::forget(ElementBase* element) {
 }
 
 void Runtime::emptyGraveyard() {
-    if (_flushing || _disposing || !_buildStack.empty()) return;
+    if (_flushing || _disposing || !_buildStack.empty())
+        return;
     _graveyard.clear();
 }
 
@@ -365,7 +396,8 @@ void Runtime::emptyGraveyard() {
 Scope::Scope(std::shared_ptr<Runtime> runtime, Scope* parent, std::vector<OverrideEntry> overrides)
     : _runtime(std::move(runtime)), _parent(parent) {
     _runtime->checkThread();
-    if (_parent) _parent->checkUsable();
+    if (_parent)
+        _parent->checkUsable();
     for (auto& o : overrides) {
         const QString name = o.key.id->name;
         if (!_overrides.emplace(o.key, std::move(o.def)).second) {
@@ -373,20 +405,25 @@ Scope::Scope(std::shared_ptr<Runtime> runtime, Scope* parent, std::vector<Overri
         }
         _overriddenIds.insert(o.key.id);
     }
-    if (_parent) _parent->_children.push_back(this);
+    if (_parent)
+        _parent->_children.push_back(this);
 }
 
-Scope::~Scope() { teardown(); }
+Scope::~Scope() {
+    teardown();
+}
 
 void Scope::checkUsable() const {
     _runtime->checkThread();
-    if (_disposed) throw Error(QStringLiteral("the state container was disposed"));
+    if (_disposed)
+        throw Error(QStringLiteral("the state container was disposed"));
 }
 
 ElementBase& Scope::element(const std::shared_ptr<const ProviderDef>& def) {
     checkUsable();
     Scope& owner = ownerOf(def->key);
-    if (auto it = owner._elements.find(def->key); it != owner._elements.end()) return *it->second;
+    if (auto it = owner._elements.find(def->key); it != owner._elements.end())
+        return *it->second;
     auto o = owner._overrides.find(def->key);
     const auto& effective = o != owner._overrides.end() ? o->second : def;
     auto created = effective->create(owner, effective);
@@ -405,7 +442,8 @@ ElementBase* Scope::existing(const Key& key) {
 Scope& Scope::ownerOf(const Key& key) {
     Scope* scope = this;
     for (; scope->_parent; scope = scope->_parent) {
-        if (scope->_overrides.count(key) || scope->scopesDependencies(*key.id, 0)) return *scope;
+        if (scope->_overrides.count(key) || scope->scopesDependencies(*key.id, 0))
+            return *scope;
     }
     return *scope;
 }
@@ -416,14 +454,16 @@ bool Scope::scopesDependencies(const ProviderId& id, int depth) const {
     }
     for (const ProviderBase* dependency : id.options.dependencies) {
         const ProviderId& dep = dependency->id();
-        if (_overriddenIds.count(&dep) || scopesDependencies(dep, depth + 1)) return true;
+        if (_overriddenIds.count(&dep) || scopesDependencies(dep, depth + 1))
+            return true;
     }
     return false;
 }
 
 void Scope::disposeElement(ElementBase* element) {
     auto it = _elements.find(element->def().key);
-    if (it == _elements.end() || it->second.get() != element) return;
+    if (it == _elements.end() || it->second.get() != element)
+        return;
     auto owned = std::move(it->second);
     _elements.erase(it);
     owned->dispose();
@@ -431,12 +471,15 @@ void Scope::disposeElement(ElementBase* element) {
 }
 
 void Scope::teardown() {
-    if (_disposed) return;
-    for (Scope* child : std::vector<Scope*>(_children)) child->teardown();
+    if (_disposed)
+        return;
+    for (Scope* child : std::vector<Scope*>(_children))
+        child->teardown();
     _disposed = true;
     std::vector<std::unique_ptr<ElementBase>> all;
     all.reserve(_elements.size());
-    for (auto& [key, element] : _elements) all.push_back(std::move(element));
+    for (auto& [key, element] : _elements)
+        all.push_back(std::move(element));
     _elements.clear();
     // Newest first: what watches is usually made after what it watches.
     std::sort(all.begin(), all.end(),
@@ -448,7 +491,8 @@ void Scope::teardown() {
             logListenerError(element->name(), std::current_exception());
         }
     }
-    for (auto& element : all) _runtime->retire(std::move(element));
+    for (auto& element : all)
+        _runtime->retire(std::move(element));
     if (_parent) {
         std::erase(_parent->_children, this);
         _parent = nullptr;

@@ -89,7 +89,10 @@ QString textOf(const A& a) {
         return QString::number(a);
     } else if constexpr (std::is_enum_v<A>) {
         return QString::number(static_cast<long long>(a));
-    } else if constexpr (requires { a.has_value(); *a; }) {
+    } else if constexpr (requires {
+                             a.has_value();
+                             *a;
+                         }) {
         return a.has_value() ? textOf(*a) : QStringLiteral("null");
     } else if constexpr (requires {
                              { a.toString() } -> std::convertible_to<QString>;
@@ -117,8 +120,10 @@ struct Key {
     std::shared_ptr<const ArgBase> arg;
 
     bool operator==(const Key& other) const {
-        if (id != other.id) return false;
-        if (!arg || !other.arg) return arg == other.arg;
+        if (id != other.id)
+            return false;
+        if (!arg || !other.arg)
+            return arg == other.arg;
         return arg == other.arg || arg->equals(*other.arg);
     }
 };

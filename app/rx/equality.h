@@ -41,7 +41,8 @@ struct SharedStorageEquality {
     static bool equal(const T& a, const T& b) { return a.isSharedWith(b); }
     // Storage of its own only when it has none (a default-made container).
     static void adopt(T& value) {
-        if (value.isSharedWith(T())) value.detach();
+        if (value.isSharedWith(T()))
+            value.detach();
     }
 };
 
@@ -50,7 +51,8 @@ struct Equality<QList<T>> {
     static bool equal(const QList<T>& a, const QList<T>& b) { return a.isSharedWith(b); }
     // An empty list has no storage until it allocates; give it one so it has an identity.
     static void adopt(QList<T>& value) {
-        if (value.constData() == nullptr) value.reserve(1);
+        if (value.constData() == nullptr)
+            value.reserve(1);
     }
 };
 
@@ -71,7 +73,8 @@ struct Equality<QSet<T>> {
     }
     static bool equal(const QSet<T>& a, const QSet<T>& b) { return storage(a) == storage(b); }
     static void adopt(QSet<T>& value) {
-        if (storage(value) == nullptr) value.detach();
+        if (storage(value) == nullptr)
+            value.detach();
     }
 };
 
@@ -92,7 +95,8 @@ struct Equality<FixedList<T>> {
 template <typename T>
 struct Equality<std::optional<T>> {
     static bool equal(const std::optional<T>& a, const std::optional<T>& b) {
-        if (a.has_value() != b.has_value()) return false;
+        if (a.has_value() != b.has_value())
+            return false;
         return !a.has_value() || Equality<T>::equal(*a, *b);
     }
     static void adopt(std::optional<T>& value);
@@ -105,12 +109,14 @@ bool statesEqual(const T& next, const T& previous) {
 
 template <typename T>
 void adoptState(T& value) {
-    if constexpr (requires { Equality<T>::adopt(value); }) Equality<T>::adopt(value);
+    if constexpr (requires { Equality<T>::adopt(value); })
+        Equality<T>::adopt(value);
 }
 
 template <typename T>
 void Equality<std::optional<T>>::adopt(std::optional<T>& value) {
-    if (value.has_value()) adoptState(*value);
+    if (value.has_value())
+        adoptState(*value);
 }
 
 }  // namespace ostrune::rx

@@ -38,7 +38,8 @@ public:
     const T& state() const {
         auto& e = element();
         if (e.isBuilding()) {
-            if (!e.hasValue()) throw Error(e.name() + QStringLiteral(": state read before build"));
+            if (!e.hasValue())
+                throw Error(e.name() + QStringLiteral(": state read before build"));
             return e.value();
         }
         e.ensureFresh();
@@ -60,7 +61,8 @@ public:
         auto& e = element();
         e.runtime().checkMutable(e);
         T next = fn(state());
-        if (!e.error() && e.hasValue() && statesEqual(next, e.value())) return;
+        if (!e.error() && e.hasValue() && statesEqual(next, e.value()))
+            return;
         set(std::move(next));
     }
 
@@ -75,7 +77,8 @@ private:
     friend class detail::NotifierElement;
 
     detail::Element<T>& element() const {
-        if (!_element) throw Error(QStringLiteral("a notifier was used after its provider was disposed"));
+        if (!_element)
+            throw Error(QStringLiteral("a notifier was used after its provider was disposed"));
         _element->runtime().checkThread();
         return *_element;
     }
@@ -89,8 +92,8 @@ template <typename N>
 struct NotifierDef final : ProviderDef {
     using State = typename N::State;
 
-    NotifierDef(Key key, std::shared_ptr<const ProviderId> id, std::function<std::shared_ptr<N>()> m,
-                std::function<State(Ref&)> i)
+    NotifierDef(Key key, std::shared_ptr<const ProviderId> id,
+                std::function<std::shared_ptr<N>()> m, std::function<State(Ref&)> i)
         : ProviderDef(std::move(key), std::move(id)), make(std::move(m)), initial(std::move(i)) {}
     std::unique_ptr<ElementBase> create(Scope& scope,
                                         std::shared_ptr<const ProviderDef> self) const override {
@@ -116,7 +119,8 @@ public:
     }
 
     const std::shared_ptr<N>& notifier() const {
-        if (!_notifier) this->value();  // the build failed before the notifier existed
+        if (!_notifier)
+            this->value();  // the build failed before the notifier existed
         return _notifier;
     }
 
@@ -136,10 +140,12 @@ protected:
         } catch (...) {
             this->_error = std::current_exception();
         }
-        if (this->isBuilt()) this->announceIfDiffers(prev);
+        if (this->isBuilt())
+            this->announceIfDiffers(prev);
     }
     void teardown() override {
-        if (_notifier) static_cast<Notifier<T>&>(*_notifier)._element = nullptr;
+        if (_notifier)
+            static_cast<Notifier<T>&>(*_notifier)._element = nullptr;
     }
 
 private:
@@ -157,7 +163,8 @@ public:
     using Value = std::shared_ptr<N>;
     using Source = typename N::State;
 
-    explicit NotifierAccess(std::shared_ptr<const detail::ProviderDef> def) : _def(std::move(def)) {}
+    explicit NotifierAccess(std::shared_ptr<const detail::ProviderDef> def)
+        : _def(std::move(def)) {}
 
     const std::shared_ptr<const detail::ProviderDef>& def() const { return _def; }
     Value get(detail::Element<Source>& element) const {
@@ -177,13 +184,13 @@ public:
     using State = typename N::State;
     using Make = std::function<std::shared_ptr<N>()>;
 
-    explicit NotifierProvider(QString name, Options options = {})
-        requires std::default_initializable<N>
-        : NotifierProvider(std::move(name), [] { return std::make_shared<N>(); },
-                           std::move(options)) {}
+    explicit NotifierProvider(QString name,
+                              Options options = {}) requires std::default_initializable<N>
+        : NotifierProvider(
+              std::move(name), [] { return std::make_shared<N>(); }, std::move(options)) {}
     NotifierProvider(QString name, Make make, Options options = {})
-        : detail::ValueListenable<State>(makeDef(
-              detail::makeId(std::move(name), std::move(options)), std::move(make))) {}
+        : detail::ValueListenable<State>(
+              makeDef(detail::makeId(std::move(name), std::move(options)), std::move(make))) {}
 
     NotifierAccess<N> notifier() const { return NotifierAccess<N>(this->_def); }
 

@@ -36,7 +36,7 @@ public:
     template <typename Cb>
     std::shared_ptr<ListenerWith<V, V>> listener(Element<V>&, Cb&& cb, ErrorHandler onError) const {
         return std::make_shared<PlainListener<V, std::decay_t<Cb>>>(std::forward<Cb>(cb),
-                                                                     std::move(onError));
+                                                                    std::move(onError));
     }
 
 protected:
@@ -83,7 +83,8 @@ protected:
         } catch (...) {
             this->_error = std::current_exception();
         }
-        if (this->isBuilt()) this->announceIfDiffers(prev);
+        if (this->isBuilt())
+            this->announceIfDiffers(prev);
     }
 
 private:
@@ -110,7 +111,8 @@ public:
     std::unique_ptr<detail::Edge> edge(detail::Element<V>& element) const {
         auto edge = std::make_unique<detail::SelectEdge<V, S>>();
         edge->select = _select;
-        if (!element.error()) edge->last = _select(element.value());
+        if (!element.error())
+            edge->last = _select(element.value());
         return edge;
     }
     template <typename Cb>
@@ -133,15 +135,16 @@ public:
     using Build = std::function<T(Ref&)>;
 
     Provider(QString name, Build build, Options options = {})
-        : Provider(makeDef(detail::makeId(std::move(name), std::move(options)), std::move(build))) {}
+        : Provider(makeDef(detail::makeId(std::move(name), std::move(options)), std::move(build))) {
+    }
 
     Override overrideWithValue(T value) const {
         return overrideWith([value = std::move(value)](Ref&) { return value; });
     }
     Override overrideWith(Build build) const {
         const auto& d = this->template typedDef<detail::ValueDef<T>>();
-        return Override({d.key, std::make_shared<const detail::ValueDef<T>>(d.key, d.id,
-                                                                            std::move(build))});
+        return Override(
+            {d.key, std::make_shared<const detail::ValueDef<T>>(d.key, d.id, std::move(build))});
     }
 
 private:
@@ -180,7 +183,8 @@ public:
         auto a = std::make_shared<const detail::ArgOf<Arg>>(std::move(arg));
         auto key = detail::familyKey<Arg>(_id, a);
         return Provider<T>(std::make_shared<const detail::ValueDef<T>>(
-            std::move(key), _id, [build = _build, a](Ref& ref) { return (*build)(ref, a->value); }));
+            std::move(key), _id,
+            [build = _build, a](Ref& ref) { return (*build)(ref, a->value); }));
     }
 
 private:

@@ -23,9 +23,11 @@ struct StreamState {
     bool active = true;
 
     void end() {
-        if (!active) return;
+        if (!active)
+            return;
         active = false;
-        if (auto s = std::exchange(stop, {})) s();
+        if (auto s = std::exchange(stop, {}))
+            s();
     }
 };
 }  // namespace detail
@@ -37,16 +39,20 @@ public:
     explicit StreamSink(std::shared_ptr<detail::StreamState<T>> state) : _s(std::move(state)) {}
 
     void add(const T& value) const {
-        if (_s->active && _s->onData) _s->onData(value);
+        if (_s->active && _s->onData)
+            _s->onData(value);
     }
     void addError(std::exception_ptr error) const {
-        if (_s->active && _s->onError) _s->onError(std::move(error));
+        if (_s->active && _s->onError)
+            _s->onError(std::move(error));
     }
     void close() const {
-        if (!_s->active) return;
+        if (!_s->active)
+            return;
         auto done = _s->onDone;
         _s->end();
-        if (done) done();
+        if (done)
+            done();
     }
     bool isActive() const { return _s->active; }
 
@@ -73,7 +79,8 @@ public:
     ~StreamSubscription() { cancel(); }
 
     void cancel() {
-        if (auto c = std::exchange(_cancel, {})) c();
+        if (auto c = std::exchange(_cancel, {}))
+            c();
     }
 
 private:
@@ -108,7 +115,8 @@ public:
     // A stream that delivers these values at once, then ends.
     static Stream<T> of(std::vector<T> values) {
         return Stream<T>([values = std::move(values)](StreamSink<T> sink) {
-            for (const auto& v : values) sink.add(v);
+            for (const auto& v : values)
+                sink.add(v);
             sink.close();
             return std::function<void()>();
         });
@@ -138,20 +146,24 @@ public:
             auto entry = std::make_shared<StreamSink<T>>(std::move(sink));
             hub->sinks.push_back(entry);
             return [weak, entry] {
-                if (auto h = weak.lock()) std::erase(h->sinks, entry);
+                if (auto h = weak.lock())
+                    std::erase(h->sinks, entry);
             };
         });
     }
 
     void add(const T& value) const {
-        for (const auto& sink : snapshot()) sink->add(value);
+        for (const auto& sink : snapshot())
+            sink->add(value);
     }
     void addError(std::exception_ptr error) const {
-        for (const auto& sink : snapshot()) sink->addError(error);
+        for (const auto& sink : snapshot())
+            sink->addError(error);
     }
     void close() const {
         _hub->closed = true;
-        for (const auto& sink : snapshot()) sink->close();
+        for (const auto& sink : snapshot())
+            sink->close();
     }
     int listenerCount() const { return static_cast<int>(_hub->sinks.size()); }
 

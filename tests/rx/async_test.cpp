@@ -38,13 +38,15 @@ struct AsyncTest : ::testing::Test {
     VirtualScheduler clock;
     rx::NotifierProvider<test::Holder<int>> input = test::holderProvider<int>("input", 1);
     // input * 2 after input * 100 ms; fails for a negative input.
-    rx::FutureProvider<int> doubled{"doubled", [this](rx::Ref& ref) -> QCoro::Task<int> {
-                                        const int v = ref.watch(input);
-                                        ++builds;
-                                        co_await sleepFor(std::chrono::milliseconds(100 * std::abs(v)));
-                                        if (v < 0) throw std::runtime_error("negative");
-                                        co_return v * 2;
-                                    }};
+    rx::FutureProvider<int> doubled{
+        "doubled", [this](rx::Ref& ref) -> QCoro::Task<int> {
+            const int v = ref.watch(input);
+            ++builds;
+            co_await sleepFor(std::chrono::milliseconds(100 * std::abs(v)));
+            if (v < 0)
+                throw std::runtime_error("negative");
+            co_return v * 2;
+        }};
     int builds = 0;
 };
 
@@ -68,11 +70,12 @@ TEST_F(AsyncTest, AFutureLoadsThenKeepsItsDataWhileReloadingAndFailing) {
 TEST_F(AsyncTest, TheResultOfAnOlderRunIsDropped) {
     rx::Container container;
     QStringList states;
-    auto sub = container.listen(doubled, [&](const rx::AsyncValue<int>& v) { states << describe(v); });
+    auto sub =
+        container.listen(doubled, [&](const rx::AsyncValue<int>& v) { states << describe(v); });
     auto n = container.read(input.notifier());
-    n->set(5);   // takes 500 ms
+    n->set(5);  // takes 500 ms
     clock.advance(10ms);
-    n->set(1);   // takes 100 ms, finishes first
+    n->set(1);  // takes 100 ms, finishes first
     clock.advance(1s);
     EXPECT_EQ(states, (QStringList{"data 2"}));
     EXPECT_EQ(builds, 3);
@@ -135,7 +138,8 @@ TEST_F(AsyncTest, WatchingAFutureRebuildsOnceWhenItReloads) {
     });
     rx::Container container;
     QStringList states;
-    auto sub = container.listen(plusOne, [&](const rx::AsyncValue<int>& v) { states << describe(v); });
+    auto sub =
+        container.listen(plusOne, [&](const rx::AsyncValue<int>& v) { states << describe(v); });
     clock.advance(100ms);
     container.read(input.notifier())->set(4);
     clock.advance(400ms);
@@ -198,7 +202,8 @@ public:
     bool updateShouldNotify(const State& previous, const State& next) const override {
         const auto* a = previous.valueOrNull();
         const auto* b = next.valueOrNull();
-        if (!a || !b) return (a == nullptr) != (b == nullptr);
+        if (!a || !b)
+            return (a == nullptr) != (b == nullptr);
         return *a != *b;
     }
     void put(const QString& script) {
@@ -227,6 +232,41 @@ TEST(Stream, AStreamNotifierIsSetInMemoryAndConfirmedByItsStream) {
     EXPECT_EQ(seen, (QList<QList<QString>>{{"a"}, {"a", "b"}}));
     EXPECT_TRUE(container.read(scriptsProvider).hasError());
     EXPECT_THROW(runTask(container.read(scriptsProvider.future())), std::runtime_error);
+}
+
+// A plain list that follows a stream, as the profile list does: each delivery builds it again,
+// and only a list with other contents is announced.
+class Profiles : public rx::Notifier<QList<QString>> {
+public:
+    explicit Profiles(rx::StreamProvider<QList<QString>> stream) : _stream(std::move(stream)) {}
+    QList<QString> build() override { return ref().watch(_stream).valueOr({}); }
+    bool updateShouldNotify(const QList<QString>& previous,
+                            const QList<QString>& next) const override {
+        return previous != next;
+    }
+
+private:
+    rx::StreamProvider<QList<QString>> _stream;
+};
+
+TEST(Stream, ANotifierBuiltFromAStreamFollowsItsDeliveries) {
+    rx::StreamController<QList<QString>> db;
+    rx::StreamProvider<QList<QString>> profilesStreamProvider(
+        "profilesStreamProvider", [db](rx::Ref&) { return db.stream(); });
+    rx::NotifierProvider<Profiles> profilesProvider(
+        "profilesProvider", [=] { return std::make_shared<Profiles>(profilesStreamProvider); },
+        {rx::keepAlive});
+    rx::Container container;
+    QList<QList<QString>> seen;
+    auto sub = container.listen(
+        profilesProvider, [&](const QList<QString>& v) { seen << v; }, rx::Fire::immediately);
+    db.add({"a"});
+    container.read(profilesProvider.notifier())->set({"a", "b"});  // in memory first
+    db.add({"a", "b"});                                            // the table confirms it
+    db.add({"b"});
+    endOfTurn();
+    EXPECT_TRUE(container.exists(profilesStreamProvider));  // kept by the list that watches it
+    EXPECT_EQ(seen, (QList<QList<QString>>{{}, {"a"}, {"a", "b"}, {"b"}}));
 }
 
 }  // namespace

@@ -43,8 +43,9 @@ TEST(Binding, DeletingTheBindingEndsItEarly) {
     rx::Container container;
     QObject owner;
     QList<std::pair<std::optional<int>, int>> seen;
-    auto* binding = rx::listen(&owner, container, a,
-                               [&](const std::optional<int>& p, int n) { seen.append({p, n}); });
+    auto* binding = rx::listen(&owner, container, a, [&](const std::optional<int>& p, int n) {
+        seen.append({p, n});
+    });
     auto n = container.read(a.notifier());
     n->set(1);
     EXPECT_TRUE(binding->isActive());

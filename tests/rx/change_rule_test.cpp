@@ -48,98 +48,127 @@ TEST(ChangeRule, AnnouncesOnlyWhatDiffersByTheTypesEquality) {
     using Logs = FixedList<QString>;
     using MaybeId = std::optional<qint64>;
     const std::vector<Case> cases = {
-        {"record set to an equal copy", [] {
-             return announcements<Props>({}, [](auto& n) { n.set(Props{}); });
-         }, 0},
-        {"record with one field changed", [] {
-             return announcements<Props>({}, [](auto& n) { n.set(Props{"a", {}, 1}); });
-         }, 1},
-        {"record rebuilt with an equal list", [] {
+        {"record set to an equal copy",
+         [] { return announcements<Props>({}, [](auto& n) { n.set(Props{}); }); }, 0},
+        {"record with one field changed",
+         [] { return announcements<Props>({}, [](auto& n) {
+                  n.set(Props{"a", {}, 1});
+              }); }, 1},
+        {"record rebuilt with an equal list",
+         [] {
              return announcements<Props>({"a", {"x"}, 7890}, [](auto& n) {
                  n.set(Props{"a", QList<QString>{QStringLiteral("x")}, 7890});
              });
-         }, 0},
-        {"record update returning the current state", [] {
-             return announcements<Props>({}, [](auto& n) { n.update([](const Props& p) { return p; }); });
-         }, 0},
-        {"optional record: null to null", [] {
-             return announcements<std::optional<Props>>(std::nullopt, [](auto& n) { n.set(std::nullopt); });
-         }, 0},
-        {"optional record: equal copy", [] {
+         },
+         0},
+        {"record update returning the current state",
+         [] {
+             return announcements<Props>(
+                 {}, [](auto& n) { n.update([](const Props& p) { return p; }); });
+         },
+         0},
+        {"optional record: null to null",
+         [] {
+             return announcements<std::optional<Props>>(std::nullopt,
+                                                        [](auto& n) { n.set(std::nullopt); });
+         },
+         0},
+        {"optional record: equal copy",
+         [] {
              return announcements<std::optional<Props>>(Props{}, [](auto& n) { n.set(Props{}); });
-         }, 0},
-        {"the same list object again", [] {
-             return announcements<IntList>({1}, [](auto& n) { n.set(n.state()); });
-         }, 0},
-        {"a new empty list over an empty list", [] {
-             return announcements<IntList>({}, [](auto& n) { n.set(IntList{}); });
-         }, 1},
-        {"the same empty list again", [] {
-             return announcements<IntList>({}, [](auto& n) { n.set(n.state()); });
-         }, 0},
-        {"a new list with equal contents", [] {
+         },
+         0},
+        {"the same list object again",
+         [] { return announcements<IntList>({1}, [](auto& n) { n.set(n.state()); }); }, 0},
+        {"a new empty list over an empty list",
+         [] { return announcements<IntList>({}, [](auto& n) { n.set(IntList{}); }); }, 1},
+        {"the same empty list again",
+         [] { return announcements<IntList>({}, [](auto& n) { n.set(n.state()); }); }, 0},
+        {"a new list with equal contents",
+         [] {
              return announcements<IntList>({1, 2}, [](auto& n) { n.set(IntList{1, 2}); });
-         }, 1},
-        {"list update returning the held list", [] {
-             return announcements<IntList>({1}, [](auto& n) { n.update([](const IntList& l) { return l; }); });
-         }, 0},
-        {"list copied, appended and set", [] {
+         },
+         1},
+        {"list update returning the held list",
+         [] {
+             return announcements<IntList>(
+                 {1}, [](auto& n) { n.update([](const IntList& l) { return l; }); });
+         },
+         0},
+        {"list copied, appended and set",
+         [] {
              return announcements<IntList>({1}, [](auto& n) {
-                 n.update([](IntList l) { l.append(2); return l; });
+                 n.update([](IntList l) {
+                     l.append(2);
+                     return l;
+                 });
              });
-         }, 1},
-        {"a new map with equal contents", [] {
+         },
+         1},
+        {"a new map with equal contents",
+         [] {
              return announcements<Map>({{"u", 1}}, [](auto& n) { n.set(Map{{"u", 1}}); });
-         }, 1},
-        {"the same map again", [] {
+         },
+         1},
+        {"the same map again",
+         [] {
              return announcements<Map>({{"u", 1}}, [](auto& n) { n.set(n.state()); });
-         }, 0},
-        {"a new empty set over an empty set", [] {
-             return announcements<Set>({}, [](auto& n) { n.set(Set{}); });
-         }, 1},
-        {"the same set again", [] {
-             return announcements<Set>({"a"}, [](auto& n) { n.set(n.state()); });
-         }, 0},
-        {"bounded list: the same list again", [] {
-             return announcements<Logs>(Logs(30), [](auto& n) { n.set(n.state()); });
-         }, 0},
-        {"bounded list: copied and appended", [] {
+         },
+         0},
+        {"a new empty set over an empty set",
+         [] { return announcements<Set>({}, [](auto& n) { n.set(Set{}); }); }, 1},
+        {"the same set again",
+         [] { return announcements<Set>({"a"}, [](auto& n) { n.set(n.state()); }); }, 0},
+        {"bounded list: the same list again",
+         [] { return announcements<Logs>(Logs(30), [](auto& n) { n.set(n.state()); }); }, 0},
+        {"bounded list: copied and appended",
+         [] {
              return announcements<Logs>(Logs(30), [](auto& n) {
                  auto copy = n.state().copyWith();
                  copy.add(QStringLiteral("line"));
                  n.set(copy);
              });
-         }, 1},
-        {"bounded list: a new empty list", [] {
-             return announcements<Logs>(Logs(30), [](auto& n) { n.set(Logs(30)); });
-         }, 1},
-        {"nullable integer: null stays null", [] {
-             return announcements<MaybeId>(std::nullopt, [](auto& n) { n.set(std::nullopt); });
-         }, 0},
-        {"nullable integer: null to a number and back", [] {
-             return announcements<MaybeId>(std::nullopt, [](auto& n) { n.set(5); n.set(std::nullopt); });
-         }, 2},
-        {"nullable integer: same number", [] {
-             return announcements<MaybeId>(5, [](auto& n) { n.set(5); });
-         }, 0},
-        {"real number: equal", [] {
-             return announcements<double>(1.5, [](auto& n) { n.set(1.5); });
-         }, 0},
-        {"real number: zero and negative zero are equal", [] {
-             return announcements<double>(0.0, [](auto& n) { n.set(-0.0); });
-         }, 0},
-        {"real number: NaN on every assignment", [] {
-             return announcements<double>(nan, [](auto& n) { n.set(nan); n.set(nan); });
-         }, 2},
-        {"text: same characters", [] {
-             return announcements<QString>("a", [](auto& n) { n.set(QString("a")); });
-         }, 0},
-        {"boolean set true twice", [] {
-             return announcements<bool>(false, [](auto& n) { n.set(true); n.set(true); });
-         }, 1},
-        {"enumeration: same value", [] {
-             return announcements<Mode>(Mode::rule, [](auto& n) { n.set(Mode::rule); });
-         }, 0},
+         },
+         1},
+        {"bounded list: a new empty list",
+         [] { return announcements<Logs>(Logs(30), [](auto& n) { n.set(Logs(30)); }); }, 1},
+        {"nullable integer: null stays null",
+         [] { return announcements<MaybeId>(std::nullopt, [](auto& n) { n.set(std::nullopt); }); },
+         0},
+        {"nullable integer: null to a number and back",
+         [] {
+             return announcements<MaybeId>(std::nullopt, [](auto& n) {
+                 n.set(5);
+                 n.set(std::nullopt);
+             });
+         },
+         2},
+        {"nullable integer: same number",
+         [] { return announcements<MaybeId>(5, [](auto& n) { n.set(5); }); }, 0},
+        {"real number: equal",
+         [] { return announcements<double>(1.5, [](auto& n) { n.set(1.5); }); }, 0},
+        {"real number: zero and negative zero are equal",
+         [] { return announcements<double>(0.0, [](auto& n) { n.set(-0.0); }); }, 0},
+        {"real number: NaN on every assignment",
+         [] {
+             return announcements<double>(nan, [](auto& n) {
+                 n.set(nan);
+                 n.set(nan);
+             });
+         },
+         2},
+        {"text: same characters",
+         [] { return announcements<QString>("a", [](auto& n) { n.set(QString("a")); }); }, 0},
+        {"boolean set true twice",
+         [] {
+             return announcements<bool>(false, [](auto& n) {
+                 n.set(true);
+                 n.set(true);
+             });
+         },
+         1},
+        {"enumeration: same value",
+         [] { return announcements<Mode>(Mode::rule, [](auto& n) { n.set(Mode::rule); }); }, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -105,9 +105,15 @@ TEST(Derived, WatchingASelectionRebuildsOnlyWhenThatPartChanges) {
     auto sub = container.listen(port, [](int) {});
     auto n = container.read(settings.notifier());
 
-    n->update([](Settings s) { s.name = "b"; return s; });
+    n->update([](Settings s) {
+        s.name = "b";
+        return s;
+    });
     EXPECT_EQ(builds, 1);
-    n->update([](Settings s) { s.port = 1; return s; });
+    n->update([](Settings s) {
+        s.port = 1;
+        return s;
+    });
     EXPECT_EQ(builds, 2);
     EXPECT_EQ(sub.read(), 1);
 }
@@ -152,7 +158,8 @@ TEST(Derived, AFailedBuildIsRethrownToReadersAndRecovers) {
     auto input = test::holderProvider<int>("input", 1);
     rx::Provider<int> root("root", [&](rx::Ref& ref) {
         const int v = ref.watch(input);
-        if (v < 0) throw std::runtime_error("negative");
+        if (v < 0)
+            throw std::runtime_error("negative");
         return v * 2;
     });
     rx::Provider<int> plusOne("plusOne", [&](rx::Ref& ref) { return ref.watch(root) + 1; });

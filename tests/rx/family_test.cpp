@@ -44,7 +44,8 @@ TEST(Family, EqualArgumentsReachTheSameProvider) {
     }
     {
         SCOPED_TRACE("record without a hash");
-        expectSharedByValue<DelayKey>({"n", std::nullopt}, {"n", std::nullopt}, {"n", QString("u")});
+        expectSharedByValue<DelayKey>({"n", std::nullopt}, {"n", std::nullopt},
+                                      {"n", QString("u")});
     }
     {
         SCOPED_TRACE("list, by content");
@@ -74,7 +75,8 @@ TEST(Family, NotifierFamiliesKeepOneIndependentNotifierPerKey) {
     auto provider = container.read(isUpdatingProvider("provider_7").notifier());
     EXPECT_EQ(profile->key(), QStringLiteral("profile_7"));
     EXPECT_NE(profile, provider);
-    EXPECT_EQ(container.read(isUpdatingProvider(QStringLiteral("profile_") + "7").notifier()), profile);
+    EXPECT_EQ(container.read(isUpdatingProvider(QStringLiteral("profile_") + "7").notifier()),
+              profile);
     profile->set(true);
     EXPECT_TRUE(container.read(isUpdatingProvider("profile_7")));
     EXPECT_FALSE(container.read(isUpdatingProvider("provider_7")));

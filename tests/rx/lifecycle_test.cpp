@@ -3,17 +3,21 @@
 
 #include <thread>
 
+#include "common/scheduler.h"
 #include "rx/rx.h"
 #include "rx_test_support.h"
+#include "virtual_scheduler.h"
 
 using namespace ostrune;
+using namespace std::chrono_literals;
 using test::endOfTurn;
 
 namespace {
 
 TEST(Lifecycle, AutoDisposedAtTheEndOfTheTurnNothingWatchesThem) {
     using Kept = std::optional<rx::Subscription<int>>;
-    using Act = std::function<Kept(rx::Container&, const rx::Provider<int>&, const rx::Provider<int>&)>;
+    using Act =
+        std::function<Kept(rx::Container&, const rx::Provider<int>&, const rx::Provider<int>&)>;
     struct Case {
         const char* name;
         Act act;
@@ -21,23 +25,29 @@ TEST(Lifecycle, AutoDisposedAtTheEndOfTheTurnNothingWatchesThem) {
         bool derivedAlive;
     };
     const std::vector<Case> cases = {
-        {"read once", [](auto& c, auto& source, auto&) -> Kept {
+        {"read once",
+         [](auto& c, auto& source, auto&) -> Kept {
              c.read(source);
              return std::nullopt;
-         }, false, false},
-        {"listened", [](auto& c, auto&, auto& derived) -> Kept {
-             return c.listen(derived, [](int) {});
-         }, true, true},
-        {"listened, then closed", [](auto& c, auto&, auto& derived) -> Kept {
+         },
+         false, false},
+        {"listened",
+         [](auto& c, auto&, auto& derived) -> Kept { return c.listen(derived, [](int) {}); }, true,
+         true},
+        {"listened, then closed",
+         [](auto& c, auto&, auto& derived) -> Kept {
              auto sub = c.listen(derived, [](int) {});
              endOfTurn();
              sub.close();
              return std::nullopt;
-         }, false, false},
-        {"closed and listened again in the same turn", [](auto& c, auto&, auto& derived) -> Kept {
+         },
+         false, false},
+        {"closed and listened again in the same turn",
+         [](auto& c, auto&, auto& derived) -> Kept {
              c.listen(derived, [](int) {}).close();
              return c.listen(derived, [](int) {});
-         }, true, true},
+         },
+         true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,6 +114,44 @@ TEST(Lifecycle, InvalidateRebuildsAtOnceAndIgnoresAbsentProviders) {
     EXPECT_EQ(seen, QList<int>{2});
 }
 
+TEST(Lifecycle, WatchingANotifierObjectKeepsItAliveWithoutRebuilds) {
+    auto temp = test::holderProvider<int>("temp", 1, rx::autoDispose);
+    int builds = 0;
+    rx::Provider<int> action("action", [&](rx::Ref& ref) {
+        ++builds;
+        ref.watch(temp.notifier());
+        return 0;
+    });
+    rx::Container container;
+    auto sub = container.listen(action, [](int) {});
+    container.read(temp.notifier())->set(2);
+    endOfTurn();
+    EXPECT_TRUE(container.exists(temp));
+    EXPECT_EQ(container.read(temp), 2);
+    EXPECT_EQ(builds, 1);
+}
+
+TEST(Lifecycle, AProviderCanRebuildItselfFromATimer) {
+    test::VirtualScheduler clock;
+    int builds = 0;
+    rx::Provider<int> ticking("ticking", [&](rx::Ref& ref) {
+        ++builds;
+        const auto id = scheduler().schedule(1s, [ref] { ref.invalidateSelf(); });
+        ref.onDispose([id] { scheduler().cancel(id); });
+        return builds;
+    });
+    rx::Container container;
+    QList<int> seen;
+    auto sub = container.listen(ticking, [&](int v) { seen << v; });
+    clock.advance(3s);
+    EXPECT_EQ(seen, (QList<int>{2, 3, 4}));
+    sub.close();
+    endOfTurn();
+    clock.advance(5s);
+    EXPECT_EQ(builds, 4);
+    EXPECT_EQ(clock.pendingCount(), 0);
+}
+
 TEST(Lifecycle, UsingADisposedNotifierOrAStaleRefFailsLoudly) {
     auto temp = test::holderProvider<int>("temp", 1, rx::autoDispose);
     auto input = test::holderProvider<int>("input", 1);
@@ -134,13 +182,12 @@ TEST(Lifecycle, UsingADisposedNotifierOrAStaleRefFailsLoudly) {
 
 TEST(Lifecycle, DestroyingTheContainerDisposesEverythingAndEndsSubscriptions) {
     QStringList log;
-    rx::Provider<int> kept(
-        "kept",
-        [&](rx::Ref& ref) {
-            ref.onDispose([&] { log << "kept"; });
-            return 1;
-        },
-        {rx::keepAlive});
+    rx::Provider<int> kept("kept",
+                           [&](rx::Ref& ref) {
+                               ref.onDispose([&] { log << "kept"; });
+                               return 1;
+                           },
+                           {rx::keepAlive});
     rx::Subscription<int> sub;
     {
         rx::Container container;

@@ -24,7 +24,11 @@ TEST(Listen, GivesPreviousAndNextWithOrWithoutAFirstCall) {
         rx::Container container;
         QList<Pair> seen;
         auto sub = container.listen(
-            a, [&](const std::optional<int>& prev, int next) { seen.append({prev, next}); }, c.fire);
+            a,
+            [&](const std::optional<int>& prev, int next) {
+                seen.append({prev, next});
+            },
+            c.fire);
         auto n = container.read(a.notifier());
         n->set(2);
         n->set(2);
@@ -59,8 +63,12 @@ TEST(Listen, BatchAnnouncesOnceWithTheStateBeforeIt) {
     rx::Container container;
     QList<Pair> aSeen;
     QList<Pair> sumSeen;
-    auto s1 = container.listen(a, [&](const std::optional<int>& p, int n) { aSeen.append({p, n}); });
-    auto s2 = container.listen(sum, [&](const std::optional<int>& p, int n) { sumSeen.append({p, n}); });
+    auto s1 = container.listen(a, [&](const std::optional<int>& p, int n) {
+        aSeen.append({p, n});
+    });
+    auto s2 = container.listen(sum, [&](const std::optional<int>& p, int n) {
+        sumSeen.append({p, n});
+    });
     auto na = container.read(a.notifier());
     auto nb = container.read(b.notifier());
     sumBuilds = 0;
@@ -134,7 +142,9 @@ TEST(Listen, SelectionListenersSeeOnlyTheirPart) {
     QList<std::pair<std::optional<double>, double>> widths;
     auto sub = container.listen(
         size.select([](const Size& s) { return s.width; }),
-        [&](const std::optional<double>& p, double n) { widths.append({p, n}); },
+        [&](const std::optional<double>& p, double n) {
+            widths.append({p, n});
+        },
         rx::Fire::immediately);
     auto n = container.read(size.notifier());
     n->set({800, 600});
@@ -143,6 +153,25 @@ TEST(Listen, SelectionListenersSeeOnlyTheirPart) {
     EXPECT_EQ(widths, (QList<std::pair<std::optional<double>, double>>{
                           {std::nullopt, 0}, {0, 800}, {800, 820}}));
     EXPECT_EQ(sub.read(), 820);
+}
+
+TEST(Listen, AListenStartedByABuildEndsWithThatBuild) {
+    auto source = test::holderProvider<int>("source", 0);
+    auto trigger = test::holderProvider<int>("trigger", 0);
+    QStringList log;
+    rx::Provider<int> watcher("watcher", [&](rx::Ref& ref) {
+        const int build = ref.watch(trigger);
+        ref.listen(source, [&log, build](int v) {
+            log << QStringLiteral("build %1 saw %2").arg(build).arg(v);
+        });
+        return build;
+    });
+    rx::Container container;
+    auto sub = container.listen(watcher, [](int) {});
+    container.read(source.notifier())->set(1);
+    container.read(trigger.notifier())->set(1);
+    container.read(source.notifier())->set(2);
+    EXPECT_EQ(log, (QStringList{"build 0 saw 1", "build 1 saw 2"}));
 }
 
 TEST(Listen, AClosedSubscriptionIsSilentAndCannotBeRead) {

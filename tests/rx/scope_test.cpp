@@ -30,7 +30,8 @@ public:
 TEST(Scope, StartValuesReplaceOnlyTheFirstState) {
     rx::NotifierProvider<Counter> counterProvider("counterProvider", {rx::autoDispose});
     rx::Provider<int> versionProvider("versionProvider", [](rx::Ref&) { return 0; });
-    rx::Container container({counterProvider.overrideWithState(41), versionProvider.overrideWithValue(14)});
+    rx::Container container(
+        {counterProvider.overrideWithState(41), versionProvider.overrideWithValue(14)});
     EXPECT_EQ(container.read(versionProvider), 14);
     auto counter = container.read(counterProvider.notifier());
     counter->add();  // the notifier class and its operations stay
@@ -58,7 +59,10 @@ TEST(Scope, AnEditorScopeHoldsItsOwnRecord) {
     QList<Group> seen;
     auto sub = first.listen(proxyGroupProvider, [&](const Group& g) { seen << g; });
     auto editor = first.read(proxyGroupProvider.notifier());
-    editor->update([](Group g) { g.proxies.append("DIRECT"); return g; });
+    editor->update([](Group g) {
+        g.proxies.append("DIRECT");
+        return g;
+    });
     editor->update([](Group g) { return g; });  // equal: nothing
 
     EXPECT_EQ(seen, (QList<Group>{{"A", {"DIRECT"}}}));
@@ -82,12 +86,15 @@ TEST(Scope, ADerivedValueDeclaringAnOverriddenDependencyIsBuiltInTheScope) {
     rx::NotifierProvider<EditedGroup> proxyGroupProvider("proxyGroupProvider");
     rx::Provider<int> memberCount(
         "memberCount",
-        [&](rx::Ref& ref) { return static_cast<int>(ref.watch(proxyGroupProvider).proxies.size()); },
+        [&](rx::Ref& ref) {
+            return static_cast<int>(ref.watch(proxyGroupProvider).proxies.size());
+        },
         {rx::autoDispose, {&proxyGroupProvider}});
     rx::Container root;
     rx::Container editor(root, {proxyGroupProvider.overrideWithState(Group{"A", {"x", "y"}})});
     QList<int> seen;
-    auto sub = editor.listen(memberCount, [&](int n) { seen << n; }, rx::Fire::immediately);
+    auto sub = editor.listen(
+        memberCount, [&](int n) { seen << n; }, rx::Fire::immediately);
     editor.read(proxyGroupProvider.notifier())->set(Group{"A", {"x"}});
     EXPECT_EQ(seen, (QList<int>{2, 1}));
     EXPECT_FALSE(root.exists(memberCount));
@@ -105,7 +112,8 @@ TEST(Scope, ClosingAScopeDisposesItsElementsAndReleasesTheParents) {
         "local",
         [&](rx::Ref& ref) {
             ref.onDispose([&] { log << "local disposed"; });
-            return ref.watch(shared) + static_cast<int>(ref.watch(proxyGroupProvider).proxies.size());
+            return ref.watch(shared) +
+                   static_cast<int>(ref.watch(proxyGroupProvider).proxies.size());
         },
         {rx::autoDispose, {&proxyGroupProvider}});
     rx::Container root;
@@ -136,8 +144,9 @@ TEST(Scope, AScopeOutlivingItsParentFailsLoudly) {
 
 TEST(Scope, OverridingOneProviderTwiceFails) {
     rx::Provider<int> versionProvider("versionProvider", [](rx::Ref&) { return 0; });
-    EXPECT_THROW(rx::Container({versionProvider.overrideWithValue(1), versionProvider.overrideWithValue(2)}),
-                 rx::Error);
+    EXPECT_THROW(
+        rx::Container({versionProvider.overrideWithValue(1), versionProvider.overrideWithValue(2)}),
+        rx::Error);
 }
 
 }  // namespace
