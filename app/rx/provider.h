@@ -111,8 +111,12 @@ public:
     std::unique_ptr<detail::Edge> edge(detail::Element<V>& element) const {
         auto edge = std::make_unique<detail::SelectEdge<V, S>>();
         edge->select = _select;
-        if (!element.error())
-            edge->last = _select(element.value());
+        // A failing selection still records the dependency; get() reports the failure.
+        try {
+            if (!element.error())
+                edge->last = _select(element.value());
+        } catch (...) {
+        }
         return edge;
     }
     template <typename Cb>

@@ -182,6 +182,22 @@ TEST(Derived, AFailedBuildIsRethrownToReadersAndRecovers) {
     EXPECT_EQ(events, (QStringList{"negative", "5"}));
 }
 
+TEST(Derived, AFailingSelectionStillWatchesItsSource) {
+    auto items = test::holderProvider<QList<int>>("items", {});
+    rx::Provider<int> first("first", [&](rx::Ref& ref) {
+        return ref.watch(items.select([](const QList<int>& l) {
+            if (l.isEmpty())
+                throw std::runtime_error("empty");
+            return l.first();
+        }));
+    });
+    rx::Container container;
+    auto sub = container.listen(first, [](int) {});
+    EXPECT_THROW(container.read(first), std::runtime_error);
+    container.read(items.notifier())->set({4, 5});
+    EXPECT_EQ(container.read(first), 4);
+}
+
 TEST(Derived, ChangingStateWhileBuildingFails) {
     auto counter = test::holderProvider<int>("counterProvider", 0);
     rx::Provider<int> impure("impureProvider", [&](rx::Ref& ref) {
