@@ -58,10 +58,10 @@ public:
 
     // A state set from outside a build (a stream notifier's set).
     void write(V next) {
-        this->runtime().checkMutable(*this);
+        this->checkMutable();
         this->assign(std::make_shared<const V>(std::move(next)), nullptr);
         try {
-            this->runtime().flush();
+            this->flush();
         } catch (...) {
             settle();
             throw;
@@ -99,7 +99,7 @@ protected:
         auto pending = std::move(*_pending);
         _pending.reset();
         const QString name = this->name();
-        this->runtime().whenIdle([pending, name]() mutable {
+        this->whenIdle([pending, name]() mutable {
             pending.completeError(std::make_exception_ptr(
                 Error(name + QStringLiteral(" was disposed while awaited"))));
         });
@@ -118,7 +118,7 @@ private:
         auto pending = std::move(*_pending);
         _pending.reset();
         V value = *this->_value;
-        this->runtime().whenIdle([pending, value]() mutable {
+        this->whenIdle([pending, value]() mutable {
             if (value.hasError()) {
                 pending.completeError(value.error());
             } else {
@@ -450,7 +450,7 @@ private:
     detail::AsyncElement<T>& element() const {
         if (!_element)
             throw Error(QStringLiteral("a notifier was used after its provider was disposed"));
-        _element->runtime().checkThread();
+        _element->checkThread();
         return *_element;
     }
 

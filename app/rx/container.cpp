@@ -1,5 +1,7 @@
 #include "rx/container.h"
 
+#include "rx/runtime.h"
+
 namespace ostrune::rx {
 
 namespace {

@@ -239,7 +239,7 @@ struct KeepAliveListener final : Listener<V> {
 
 template <typename L>
 Element<typename L::Source>& elementOf(Scope& scope, const L& listenable) {
-    return static_cast<Element<typename L::Source>&>(scope.element(listenable.def()));
+    return static_cast<Element<typename L::Source>&>(elementIn(scope, listenable.def()));
 }
 
 }  // namespace detail
@@ -262,7 +262,7 @@ public:
     void close() {
         auto listener = std::move(_listener);
         if (listener && listener->source) {
-            listener->source->runtime().checkThread();
+            listener->source->checkThread();
             listener->source->removeListener(listener.get());
         }
     }
@@ -318,7 +318,7 @@ public:
         detail::ElementBase& me = self();
         auto& source = detail::elementOf(me.scope(), listenable);
         source.ensureFresh();
-        me.runtime().maybeUnused(&source);
+        source.releaseIfUnused();
         return listenable.get(source);
     }
 
@@ -342,31 +342,31 @@ public:
     template <typename P>
     void invalidate(const P& provider) const {
         detail::ElementBase& me = self();
-        if (detail::ElementBase* element = me.scope().existing(provider.def()->key)) {
-            me.runtime().checkMutable(*element);
+        if (detail::ElementBase* element = detail::existingIn(me.scope(), provider.def()->key)) {
+            element->checkMutable();
             element->invalidate();
-            me.runtime().flush();
+            element->flush();
         }
     }
 
     void invalidateSelf() const {
         detail::ElementBase& me = self();
-        me.runtime().checkMutable(me);
+        me.checkMutable();
         me.invalidate();
-        me.runtime().flush();
+        me.flush();
     }
 
     template <typename F>
     void batch(F&& fn) const {
-        detail::Runtime& rt = self().runtime();
-        rt.beginBatch();
+        detail::ElementBase& me = self();
+        me.beginBatch();
         try {
             fn();
         } catch (...) {
-            rt.endBatch(true);
+            me.endBatch(true);
             throw;
         }
-        rt.endBatch(false);
+        me.endBatch(false);
     }
 
     // False once this build is over.
@@ -382,7 +382,7 @@ private:
                                                : QStringLiteral("provider")) +
                         QStringLiteral(": ref used after the provider was rebuilt or disposed"));
         }
-        _token->element->runtime().checkThread();
+        _token->element->checkThread();
         return *_token->element;
     }
 
@@ -415,9 +415,9 @@ public:
     typename L::Value read(const L& listenable) {
         auto& element = detail::elementOf(*_scope, listenable);
         element.ensureFresh();
-        element.runtime().maybeUnused(&element);
+        element.releaseIfUnused();
         auto value = listenable.get(element);
-        element.runtime().drainIfIdle();
+        element.drainIfIdle();
         return value;
     }
 
@@ -438,32 +438,30 @@ public:
     // Rebuilds the provider now if it exists; a future starts loading again.
     template <typename P>
     void invalidate(const P& provider) {
-        if (detail::ElementBase* element = _scope->existing(provider.def()->key)) {
-            element->runtime().checkMutable(*element);
+        if (detail::ElementBase* element = detail::existingIn(*_scope, provider.def()->key)) {
+            element->checkMutable();
             element->invalidate();
-            element->runtime().flush();
+            element->flush();
         }
     }
 
     // Several changes, announced once at the end.
     template <typename F>
     void batch(F&& fn) {
-        detail::Runtime& rt = _scope->runtime();
-        rt.checkThread();
-        rt.beginBatch();
+        detail::beginBatch(*_scope);
         try {
             fn();
         } catch (...) {
-            rt.endBatch(true);
+            detail::endBatch(*_scope, true);
             throw;
         }
-        rt.endBatch(false);
+        detail::endBatch(*_scope, false);
     }
 
     // Whether the provider currently lives (in the scope that would own it).
     template <typename P>
     bool exists(const P& provider) {
-        return _scope->existing(provider.def()->key) != nullptr;
+        return detail::existingIn(*_scope, provider.def()->key) != nullptr;
     }
 
 private:

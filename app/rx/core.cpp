@@ -1,5 +1,7 @@
 #include "rx/core.h"
 
+#include "rx/runtime.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QThread>
@@ -223,6 +225,48 @@ void ElementBase::throwCycle() const {
     }
     names << name();
     throw Error(QStringLiteral("dependency cycle: ") + names.join(QStringLiteral(" -> ")));
+}
+
+void ElementBase::checkThread() const {
+    runtime().checkThread();
+}
+void ElementBase::checkMutable() const {
+    runtime().checkMutable(*this);
+}
+void ElementBase::flush() {
+    runtime().flush();
+}
+void ElementBase::releaseIfUnused() {
+    runtime().maybeUnused(this);
+}
+void ElementBase::whenIdle(std::function<void()> fn) {
+    runtime().whenIdle(std::move(fn));
+}
+void ElementBase::drainIfIdle() {
+    runtime().drainIfIdle();
+}
+void ElementBase::beginBatch() {
+    runtime().beginBatch();
+}
+void ElementBase::endBatch(bool unwinding) {
+    runtime().endBatch(unwinding);
+}
+
+ElementBase& elementIn(Scope& scope, const std::shared_ptr<const ProviderDef>& def) {
+    return scope.element(def);
+}
+ElementBase* existingIn(Scope& scope, const Key& key) {
+    return scope.existing(key);
+}
+void checkThread(const Scope& scope) {
+    scope.checkUsable();
+}
+void beginBatch(Scope& scope) {
+    scope.checkUsable();
+    scope.runtime().beginBatch();
+}
+void endBatch(Scope& scope, bool unwinding) {
+    scope.runtime().endBatch(unwinding);
 }
 
 // ---- Runtime ----

@@ -7,7 +7,6 @@
 #include <QString>
 #include <concepts>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -15,14 +14,9 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "rx/equality.h"
-
-class QObject;
-class QThread;
 
 namespace ostrune::rx {
 
@@ -232,6 +226,18 @@ public:
 
     void dispose();
 
+    // Runtime services for the templates.
+    void checkThread() const;
+    // Throws unless this element may change now (not while a provider builds).
+    void checkMutable() const;
+    // Recomputes what changed and tells listeners.
+    void flush();
+    void releaseIfUnused();
+    void whenIdle(std::function<void()> fn);
+    void drainIfIdle();
+    void beginBatch();
+    void endBatch(bool unwinding);
+
 protected:
     // Computes the value; announces (changed) only when it differs, never on the first build.
     virtual void build() = 0;
@@ -270,95 +276,17 @@ private:
     bool _queuedDisposal = false;
 };
 
-// Propagation for one container and all its child scopes.
-class Runtime : public std::enable_shared_from_this<Runtime> {
-public:
-    Runtime();
-    ~Runtime();
-
-    void checkThread() const;
-    // Changing state while a provider builds is a bug: builds are pure.
-    void checkMutable(const ElementBase& target) const;
-
-    void beginBatch() { ++_batchDepth; }
-    void endBatch(bool unwinding);
-    // Recomputes what changed and tells listeners; a listener's exception is rethrown after.
-    void flush();
-    // Runs fn once no build, flush or batch is in progress.
-    void whenIdle(std::function<void()> fn);
-    void drainIfIdle();
-    bool isIdle() const;
-
-    void maybeUnused(ElementBase* element);
-    void retire(std::unique_ptr<ElementBase> element);
-    void forget(ElementBase* element);
-    quint64 nextSequence() { return ++_sequence; }
-
-    std::vector<ElementBase*>& buildStack() { return _buildStack; }
-
-private:
-    friend class ElementBase;
-    struct Announcement {
-        ElementBase* element;
-        Snapshot prev;
-    };
-
-    void stabilize();
-    void postDisposals();
-    void runDisposals();
-    void emptyGraveyard();
-
-    QThread* _thread;
-    std::unique_ptr<QObject> _poster;
-    int _batchDepth = 0;
-    bool _flushing = false;
-    bool _disposing = false;
-    bool _disposalPosted = false;
-    quint64 _sequence = 0;
-    std::vector<ElementBase*> _stale;
-    std::deque<Announcement> _announcements;
-    std::vector<ElementBase*> _buildStack;
-    std::deque<ElementBase*> _disposals;
-    std::vector<std::unique_ptr<ElementBase>> _graveyard;
-    std::vector<std::function<void()>> _idle;
-};
-
 struct OverrideEntry {
     Key key;
     std::shared_ptr<const ProviderDef> def;
 };
 
-// One container or child scope: its overrides and the elements that live in it.
-class Scope {
-public:
-    Scope(std::shared_ptr<Runtime> runtime, Scope* parent, std::vector<OverrideEntry> overrides);
-    ~Scope();
-
-    Runtime& runtime() const { return *_runtime; }
-    const std::shared_ptr<Runtime>& runtimePtr() const { return _runtime; }
-    void checkUsable() const;
-
-    // The element of def, found or created in the scope that owns it.
-    ElementBase& element(const std::shared_ptr<const ProviderDef>& def);
-    // The element of key if it exists, without creating it.
-    ElementBase* existing(const Key& key);
-
-    void disposeElement(ElementBase* element);
-    // Disposes every element here and in the child scopes.
-    void teardown();
-
-private:
-    Scope& ownerOf(const Key& key);
-    bool scopesDependencies(const ProviderId& id, int depth) const;
-
-    std::shared_ptr<Runtime> _runtime;
-    Scope* _parent;
-    std::vector<Scope*> _children;
-    std::unordered_map<Key, std::shared_ptr<const ProviderDef>, KeyHash> _overrides;
-    std::unordered_set<const ProviderId*> _overriddenIds;
-    std::unordered_map<Key, std::unique_ptr<ElementBase>, KeyHash> _elements;
-    bool _disposed = false;
-};
+// Entry points for the templates; Runtime and Scope live in rx/runtime.h.
+ElementBase& elementIn(Scope& scope, const std::shared_ptr<const ProviderDef>& def);
+ElementBase* existingIn(Scope& scope, const Key& key);
+void checkThread(const Scope& scope);
+void beginBatch(Scope& scope);
+void endBatch(Scope& scope, bool unwinding);
 
 void logListenerError(const QString& name, std::exception_ptr error);
 

@@ -49,17 +49,17 @@ public:
     // Assigns next; listeners are told when updateShouldNotify says so.
     void set(T next) {
         auto& e = element();
-        e.runtime().checkMutable(e);
+        e.checkMutable();
         adoptState(next);
         e.assign(std::make_shared<const T>(std::move(next)), nullptr);
-        e.runtime().flush();
+        e.flush();
     }
 
     // Applies fn to the state; nothing happens when the result equals the current state.
     template <typename F>
     void update(F&& fn) {
         auto& e = element();
-        e.runtime().checkMutable(e);
+        e.checkMutable();
         T next = fn(state());
         if (!e.error() && e.hasValue() && statesEqual(next, e.value()))
             return;
@@ -79,7 +79,7 @@ private:
     detail::Element<T>& element() const {
         if (!_element)
             throw Error(QStringLiteral("a notifier was used after its provider was disposed"));
-        _element->runtime().checkThread();
+        _element->checkThread();
         return *_element;
     }
 
