@@ -330,18 +330,19 @@ public:
 
     FutureProviderFamily(QString name, Build build, Options options = {})
         : ProviderBase(detail::makeId(std::move(name), std::move(options))),
-          _build(std::make_shared<const Build>(std::move(build))) {}
+          _make([id = _id, build = std::make_shared<const Build>(std::move(build))](
+                    std::shared_ptr<const detail::ArgOf<Arg>> a) {
+              return std::make_shared<const detail::FutureDef<T>>(
+                  detail::Key{id.get(), a}, id,
+                  [build, a](Ref& ref) { return (*build)(ref, a->value); });
+          }) {}
 
     FutureProvider<T> operator()(Arg arg) const {
-        auto a = std::make_shared<const detail::ArgOf<Arg>>(std::move(arg));
-        auto key = detail::familyKey<Arg>(_id, a);
-        return FutureProvider<T>(std::make_shared<const detail::FutureDef<T>>(
-            std::move(key), _id,
-            [build = _build, a](Ref& ref) { return (*build)(ref, a->value); }));
+        return FutureProvider<T>(_make(detail::boxArg(std::move(arg))));
     }
 
 private:
-    std::shared_ptr<const Build> _build;
+    detail::MemberFactory<Arg, detail::FutureDef<T>> _make;
 };
 
 // The latest event of a stream: loading until the first, then data, or an error that keeps
@@ -386,18 +387,19 @@ public:
 
     StreamProviderFamily(QString name, Build build, Options options = {})
         : ProviderBase(detail::makeId(std::move(name), std::move(options))),
-          _build(std::make_shared<const Build>(std::move(build))) {}
+          _make([id = _id, build = std::make_shared<const Build>(std::move(build))](
+                    std::shared_ptr<const detail::ArgOf<Arg>> a) {
+              return std::make_shared<const detail::StreamDef<T>>(
+                  detail::Key{id.get(), a}, id,
+                  [build, a](Ref& ref) { return (*build)(ref, a->value); });
+          }) {}
 
     StreamProvider<T> operator()(Arg arg) const {
-        auto a = std::make_shared<const detail::ArgOf<Arg>>(std::move(arg));
-        auto key = detail::familyKey<Arg>(_id, a);
-        return StreamProvider<T>(std::make_shared<const detail::StreamDef<T>>(
-            std::move(key), _id,
-            [build = _build, a](Ref& ref) { return (*build)(ref, a->value); }));
+        return StreamProvider<T>(_make(detail::boxArg(std::move(arg))));
     }
 
 private:
-    std::shared_ptr<const Build> _build;
+    detail::MemberFactory<Arg, detail::StreamDef<T>> _make;
 };
 
 // ---- stream notifiers ----
@@ -567,14 +569,18 @@ template <typename N, typename Arg>
 class StreamNotifierProviderFamily : public ProviderBase {
 public:
     explicit StreamNotifierProviderFamily(QString name, Options options = {})
-        : ProviderBase(detail::makeId(std::move(name), std::move(options))) {}
+        : ProviderBase(detail::makeId(std::move(name), std::move(options))),
+          _make([id = _id](std::shared_ptr<const detail::ArgOf<Arg>> a) {
+              return std::make_shared<const detail::StreamNotifierDef<N>>(
+                  detail::Key{id.get(), a}, id, [a] { return std::make_shared<N>(a->value); });
+          }) {}
 
     StreamNotifierProvider<N> operator()(Arg arg) const {
-        auto a = std::make_shared<const detail::ArgOf<Arg>>(std::move(arg));
-        auto key = detail::familyKey<Arg>(_id, a);
-        return StreamNotifierProvider<N>(std::make_shared<const detail::StreamNotifierDef<N>>(
-            std::move(key), _id, [a] { return std::make_shared<N>(a->value); }));
+        return StreamNotifierProvider<N>(_make(detail::boxArg(std::move(arg))));
     }
+
+private:
+    detail::MemberFactory<Arg, detail::StreamNotifierDef<N>> _make;
 };
 
 }  // namespace ostrune::rx

@@ -178,9 +178,20 @@ void reportFailure(const ListenerBase& listener, const ErrorHandler& onError,
     }
 }
 
-template <typename V, typename Cb>
+// Callbacks are held type-erased, so each listened value type makes one listener class.
+template <typename Out>
+using Callback = std::function<void(const Out* previous, const Out& next)>;
+
+template <typename Out, typename Cb>
+Callback<Out> adapt(Cb&& cb) {
+    return [cb = std::forward<Cb>(cb)](const Out* previous, const Out& next) mutable {
+        callBack<Out>(cb, previous, next);
+    };
+}
+
+template <typename V>
 struct PlainListener final : ListenerWith<V, V> {
-    PlainListener(Cb c, ErrorHandler e) : cb(std::move(c)), onError(std::move(e)) {}
+    PlainListener(Callback<V> c, ErrorHandler e) : cb(std::move(c)), onError(std::move(e)) {}
 
     void start(Element<V>& source, bool fireNow) override {
         if (!fireNow)
@@ -188,20 +199,20 @@ struct PlainListener final : ListenerWith<V, V> {
         if (source.error()) {
             failed(source.error());
         } else {
-            callBack<V>(cb, nullptr, source.value());
+            cb(nullptr, source.value());
         }
     }
-    void changed(const V* previous, const V& next) override { callBack<V>(cb, previous, next); }
+    void changed(const V* previous, const V& next) override { cb(previous, next); }
     void failed(std::exception_ptr error) override { reportFailure<V>(*this, onError, error); }
     V current() override { return sourceOf<V>(*this).value(); }
 
-    Cb cb;
+    Callback<V> cb;
     ErrorHandler onError;
 };
 
-template <typename V, typename S, typename Cb>
+template <typename V, typename S>
 struct SelectListener final : ListenerWith<V, S> {
-    SelectListener(std::function<S(const V&)> s, Cb c, ErrorHandler e)
+    SelectListener(std::function<S(const V&)> s, Callback<S> c, ErrorHandler e)
         : select(std::move(s)), cb(std::move(c)), onError(std::move(e)) {}
 
     void start(Element<V>& source, bool fireNow) override {
@@ -212,21 +223,21 @@ struct SelectListener final : ListenerWith<V, S> {
         }
         last = select(source.value());
         if (fireNow)
-            callBack<S>(cb, nullptr, *last);
+            cb(nullptr, *last);
     }
     void changed(const V*, const V& next) override {
         S selected = select(next);
         if (last && statesEqual(selected, *last))
             return;
         std::optional<S> previous = std::exchange(last, std::move(selected));
-        callBack<S>(cb, previous ? &*previous : nullptr, *last);
+        cb(previous ? &*previous : nullptr, *last);
     }
     void failed(std::exception_ptr error) override { reportFailure<V>(*this, onError, error); }
     S current() override { return select(sourceOf<V>(*this).value()); }
 
     std::function<S(const V&)> select;
     std::optional<S> last;
-    Cb cb;
+    Callback<S> cb;
     ErrorHandler onError;
 };
 

@@ -224,14 +224,19 @@ template <typename N, typename Arg>
 class NotifierProviderFamily : public ProviderBase {
 public:
     explicit NotifierProviderFamily(QString name, Options options = {})
-        : ProviderBase(detail::makeId(std::move(name), std::move(options))) {}
+        : ProviderBase(detail::makeId(std::move(name), std::move(options))),
+          _make([id = _id](std::shared_ptr<const detail::ArgOf<Arg>> a) {
+              return std::make_shared<const detail::NotifierDef<N>>(
+                  detail::Key{id.get(), a}, id, [a] { return std::make_shared<N>(a->value); },
+                  nullptr);
+          }) {}
 
     NotifierProvider<N> operator()(Arg arg) const {
-        auto a = std::make_shared<const detail::ArgOf<Arg>>(std::move(arg));
-        auto key = detail::familyKey<Arg>(_id, a);
-        return NotifierProvider<N>(std::make_shared<const detail::NotifierDef<N>>(
-            std::move(key), _id, [a] { return std::make_shared<N>(a->value); }, nullptr));
+        return NotifierProvider<N>(_make(detail::boxArg(std::move(arg))));
     }
+
+private:
+    detail::MemberFactory<Arg, detail::NotifierDef<N>> _make;
 };
 
 }  // namespace ostrune::rx

@@ -35,8 +35,8 @@ public:
     std::unique_ptr<Edge> edge(Element<V>&) const { return std::make_unique<PlainEdge>(); }
     template <typename Cb>
     std::shared_ptr<ListenerWith<V, V>> listener(Element<V>&, Cb&& cb, ErrorHandler onError) const {
-        return std::make_shared<PlainListener<V, std::decay_t<Cb>>>(std::forward<Cb>(cb),
-                                                                    std::move(onError));
+        return std::make_shared<PlainListener<V>>(adapt<V>(std::forward<Cb>(cb)),
+                                                  std::move(onError));
     }
 
 protected:
@@ -122,8 +122,8 @@ public:
     template <typename Cb>
     std::shared_ptr<detail::ListenerWith<V, S>> listener(detail::Element<V>&, Cb&& cb,
                                                          ErrorHandler onError) const {
-        return std::make_shared<detail::SelectListener<V, S, std::decay_t<Cb>>>(
-            _select, std::forward<Cb>(cb), std::move(onError));
+        return std::make_shared<detail::SelectListener<V, S>>(
+            _select, detail::adapt<S>(std::forward<Cb>(cb)), std::move(onError));
     }
 
 private:
@@ -167,9 +167,14 @@ private:
 };
 
 namespace detail {
+// Makes the definition of a family member. It is made where the family is defined, so code
+// that only calls a family does not compile what its members build.
+template <typename Arg, typename Def>
+using MemberFactory = std::function<std::shared_ptr<const Def>(std::shared_ptr<const ArgOf<Arg>>)>;
+
 template <typename Arg>
-Key familyKey(const std::shared_ptr<const ProviderId>& id, std::shared_ptr<const ArgOf<Arg>> arg) {
-    return Key{id.get(), std::move(arg)};
+std::shared_ptr<const ArgOf<Arg>> boxArg(Arg arg) {
+    return std::make_shared<const ArgOf<Arg>>(std::move(arg));
 }
 }  // namespace detail
 
@@ -181,18 +186,19 @@ public:
 
     ProviderFamily(QString name, Build build, Options options = {})
         : ProviderBase(detail::makeId(std::move(name), std::move(options))),
-          _build(std::make_shared<const Build>(std::move(build))) {}
+          _make([id = _id, build = std::make_shared<const Build>(std::move(build))](
+                    std::shared_ptr<const detail::ArgOf<Arg>> a) {
+              return std::make_shared<const detail::ValueDef<T>>(
+                  detail::Key{id.get(), a}, id,
+                  [build, a](Ref& ref) { return (*build)(ref, a->value); });
+          }) {}
 
     Provider<T> operator()(Arg arg) const {
-        auto a = std::make_shared<const detail::ArgOf<Arg>>(std::move(arg));
-        auto key = detail::familyKey<Arg>(_id, a);
-        return Provider<T>(std::make_shared<const detail::ValueDef<T>>(
-            std::move(key), _id,
-            [build = _build, a](Ref& ref) { return (*build)(ref, a->value); }));
+        return Provider<T>(_make(detail::boxArg(std::move(arg))));
     }
 
 private:
-    std::shared_ptr<const Build> _build;
+    detail::MemberFactory<Arg, detail::ValueDef<T>> _make;
 };
 
 }  // namespace ostrune::rx
