@@ -1,5 +1,7 @@
 #include "database/converters.h"
 
+#include <algorithm>
+
 #include "models/record_json.h"
 
 namespace ostrune {
@@ -60,6 +62,30 @@ QList<QString> StringListConverter::fromSql(const QString& text) {
     for (const auto& element : json)
         list.append(detail::jsonElementText(element, "array"));
     return list;
+}
+
+QString StringSetConverter::toSql(const QSet<QString>& value) {
+    QList<QString> members(value.begin(), value.end());
+    std::sort(members.begin(), members.end());
+    return StringListConverter::toSql(members);
+}
+
+QSet<QString> StringSetConverter::fromSql(const QString& text) {
+    const QList<QString> members = StringListConverter::fromSql(text);
+    return QSet<QString>(members.begin(), members.end());
+}
+
+QString SubscriptionInfoConverter::toSql(const SubscriptionInfo& value) {
+    return detail::compactJson(value.toJson());
+}
+
+SubscriptionInfo SubscriptionInfoConverter::fromSql(const QString& text) {
+    const Json json = detail::parseJsonColumn(text, Json::value_t::object, "an object");
+    try {
+        return SubscriptionInfo::fromJson(json);
+    } catch (const JsonReadError& error) {
+        throw DataReadError(QStringLiteral("The stored figures do not read: ") + error.describe());
+    }
 }
 
 }  // namespace ostrune

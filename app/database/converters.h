@@ -6,9 +6,11 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include "database/sql_value.h"
+#include "models/subscription_info.h"
 
 namespace ostrune {
 
@@ -22,6 +24,21 @@ struct StringMapConverter {
 struct StringListConverter {
     static QString toSql(const QList<QString>& value);
     static QList<QString> fromSql(const QString& text);
+};
+
+// A set of texts, as a JSON array whose elements must all be texts; a repeated text gives one
+// member. The set keeps no order of its own, so the array lists the members sorted, which keeps
+// the stored text the same for the same set.
+struct StringSetConverter {
+    static QString toSql(const QSet<QString>& value);
+    static QSet<QString> fromSql(const QString& text);
+};
+
+// Usage figures as the record's JSON object {"upload", "download", "total", "expire"}; missing
+// members read as 0. NULL (no figures) never reaches the converter.
+struct SubscriptionInfoConverter {
+    static QString toSql(const SubscriptionInfo& value);
+    static SubscriptionInfo fromSql(const QString& text);
 };
 
 namespace detail {
@@ -43,5 +60,11 @@ struct SqlAdapter<QMap<QString, QString>>
 template <>
 struct SqlAdapter<QList<QString>>
     : detail::ConvertedSqlAdapter<StringListConverter, QList<QString>> {};
+template <>
+struct SqlAdapter<QSet<QString>> : detail::ConvertedSqlAdapter<StringSetConverter, QSet<QString>> {
+};
+template <>
+struct SqlAdapter<SubscriptionInfo>
+    : detail::ConvertedSqlAdapter<SubscriptionInfoConverter, SubscriptionInfo> {};
 
 }  // namespace ostrune

@@ -13,6 +13,7 @@
 #include "database/batch.h"
 #include "database/connection.h"
 #include "database/icon_record.h"
+#include "database/raw_profile.h"
 #include "database/raw_profile_rule_link.h"
 #include "database/raw_proxy_group.h"
 #include "database/raw_rule.h"
@@ -64,6 +65,7 @@ private:
     std::shared_ptr<Connection> _connection;
 
 public:
+    Table<ProfilesCompanion, RawProfile> profiles{_connection};
     Table<ScriptsCompanion, RawScript> scripts{_connection};
     Table<RulesCompanion, RawRule> rules{_connection};
     Table<ProfileRuleLinksCompanion, RawProfileRuleLink> profileRuleLinks{_connection};

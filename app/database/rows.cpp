@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "database/icon_record.h"
+#include "database/raw_profile.h"
 #include "database/raw_profile_rule_link.h"
 #include "database/raw_proxy_group.h"
 #include "database/raw_rule.h"
@@ -18,6 +19,16 @@ struct RowJson<QDateTime> {
     }
     static QDateTime read(const Json& json) {
         return QDateTime::fromMSecsSinceEpoch(readJson<qint64>(json));
+    }
+};
+
+template <>
+struct RowJson<std::optional<QDateTime>> {
+    static Json write(const std::optional<QDateTime>& value) {
+        return value ? RowJson<QDateTime>::write(*value) : Json(nullptr);
+    }
+    static std::optional<QDateTime> read(const Json& json) {
+        return RowJson<QDateTime>::read(json);
     }
 };
 
@@ -49,6 +60,7 @@ struct RowJson<std::optional<E>> {
         return recordFromJson<Row>(json); \
     }
 
+OSTRUNE_ROW_JSON(RawProfile)
 OSTRUNE_ROW_JSON(RawScript)
 OSTRUNE_ROW_JSON(RawRule)
 OSTRUNE_ROW_JSON(RawProfileRuleLink)

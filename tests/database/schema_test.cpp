@@ -199,24 +199,53 @@ TEST_F(SchemaTest, Version1LinksGetFreshKeysInReverseOrder) {
               std::vector<std::string>{"12|7|disabled"});
 }
 
-TEST_F(SchemaTest, FailedUpgradeLeavesTheFileAsItWas) {
-    // A scene name that RuleScene lacks stops the re-keying of the links, after the new tables
-    // were created: nothing of that may remain.
-    execRaw(path,
-            v1Schema() +
-                "INSERT INTO rules VALUES (7, 'DOMAIN-KEYWORD,ads,REJECT');"
-                "INSERT INTO profile_rule_mapping VALUES ('12_7_added', 12, 7, 'Added', 'a0');");
-    const QByteArray before = bytesOf(path);
-    const auto masterBefore = masterOf(path);
+TEST_F(SchemaTest, Version1RulesBecomeColumnsKeepingTheirIds) {
+    execRaw(path, v1Schema() +
+                      "INSERT INTO rules VALUES (7, 'DOMAIN-KEYWORD,ads,REJECT'),"
+                      "(8, 'IP-CIDR,10.0.0.0/8,DIRECT,no-resolve'), (9, 'RULE-SET,ads,REJECT,src'),"
+                      "(10, 'AND,((DOMAIN,a.com),(NETWORK,UDP)),REJECT'), (11, 'MATCH,Proxy');"
+                      "INSERT INTO profile_rule_mapping VALUES ('7', NULL, 7, NULL, 'a0');");
+    ASSERT_EQ(open(), "");
+    EXPECT_EQ(rowsOf(path, "SELECT * FROM rules ORDER BY id"),
+              (std::vector<std::string>{
+                  "7|DOMAIN_KEYWORD|ads|REJECT|NULL|NULL|0|0",
+                  "8|IP_CIDR|10.0.0.0/8|DIRECT|NULL|NULL|1|0",
+                  "9|RULE_SET|NULL|REJECT|ads|NULL|0|1",
+                  "10|AND|((DOMAIN,a.com),(NETWORK,UDP))|REJECT|NULL|NULL|0|0",
+                  "11|MATCH|Proxy|Proxy|NULL|NULL|0|0",
+              }));
+    // Exactly the schema of a new file: the column "value" is gone, the table reads as new.
+    EXPECT_EQ(masterOf(path, true), freshMaster());
+    EXPECT_EQ(rowsOf(path, "SELECT * FROM profile_rule_mapping"),
+              std::vector<std::string>{"7|NULL|7|NULL|a0"});
+}
 
-    const QString error = open();
-    EXPECT_TRUE(error.contains("RuleScene has no value named 'Added'")) << error.toStdString();
-    EXPECT_EQ(masterOf(path), masterBefore);
-    EXPECT_EQ(userVersionOf(path), 1);
-    EXPECT_EQ(bytesOf(path), before);
-    // Nothing half-done either: the next open fails the same way and changes nothing.
-    EXPECT_FALSE(open().isEmpty());
-    EXPECT_EQ(bytesOf(path), before);
+TEST_F(SchemaTest, FailedUpgradeLeavesTheFileAsItWas) {
+    // Each fails after earlier steps have created tables or rewritten rows: nothing of that may
+    // remain, and the next open fails the same way.
+    const std::vector<std::pair<std::string, QString>> cases = {
+        {"INSERT INTO rules VALUES (7, 'DOMAIN-KEYWORD,ads,REJECT');"
+         "INSERT INTO profile_rule_mapping VALUES ('12_7_added', 12, 7, 'Added', 'a0');",
+         "RuleScene has no value named 'Added'"},
+        {"INSERT INTO rules VALUES (7, 'DOMAIN-KEYWORD,ads,REJECT'), (8, 'GARBAGE');"
+         "INSERT INTO profile_rule_mapping VALUES ('12_7_added', 12, 7, 'added', 'a0');",
+         "Rule 8 cannot be converted"},
+    };
+    for (const auto& [rows, reason] : cases) {
+        SCOPED_TRACE(rows);
+        QFile::remove(path);
+        execRaw(path, v1Schema() + rows);
+        const QByteArray before = bytesOf(path);
+        const auto masterBefore = masterOf(path);
+
+        const QString error = open();
+        EXPECT_TRUE(error.contains(reason)) << error.toStdString();
+        EXPECT_EQ(masterOf(path), masterBefore);
+        EXPECT_EQ(userVersionOf(path), 1);
+        EXPECT_EQ(bytesOf(path), before);
+        EXPECT_TRUE(open().contains(reason));
+        EXPECT_EQ(bytesOf(path), before);
+    }
 }
 
 TEST_F(SchemaTest, LaterVersionIsRefusedAndKept) {
