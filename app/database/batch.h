@@ -28,6 +28,18 @@ public:
     void upsert(const C& companion) {
         add(companion, WriteMode::upsert);
     }
+    // Changes only the columns that the companion fills, in the rows matching where.
+    template <CompanionRecord C>
+    void update(const C& companion, const Expr& where) {
+        checkCompanion(companion, false);
+        if (presentColumns(companion) == 0)
+            return;
+        std::vector<SqlValue> args;
+        appendValues(companion, args);
+        args.insert(args.end(), where.args().begin(), where.args().end());
+        customStatement(updateSql(C::table, presentColumns(companion), where.text()),
+                        std::move(args), {&C::table});
+    }
     void deleteWhere(const TableSpec& table, const Expr& where);
     // A statement of our own; writes names the tables whose watchers must run again.
     void customStatement(std::string sql, std::vector<SqlValue> args = {},

@@ -45,13 +45,13 @@ std::string buildWriteSql(const TableSpec& table, ColumnMask columns, WriteMode 
     } else {
         sql += " (" + names + ") VALUES (" + marks + ")";
     }
-    if (mode != WriteMode::insert && !names.empty()) {
+    if ((mode == WriteMode::upsert || mode == WriteMode::upsertReturning) && !names.empty()) {
         sql += " ON CONFLICT (" + quoteIdentifier(table.conflictKey) + ") DO ";
         // With nothing but the key, a conflict leaves the row as it is.
         sql += updates.empty() ? "NOTHING" : "UPDATE SET " + updates;
-        if (mode == WriteMode::upsertReturning)
-            sql += " RETURNING rowid";
     }
+    if (mode == WriteMode::upsertReturning || mode == WriteMode::insertReturning)
+        sql += " RETURNING rowid";
     return sql;
 }
 
@@ -68,6 +68,18 @@ SqlText writeSql(const TableSpec& table, ColumnMask columns, WriteMode mode,
     if (!text)
         text = std::make_shared<const std::string>(buildWriteSql(table, columns, mode, {}));
     return text;
+}
+
+std::string updateSql(const TableSpec& table, ColumnMask columns, const std::string& condition) {
+    std::string sets;
+    for (std::size_t i = 0; i <= table.columns.size(); ++i) {
+        if (!(columns & (ColumnMask(1) << i)))
+            continue;
+        if (!sets.empty())
+            sets += ", ";
+        sets += quoteIdentifier(columnName(table, i)) + " = ?";
+    }
+    return "UPDATE " + quoteIdentifier(table.name) + " SET " + sets + " WHERE " + condition;
 }
 
 std::string deleteSql(const TableSpec& table, const std::string& condition) {

@@ -37,12 +37,16 @@ enum class WriteMode {
     upsert,
     // upsert that also gives the row id of the row it wrote, and no row when it wrote none.
     upsertReturning,
+    // insert that also gives the new row's id.
+    insertReturning,
 };
 
 // INSERT INTO "t" ("a", "b") VALUES (?, ?) [ON CONFLICT ("key") DO UPDATE SET "a" =
 // "excluded"."a", ...]. Cached per table, columns and mode, unless written under another name.
 SqlText writeSql(const TableSpec& table, ColumnMask columns, WriteMode mode,
                  std::string_view asName = {});
+// UPDATE "t" SET "a" = ?, ... WHERE <condition>
+std::string updateSql(const TableSpec& table, ColumnMask columns, const std::string& condition);
 // DELETE FROM "t" WHERE <condition>
 std::string deleteSql(const TableSpec& table, const std::string& condition);
 // "id", "label", ... or, under an alias, "r"."id" AS "r.id", ... (the names readRow looks for).

@@ -64,6 +64,41 @@ public:
         co_return co_await std::move(written);
     }
 
+    // A plain insert; gives the new row's id (for an auto-increment key, its number).
+    QCoro::Task<qint64> insert(C companion) const {
+        checkCompanion(companion, true);
+        const SqlText sql =
+            writeSql(C::table, presentColumns(companion), WriteMode::insertReturning);
+        std::vector<SqlValue> values;
+        appendValues(companion, values);
+        auto written = _connection->run(
+            [sql, values = std::move(values)](Session& session) {
+                qint64 rowId = 0;
+                session.query(*sql, values, [&](const RowReader& row) {
+                    rowId = SqlAdapter<qint64>::fromSql(row.value(0));
+                });
+                return rowId;
+            },
+            schema::tableBit(C::table));
+        co_return co_await std::move(written);
+    }
+
+    // Changes only the columns that the companion fills, in the rows matching where; gives
+    // the number of rows changed.
+    QCoro::Task<int> update(C companion, Expr where) const {
+        checkCompanion(companion, false);
+        if (presentColumns(companion) == 0)
+            co_return 0;
+        std::vector<SqlValue> args;
+        appendValues(companion, args);
+        args.insert(args.end(), where.args().begin(), where.args().end());
+        auto changed = _connection->run(
+            [sql = updateSql(C::table, presentColumns(companion), where.text()),
+             args = std::move(args)](Session& session) { return session.execute(sql, args); },
+            schema::tableBit(C::table));
+        co_return co_await std::move(changed);
+    }
+
     // Deletes the rows that match; gives their number.
     QCoro::Task<int> remove(const Expr& where) const {
         return _connection->run([sql = deleteSql(C::table, where.text()), args = where.args()](

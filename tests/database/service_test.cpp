@@ -107,6 +107,44 @@ TEST_F(ServiceTest, PutUpsertsAndReportsTheRowItWrote) {
               std::vector<std::string>{"b.com|DIRECT|1"});
 }
 
+TEST_F(ServiceTest, UpdateChangesOnlyTheFilledColumns) {
+    for (qint64 id : {1, 2})
+        runTask(db->scripts.put(script(id, "old")));
+    ScriptsCompanion relabel;
+    relabel.label = QStringLiteral("new");
+    // Absent required columns are fine in an update; NULL in a NOT NULL column is not.
+    EXPECT_EQ(runTask(db->scripts.update(relabel, Expr::column("id").equals(qint64(2)))), 1);
+    EXPECT_EQ(rowsOf(path, "SELECT label, last_update_time FROM scripts ORDER BY id"),
+              (std::vector<std::string>{"old|1001", "new|1002"}));
+    relabel.label = Value<QString>::null();
+    EXPECT_THROW(runTask(db->scripts.update(relabel, Expr::constant(true))), InvalidDataError);
+}
+
+TEST_F(ServiceTest, ProbeRecordsAreNumberedAndNumbersAreNotReused) {
+    auto probe = SmartProxyProbeRecordsCompanion::insert("42", "Proxy", "HK 01", "HK", "manualTest",
+                                                         true, QDateTime::fromSecsSinceEpoch(1000));
+    const qint64 first = runTask(db->smartProxyProbeRecords.insert(probe));
+    const qint64 second = runTask(db->smartProxyProbeRecords.insert(probe));
+    EXPECT_EQ(second, first + 1);
+    runTask(db->smartProxyProbeRecords.remove(Expr::column("id").equals(second)));
+    EXPECT_EQ(runTask(db->smartProxyProbeRecords.insert(probe)), second + 1);
+    const auto rows = runTask(db->smartProxyProbeRecords.select(std::nullopt, "id").get());
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].createdAt, QDateTime::fromSecsSinceEpoch(1000));
+    EXPECT_EQ(rows[0].delayMs, std::nullopt);
+}
+
+TEST_F(ServiceTest, ReferencesAreNotEnforced) {
+    // A link to a profile and rule that do not exist, and deleting a referenced rule.
+    runTask(db->rules.put(RulesCompanion::insert(RuleAction::MATCH)));
+    auto link = ProfileRuleLinksCompanion::insert("99_1_added", 1);
+    link.profileId = 99;
+    link.scene = RuleScene::added;
+    runTask(db->profileRuleLinks.put(link));
+    runTask(db->rules.remove(Expr::constant(true)));
+    EXPECT_EQ(runTask(db->profileRuleLinks.count().getSingle()), std::optional<qint64>(1));
+}
+
 TEST_F(ServiceTest, RemoveCountAndSelectCount) {
     EXPECT_EQ(runTask(db->scripts.count().getSingle()), std::optional<qint64>(0));
     for (qint64 id : {1, 2, 3})
