@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -32,6 +33,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -185,6 +187,79 @@ std::string loadConfig(const std::string& path, Config& out, json* asJson = null
     return {};
 }
 
+// The top level of a request object as raw JSON texts by key, without decoding the values: the
+// core decodes a body only when a method needs it, and echoes data as it came. Empty on any
+// surprise, so the caller falls back to a full parse.
+std::map<std::string, std::string_view> splitTopLevel(std::string_view text) {
+    std::map<std::string, std::string_view> out;
+    size_t i = 0;
+    const auto skipSpace = [&] {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    };
+    // Moves i past a string that starts at i; false when unterminated.
+    const auto skipString = [&] {
+        for (++i;;) {
+            const void* hit = std::memchr(text.data() + i, '"', text.size() - i);
+            if (!hit) return false;
+            size_t end = static_cast<const char*>(hit) - text.data();
+            size_t slashes = 0;
+            while (end - slashes > i && text[end - slashes - 1] == '\\') ++slashes;
+            i = end + 1;
+            if (slashes % 2 == 0) return true;
+        }
+    };
+    const auto skipValue = [&] {
+        int depth = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '"') {
+                if (!skipString()) return false;
+                if (depth == 0) return true;
+                continue;
+            }
+            if (c == '{' || c == '[') ++depth;
+            if (c == '}' || c == ']') {
+                if (depth == 0) return true;  // the end of the enclosing object
+                if (--depth == 0) {
+                    ++i;
+                    return true;
+                }
+            }
+            if (c == ',' && depth == 0) return true;
+            ++i;
+        }
+        return false;
+    };
+    skipSpace();
+    if (i >= text.size() || text[i] != '{') return {};
+    ++i;
+    for (;;) {
+        skipSpace();
+        if (i < text.size() && text[i] == '}') return out;
+        if (i >= text.size() || text[i] != '"') return {};
+        const size_t keyStart = i + 1;
+        if (!skipString()) return {};
+        const std::string key(text.substr(keyStart, i - 1 - keyStart));
+        if (key.find('\\') != std::string::npos) return {};
+        skipSpace();
+        if (i >= text.size() || text[i] != ':') return {};
+        ++i;
+        skipSpace();
+        const size_t valueStart = i;
+        if (!skipValue()) return {};
+        size_t valueEnd = i;
+        while (valueEnd > valueStart && std::isspace(static_cast<unsigned char>(text[valueEnd - 1]))) --valueEnd;
+        out[key] = text.substr(valueStart, valueEnd - valueStart);
+        skipSpace();
+        if (i < text.size() && text[i] == ',') {
+            ++i;
+            continue;
+        }
+        if (i < text.size() && text[i] == '}') return out;
+        return {};
+    }
+}
+
 class FakeCore {
 public:
     FakeCore(int fd, json script, std::string journal)
@@ -253,15 +328,34 @@ private:
     }
 
     void handle(const std::string& text) {
-        const json request = json::parse(text, nullptr, false);
-        journal(text, request);
-        if (!request.is_object()) {
-            std::cerr << "stand-in core: unreadable request\n";
-            return;
+        // Only the envelope is read here; "data" stays raw text until a method needs it.
+        auto fields = splitTopLevel(text);
+        json request;
+        if (fields.empty() || !fields.count("method")) {
+            request = json::parse(text, nullptr, false);
+            if (!request.is_object()) {
+                journal(text, request);
+                std::cerr << "stand-in core: unreadable request\n";
+                return;
+            }
         }
-        const std::string method = request.value("method", "");
-        const std::string id = request.value("id", "");
-        const json data = request.contains("data") ? request["data"] : json();
+        if (!_journal.empty()) journal(text, request.is_null() ? json::parse(text, nullptr, false) : request);
+        const auto field = [&](const char* key) -> json {
+            if (request.is_object()) return request.contains(key) ? request[key] : json();
+            const auto it = fields.find(key);
+            return it == fields.end() ? json() : json::parse(it->second, nullptr, false);
+        };
+        const json methodField = field("method");
+        const json idField = field("id");
+        const std::string method = methodField.is_string() ? methodField.get<std::string>() : "";
+        const std::string id = idField.is_string() ? idField.get<std::string>() : "";
+        std::string rawData = "null";
+        if (request.is_object()) {
+            rawData = request.contains("data") ? request["data"].dump() : "null";
+        } else if (fields.count("data")) {
+            rawData = std::string(fields["data"]);
+        }
+
         const json rule = _script.contains("methods") ? _script["methods"].value(method, json::object()) : json::object();
         const std::string behavior = rule.value("behavior", "normal");
 
@@ -273,25 +367,32 @@ private:
         if (behavior == "silent") return;
 
         Reply reply;
-        try {
-            reply = answer(method, data);
-        } catch (const std::exception& e) {
-            reply = Reply{std::string(e.what()), -1};
+        std::string dataText;
+        if (method == "message" && !rule.contains("data")) {
+            dataText = rawData;  // an echo: the data goes back as it came
+        } else {
+            try {
+                reply = answer(method, json::parse(rawData, nullptr, false));
+            } catch (const std::exception& e) {
+                reply = Reply{std::string(e.what()), -1};
+            }
+            if (rule.contains("data")) reply.data = rule["data"];
+            dataText = reply.data.dump();
         }
-        if (rule.contains("data")) reply.data = rule["data"];
         if (rule.contains("code")) reply.code = rule["code"];
         auto delay = std::chrono::milliseconds(rule.value("delayMs", 0)) + reply.delay;
 
-        json envelope = json::object();
-        envelope["method"] = method;
-        envelope["data"] = reply.data;
-        envelope["id"] = behavior == "wrong" ? id + "-wrong" : id;
-        envelope["code"] = reply.code;
-        std::string out = envelope.dump();
+        const std::string replyId = behavior == "wrong" ? id + "-wrong" : id;
+        std::string out;
+        out.reserve(dataText.size() + method.size() + replyId.size() + 48);
+        out.append("{\"method\":").append(json(method).dump());
+        out.append(",\"data\":").append(dataText);
+        out.append(",\"id\":").append(json(replyId).dump());
+        out.append(",\"code\":").append(reply.code.dump()).append("}");
         if (behavior == "malformed") out = out.substr(0, out.size() / 2);
 
         const json after = _script.contains("on") ? _script["on"].value(method, json::array()) : json::array();
-        auto finish = [this, out, after, followUp = std::move(reply.followUp)] {
+        auto finish = [this, out = std::move(out), after, followUp = std::move(reply.followUp)] {
             sendText(out);
             if (followUp) followUp();
             for (const auto& event : after) pushEvent(event.value("type", "log"), event.value("data", json()));
