@@ -48,15 +48,17 @@ bool FrameReader::feed(const char* data, size_t size) {
             }
             _inPayload = true;
             _payload.clear();
-            _payload.reserve(_length);
+            _payload.reserve(_headroom + _length);
+            _payload.assign(_headroom, '\0');
         }
-        const size_t take = std::min<size_t>(_length - _payload.size(), size);
+        const size_t take = std::min<size_t>(_headroom + _length - _payload.size(), size);
         _payload.append(data, take);
         data += take;
         size -= take;
-        if (_payload.size() == _length) {
+        if (_payload.size() == _headroom + _length) {
             _ready.push_back(std::move(_payload));
-            _payload = std::string();
+            _payload = std::move(_spare);
+            _spare = std::string();
             _inPayload = false;
         }
     }
@@ -65,7 +67,8 @@ bool FrameReader::feed(const char* data, size_t size) {
 
 bool FrameReader::next(std::string& out) {
     if (_ready.empty()) return false;
-    out = std::move(_ready.front());
+    out.swap(_ready.front());
+    if (_spare.capacity() < _ready.front().capacity()) _spare.swap(_ready.front());
     _ready.pop_front();
     return true;
 }

@@ -25,20 +25,27 @@ std::string encodeFrame(std::string_view payload);
 // Incremental reader: feed it whatever the socket gave, take whole messages out.
 class FrameReader {
 public:
+    // headroom: bytes reserved in front of every message handed out, so the owner can put its
+    // own header there without copying the payload again.
+    explicit FrameReader(size_t headroom = 0) : _headroom(headroom) {}
+
     // Consumes all of data; false when a header announces more than the limit (the reader is
     // then failed and ignores further input).
     bool feed(const char* data, size_t size);
-    // Moves the next whole message into out; false when none is complete.
+    // Moves the next whole message (after the headroom) into out; false when none is complete.
+    // out's old buffer is kept for a later message, so a reader fed in a loop allocates rarely.
     bool next(std::string& out);
     bool failed() const { return _failed; }
     uint32_t rejectedLength() const { return _rejected; }
 
 private:
+    size_t _headroom;
     unsigned char _header[kHeaderSize] = {};
     size_t _headerFill = 0;
     bool _inPayload = false;
     uint32_t _length = 0;
     std::string _payload;
+    std::string _spare;
     std::deque<std::string> _ready;
     bool _failed = false;
     uint32_t _rejected = 0;

@@ -62,6 +62,19 @@ void postText(VessixPort port, uint8_t tag, std::string_view text) {
     postRaw(port, message);
 }
 
+// message holds the payload after kDataHeadroom bytes, which are filled in here.
+constexpr size_t kDataHeadroom = 6;
+void postDataFrame(VessixPort port, std::string& message) {
+    message[0] = char(VESSIX_MSG_ITEM);
+    const auto n = static_cast<int32_t>(message.size() - 5);
+    message[1] = char(n);
+    message[2] = char(n >> 8);
+    message[3] = char(n >> 16);
+    message[4] = char(n >> 24);
+    message[5] = char(VESSIX_FRAME_DATA);
+    postRaw(port, message);
+}
+
 void postFrame(VessixPort port, uint8_t type, std::string_view payload = {}) {
     std::string message;
     message.reserve(6 + payload.size());
@@ -78,13 +91,13 @@ std::string errnoText(const std::string& what) { return what + ": " + std::strer
 class ArgReader {
 public:
     ArgReader(const uint8_t* data, int32_t length) : _data(data), _size(length > 0 ? size_t(length) : 0) {}
-    std::optional<std::string> bytes() {
+    std::optional<std::string_view> bytes() {
         if (_size - _pos < 4) return std::nullopt;
         const uint8_t* p = _data + _pos;
         const int32_t n = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
         _pos += 4;
         if (n < 0 || size_t(n) > _size - _pos) return std::nullopt;
-        std::string out(reinterpret_cast<const char*>(_data + _pos), size_t(n));
+        std::string_view out(reinterpret_cast<const char*>(_data + _pos), size_t(n));
         _pos += size_t(n);
         return out;
     }
@@ -95,12 +108,11 @@ private:
     size_t _pos = 0;
 };
 
+// What the socket has not taken yet: the rest of a frame, header included.
 struct Outgoing {
-    std::string header;
-    std::string payload;
-    size_t offset = 0;  // over header then payload
+    std::string bytes;
+    size_t offset = 0;
     VessixPort reply = 0;
-    size_t size() const { return header.size() + payload.size(); }
 };
 
 class Server {
@@ -150,37 +162,56 @@ public:
     }
 
     // Writes at once from the caller's thread when nothing is queued; the server thread
-    // finishes whatever the socket did not take.
-    void send(std::string payload, VessixPort replyPort) {
+    // finishes whatever the socket did not take. payload is only borrowed.
+    void send(std::string_view payload, VessixPort replyPort) {
         if (payload.size() > kMaxMessageSize) {
             postText(replyPort, VESSIX_MSG_ERROR,
                      "Message of " + std::to_string(payload.size()) + " bytes exceeds the limit of " +
                          std::to_string(kMaxMessageSize) + " bytes");
             return;
         }
-        Outgoing out;
-        out.header.resize(kHeaderSize);
-        writeHeader(static_cast<uint32_t>(payload.size()), reinterpret_cast<unsigned char*>(out.header.data()));
-        out.payload = std::move(payload);
-        out.reply = replyPort;
+        unsigned char header[kHeaderSize];
+        writeHeader(static_cast<uint32_t>(payload.size()), header);
+        const size_t total = kHeaderSize + payload.size();
         std::unique_lock lock(_mutex);
         if (_client < 0) {
             lock.unlock();
             postText(replyPort, VESSIX_MSG_ERROR, "No core is connected");
             return;
         }
+        size_t written = 0;
         if (_outbox.empty()) {
-            if (!writeSome(out)) {
-                lock.unlock();
-                postText(replyPort, VESSIX_MSG_ERROR, errnoText("Send failed"));
-                return;
+            while (written < total) {
+                iovec iov[2];
+                int count = 0;
+                if (written < kHeaderSize) iov[count++] = {header + written, kHeaderSize - written};
+                const size_t from = written > kHeaderSize ? written - kHeaderSize : 0;
+                iov[count++] = {const_cast<char*>(payload.data()) + from, payload.size() - from};
+                msghdr msg{};
+                msg.msg_iov = iov;
+                msg.msg_iovlen = count;
+                const ssize_t n = ::sendmsg(_client, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+                    const std::string error = errnoText("Send failed");
+                    lock.unlock();
+                    postText(replyPort, VESSIX_MSG_ERROR, error);
+                    return;
+                }
+                written += size_t(n);
             }
-            if (out.offset == out.size()) {
+            if (written == total) {
                 lock.unlock();
                 postOk(replyPort);
                 return;
             }
         }
+        Outgoing out;
+        out.reply = replyPort;
+        out.bytes.reserve(total - written);
+        if (written < kHeaderSize) out.bytes.append(reinterpret_cast<const char*>(header) + written, kHeaderSize - written);
+        out.bytes.append(payload.substr(written > kHeaderSize ? written - kHeaderSize : 0));
         _outbox.push_back(std::move(out));
         lock.unlock();
         wake();
@@ -201,20 +232,9 @@ private:
 
     // Non-blocking; false on a socket error. Called with _mutex held.
     bool writeSome(Outgoing& out) {
-        while (out.offset < out.size()) {
-            iovec iov[2];
-            int count = 0;
-            if (out.offset < out.header.size()) {
-                iov[count++] = {out.header.data() + out.offset, out.header.size() - out.offset};
-                iov[count++] = {out.payload.data(), out.payload.size()};
-            } else {
-                const size_t at = out.offset - out.header.size();
-                iov[count++] = {out.payload.data() + at, out.payload.size() - at};
-            }
-            msghdr msg{};
-            msg.msg_iov = iov;
-            msg.msg_iovlen = count;
-            const ssize_t n = ::sendmsg(_client, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+        while (out.offset < out.bytes.size()) {
+            const ssize_t n = ::send(_client, out.bytes.data() + out.offset, out.bytes.size() - out.offset,
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 return errno == EAGAIN || errno == EWOULDBLOCK;
@@ -240,7 +260,7 @@ private:
             std::lock_guard lock(_mutex);
             had = closeClientLocked(reason);
         }
-        _reader = FrameReader();
+        _reader = FrameReader(kDataHeadroom);
         if (had) postFrame(_framePort, VESSIX_FRAME_DISCONNECTED);
     }
 
@@ -311,8 +331,7 @@ private:
                     dropClient("Core disconnected");
                     return;
                 }
-                std::string message;
-                while (_reader.next(message)) postFrame(_framePort, VESSIX_FRAME_DATA, message);
+                while (_reader.next(_message)) postDataFrame(_framePort, _message);
                 if (size_t(n) < buffer.size()) return;
                 continue;
             }
@@ -332,7 +351,7 @@ private:
                 dropClient(errnoText("Send failed"));
                 return;
             }
-            if (out.offset < out.size()) return;
+            if (out.offset < out.bytes.size()) return;
             const VessixPort reply = out.reply;
             _outbox.pop_front();
             postOk(reply);
@@ -388,7 +407,8 @@ private:
     int _listen = -1;
     ino_t _socketInode = 0;
     int _wake[2] = {-1, -1};
-    FrameReader _reader;
+    FrameReader _reader{kDataHeadroom};
+    std::string _message;  // reused: large messages would otherwise fault in fresh pages each time
     std::thread _thread;
     std::atomic<bool> _stopped{false};
 };
@@ -417,7 +437,7 @@ void restartServer(const uint8_t* args, int32_t length, VessixPort replyPort) {
     VessixPort framePort = 0;
     if (portText) {
         try {
-            framePort = std::stoll(*portText);
+            framePort = std::stoll(std::string(*portText));
         } catch (...) {
             framePort = 0;
         }
@@ -427,7 +447,7 @@ void restartServer(const uint8_t* args, int32_t length, VessixPort replyPort) {
         return;
     }
     stopServer();
-    auto server = std::make_shared<Server>(*path, framePort);
+    auto server = std::make_shared<Server>(std::string(*path), framePort);
     {
         std::lock_guard lock(gServerMutex);
         gServer = server;
@@ -462,7 +482,7 @@ VESSIX_EXPORT void vessix_dispatch(VessixPort replyPort, int32_t functionId, con
         return;
     case VESSIX_FN_SEND_IPC_MESSAGE: {
         ArgReader reader(args, length);
-        auto message = reader.bytes();
+        const auto message = reader.bytes();
         if (!message) {
             postText(replyPort, VESSIX_MSG_ERROR, "sendIpcMessage: malformed arguments");
             return;
@@ -472,7 +492,7 @@ VESSIX_EXPORT void vessix_dispatch(VessixPort replyPort, int32_t functionId, con
             postText(replyPort, VESSIX_MSG_ERROR, "IPC server is not running");
             return;
         }
-        server->send(std::move(*message), replyPort);
+        server->send(*message, replyPort);
         return;
     }
     case VESSIX_FN_STOP_IPC_SERVER:

@@ -271,6 +271,7 @@ public:
             schedule(after, [this, event] { pushEvent(event.value("type", "log"), event.value("data", json())); });
         }
         char buffer[256 * 1024];
+        std::string message;
         for (;;) {
             int timeout = -1;
             if (!_timers.empty()) {
@@ -287,7 +288,6 @@ public:
                 std::cerr << "stand-in core: oversized message\n";
                 return 4;
             }
-            std::string message;
             while (_reader.next(message)) handle(message);
         }
     }
@@ -349,11 +349,12 @@ private:
         const json idField = field("id");
         const std::string method = methodField.is_string() ? methodField.get<std::string>() : "";
         const std::string id = idField.is_string() ? idField.get<std::string>() : "";
-        std::string rawData = "null";
+        std::string rawStorage;
+        std::string_view rawData = "null";
         if (request.is_object()) {
-            rawData = request.contains("data") ? request["data"].dump() : "null";
+            if (request.contains("data")) rawData = rawStorage = request["data"].dump();
         } else if (fields.count("data")) {
-            rawData = std::string(fields["data"]);
+            rawData = fields["data"];
         }
 
         const json rule = _script.contains("methods") ? _script["methods"].value(method, json::object()) : json::object();
@@ -368,8 +369,9 @@ private:
 
         Reply reply;
         std::string dataText;
+        std::string_view dataView;
         if (method == "message" && !rule.contains("data")) {
-            dataText = rawData;  // an echo: the data goes back as it came
+            dataView = rawData;  // an echo: the data goes back as it came
         } else {
             try {
                 reply = answer(method, json::parse(rawData, nullptr, false));
@@ -378,20 +380,27 @@ private:
             }
             if (rule.contains("data")) reply.data = rule["data"];
             dataText = reply.data.dump();
+            dataView = dataText;
         }
         if (rule.contains("code")) reply.code = rule["code"];
         auto delay = std::chrono::milliseconds(rule.value("delayMs", 0)) + reply.delay;
 
         const std::string replyId = behavior == "wrong" ? id + "-wrong" : id;
-        std::string out;
-        out.reserve(dataText.size() + method.size() + replyId.size() + 48);
+        std::string out = std::move(_outBuffer);
+        out.clear();
+        out.reserve(dataView.size() + method.size() + replyId.size() + 48);
         out.append("{\"method\":").append(json(method).dump());
-        out.append(",\"data\":").append(dataText);
+        out.append(",\"data\":").append(dataView);
         out.append(",\"id\":").append(json(replyId).dump());
         out.append(",\"code\":").append(reply.code.dump()).append("}");
         if (behavior == "malformed") out = out.substr(0, out.size() / 2);
 
         const json after = _script.contains("on") ? _script["on"].value(method, json::array()) : json::array();
+        if (delay.count() == 0 && after.empty() && !reply.followUp) {
+            sendText(out);
+            _outBuffer = std::move(out);  // kept for the next reply
+            return;
+        }
         auto finish = [this, out = std::move(out), after, followUp = std::move(reply.followUp)] {
             sendText(out);
             if (followUp) followUp();
@@ -709,6 +718,7 @@ private:
     json _script;
     std::string _journal;
     wire::FrameReader _reader;
+    std::string _outBuffer;
     std::multimap<Clock::time_point, std::function<void()>> _timers;
 
     std::string _home;
