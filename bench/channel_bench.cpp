@@ -7,10 +7,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QThread>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -50,11 +50,14 @@ struct Channel {
                 co_await VessixLib::instance().init(QStringLiteral(OSTRUNE_VESSIX_LIBRARY));
                 done = true;
             }();
-            while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            while (!done)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
-        transport = std::make_unique<IPCCoreTransport>(QDir(dir.path()).filePath(QStringLiteral("ipc/QuellixSocket_1.sock")));
+        transport = std::make_unique<IPCCoreTransport>(
+            QDir(dir.path()).filePath(QStringLiteral("ipc/QuellixSocket_1.sock")));
         auto init = transport->init();
-        while (!transport->readySignal().isCompleted()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (!transport->readySignal().isCompleted())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         transport->dataStream()->listen([this](const QByteArray&) { ++replies; });
         core.start(QStringLiteral(OSTRUNE_FAKE_CORE_PATH), {transport->socketPath()});
         QDeadlineTimer deadline(10000);
@@ -73,7 +76,8 @@ struct Channel {
     bool roundTrip(const QString& request) {
         const int before = replies;
         transport->send(request);
-        while (replies == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (replies == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return true;
     }
 };
@@ -90,7 +94,8 @@ void BM_Channel(benchmark::State& state) {
         return;
     }
     const QString request = QString::fromStdString(requestOf(size_t(state.range(0))));
-    for (auto _ : state) c.roundTrip(request);
+    for (auto _ : state)
+        c.roundTrip(request);
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0) * 2);
 }
 
@@ -115,13 +120,15 @@ BENCHMARK(BM_BareEcho)->Arg(1024)->Arg(1 << 20)->UseRealTime();
 int main(int argc, char** argv) {
     // The echo process starts before any thread exists.
     int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return 1;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        return 1;
     const pid_t echo = ::fork();
     if (echo == 0) {
         ::close(fds[0]);
         std::string message;
         while (ostrune::vessix::readFrame(fds[1], message) == ostrune::vessix::ReadStatus::ok) {
-            if (!ostrune::vessix::writeFrame(fds[1], message)) break;
+            if (!ostrune::vessix::writeFrame(fds[1], message))
+                break;
         }
         ::_exit(0);
     }
@@ -129,7 +136,8 @@ int main(int argc, char** argv) {
     gEchoFd = fds[0];
 
     QCoreApplication app(argc, argv);
-    const int rc = ostrune::bench::runWithRatio(argc, argv, "BM_Channel/1024/real_time", "BM_BareEcho/1024/real_time");
+    const int rc = ostrune::bench::runWithRatio(argc, argv, "BM_Channel/1024/real_time",
+                                                "BM_BareEcho/1024/real_time");
     ::close(gEchoFd);
     ::waitpid(echo, nullptr, 0);
     return rc;

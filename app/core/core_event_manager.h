@@ -57,6 +57,8 @@ private:
     std::unique_ptr<QObject> _context;
 };
 
-inline CoreEventManager& coreEventManager() { return CoreEventManager::instance(); }
+inline CoreEventManager& coreEventManager() {
+    return CoreEventManager::instance();
+}
 
 }  // namespace ostrune

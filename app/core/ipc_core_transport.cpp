@@ -30,10 +30,13 @@ IPCCoreTransport::IPCCoreTransport(QString socketPath, ApiSource api)
     : _socketPath(std::move(socketPath)), _api(std::move(api)), _dataStream(DataStream::create()) {}
 
 IPCCoreTransport::~IPCCoreTransport() {
-    if (_subscription) _subscription->cancel();
+    if (_subscription)
+        _subscription->cancel();
 }
 
-VessixLibApi& IPCCoreTransport::api() const { return _api ? _api() : VessixLib::instance().api(); }
+VessixLibApi& IPCCoreTransport::api() const {
+    return _api ? _api() : VessixLib::instance().api();
+}
 
 QCoro::Task<> IPCCoreTransport::init() {
     std::exception_ptr failure;
@@ -41,13 +44,15 @@ QCoro::Task<> IPCCoreTransport::init() {
         _frames = api().restartIpcServer(_socketPath);
         _subscription = _frames->listen([this](const QByteArray& frame) { handleFrame(frame); },
                                         [](const QString& error) {
-                                            commonPrint().log(QStringLiteral("IPC error: ") + error, LogLevel::error);
+                                            commonPrint().log(QStringLiteral("IPC error: ") + error,
+                                                              LogLevel::error);
                                         });
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        commonPrint().log(QStringLiteral("Failed to start IPC server: ") + errorText(failure), LogLevel::error);
+        commonPrint().log(QStringLiteral("Failed to start IPC server: ") + errorText(failure),
+                          LogLevel::error);
         std::rethrow_exception(failure);
     }
     const Completer<Unit> ready = _ready;
@@ -55,31 +60,37 @@ QCoro::Task<> IPCCoreTransport::init() {
 }
 
 void IPCCoreTransport::handleFrame(const QByteArray& frame) {
-    if (frame.isEmpty()) return;
+    if (frame.isEmpty())
+        return;
     const auto type = static_cast<unsigned char>(frame.at(0));
     switch (type) {
-    case 0:
-        commonPrint().log(QStringLiteral("IPC Ready"));
-        if (!_ready.isCompleted()) _ready.complete(Unit{});
-        break;
-    case 1:
-        commonPrint().log(QStringLiteral("IPC Connected"));
-        if (!_connected.isCompleted()) _connected.complete(Unit{});
-        break;
-    case 2:
-        commonPrint().log(QStringLiteral("IPC Disconnected"));
-        _connected = Completer<Unit>();
-        if (_onDisconnect) _onDisconnect();
-        break;
-    case 3:
-        _dataStream->add(frame.mid(1));
-        break;
-    case 4:
-        commonPrint().log(QStringLiteral("IPC error: ") + QString::fromUtf8(frame.mid(1)), LogLevel::error);
-        break;
-    default:
-        commonPrint().log(QStringLiteral("IPC unknown frame type: %1").arg(type), LogLevel::warning);
-        break;
+        case 0:
+            commonPrint().log(QStringLiteral("IPC Ready"));
+            if (!_ready.isCompleted())
+                _ready.complete(Unit{});
+            break;
+        case 1:
+            commonPrint().log(QStringLiteral("IPC Connected"));
+            if (!_connected.isCompleted())
+                _connected.complete(Unit{});
+            break;
+        case 2:
+            commonPrint().log(QStringLiteral("IPC Disconnected"));
+            _connected = Completer<Unit>();
+            if (_onDisconnect)
+                _onDisconnect();
+            break;
+        case 3:
+            _dataStream->add(frame.mid(1));
+            break;
+        case 4:
+            commonPrint().log(QStringLiteral("IPC error: ") + QString::fromUtf8(frame.mid(1)),
+                              LogLevel::error);
+            break;
+        default:
+            commonPrint().log(QStringLiteral("IPC unknown frame type: %1").arg(type),
+                              LogLevel::warning);
+            break;
     }
 }
 
@@ -91,7 +102,9 @@ void IPCCoreTransport::send(const QString& text) {
     }
 }
 
-void IPCCoreTransport::disconnected() { _connected = Completer<Unit>(); }
+void IPCCoreTransport::disconnected() {
+    _connected = Completer<Unit>();
+}
 
 QCoro::Task<> IPCCoreTransport::close() {
     if (_subscription) {

@@ -44,7 +44,9 @@ public:
     bool isConnected() const { return _connected.isCompleted(); }
 
     // Runs after a Disconnected frame has been handled.
-    void setDisconnectCallback(std::function<void()> callback) { _onDisconnect = std::move(callback); }
+    void setDisconnectCallback(std::function<void()> callback) {
+        _onDisconnect = std::move(callback);
+    }
 
     void handleFrame(const QByteArray& frame);
 

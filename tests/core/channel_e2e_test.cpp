@@ -23,7 +23,8 @@ namespace {
 bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
     QDeadlineTimer deadline(ms);
     while (!done()) {
-        if (deadline.hasExpired()) return false;
+        if (deadline.hasExpired())
+            return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     }
     return true;
@@ -57,7 +58,8 @@ struct ChannelE2E : ::testing::Test {
     int nextId = 1;
 
     static void SetUpTestSuite() {
-        if (!VessixLib::instance().isInitialised()) runTask(VessixLib::instance().init(QStringLiteral(OSTRUNE_VESSIX_LIBRARY)));
+        if (!VessixLib::instance().isInitialised())
+            runTask(VessixLib::instance().init(QStringLiteral(OSTRUNE_VESSIX_LIBRARY)));
     }
 
     void SetUp() override {
@@ -67,7 +69,8 @@ struct ChannelE2E : ::testing::Test {
     }
 
     void TearDown() override {
-        if (transport) runTask(transport->close());
+        if (transport)
+            runTask(transport->close());
         if (core.state() != QProcess::NotRunning) {
             core.kill();
             core.waitForFinished(3000);
@@ -76,7 +79,8 @@ struct ChannelE2E : ::testing::Test {
 
     void start(const json& script = json::object()) {
         files.setScript(script);
-        transport = std::make_unique<IPCCoreTransport>(home.file(QStringLiteral("ipc/QuellixSocket_3.sock")));
+        transport = std::make_unique<IPCCoreTransport>(
+            home.file(QStringLiteral("ipc/QuellixSocket_3.sock")));
         runTask(transport->init());
         transport->setDisconnectCallback([this] { ++disconnects; });
         transport->dataStream()->listen([this](const QByteArray& payload) {
@@ -85,7 +89,8 @@ struct ChannelE2E : ::testing::Test {
         });
         core.setProcessEnvironment(files.environment());
         core.start(test::FakeCoreFiles::program(), {transport->socketPath()});
-        ASSERT_TRUE(waitUntil([&] { return transport->isConnected(); })) << "the stand-in core did not connect";
+        ASSERT_TRUE(waitUntil([&] { return transport->isConnected(); }))
+            << "the stand-in core did not connect";
     }
 
     std::string send(const std::string& method, const json& data = nullptr) {
@@ -100,40 +105,51 @@ struct ChannelE2E : ::testing::Test {
 
     const json* replyTo(const std::string& id) const {
         for (const auto& m : messages) {
-            if (m.is_object() && m.value("id", "") == id) return &m;
+            if (m.is_object() && m.value("id", "") == id)
+                return &m;
         }
         return nullptr;
     }
 
     json call(const std::string& method, const json& data = nullptr) {
         const std::string id = send(method, data);
-        if (!waitUntil([&] { return replyTo(id) != nullptr; })) return json();
+        if (!waitUntil([&] { return replyTo(id) != nullptr; }))
+            return json();
         return *replyTo(id);
     }
 
     std::vector<json> events() const {
         std::vector<json> out;
         for (const auto& m : messages) {
-            if (m.is_object() && m.value("id", "x").empty()) out.push_back(m["data"]);
+            if (m.is_object() && m.value("id", "x").empty())
+                out.push_back(m["data"]);
         }
         return out;
     }
 
     void initCore() {
-        ASSERT_EQ(call("initClash", json{{"home-dir", home.path().toStdString()}, {"version", 14}}.dump())["data"], true);
+        ASSERT_EQ(
+            call("initClash",
+                 json{{"home-dir", home.path().toStdString()}, {"version", 14}}.dump())["data"],
+            true);
     }
 };
 
-json parsed(const json& text) { return json::parse(text.get<std::string>(), nullptr, false); }
+json parsed(const json& text) {
+    return json::parse(text.get<std::string>(), nullptr, false);
+}
 
 TEST_F(ChannelE2E, EveryMethodIsAnsweredOnceInTheShapeTheAppReads) {
-    start({{"connections", json::array({{{"id", "c1"}}, {{"id", "c2"}}})}, {"delays", {{"node-a", 120}}}});
+    start({{"connections", json::array({{{"id", "c1"}}, {{"id", "c2"}}})},
+           {"delays", {{"node-a", 120}}}});
     const std::string home_ = home.path().toStdString();
     const QString doomed = home.file(QStringLiteral("doomed.txt"));
     QFile(doomed).open(QIODevice::WriteOnly);
     const auto isEmptyText = [](const json& d) { return d == ""; };
     const auto isTrue = [](const json& d) { return d == true; };
-    const auto isTrafficText = [](const json& d) { return parsed(d).contains("up") && parsed(d).contains("down"); };
+    const auto isTrafficText = [](const json& d) {
+        return parsed(d).contains("up") && parsed(d).contains("down");
+    };
     struct Case {
         std::string method;
         json data;
@@ -148,16 +164,26 @@ TEST_F(ChannelE2E, EveryMethodIsAnsweredOnceInTheShapeTheAppReads) {
         {"validateConfig", home_ + "/config.yaml", isEmptyText},
         {"updateConfig", json{{"mode", "rule"}, {"log-level", "info"}}.dump(), isEmptyText},
         {"getConfig", home_ + "/config.yaml",
-         [](const json& d) { return d["rule"] == json::array({"MATCH,Proxy"}) && !d.contains("rules") && d["mixed-port"] == 7890; }},
-        {"setupConfig", json{{"selected-map", json::object()}, {"test-url", "https://t"}}.dump(), isEmptyText},
-        {"getProxies", nullptr, [](const json& d) { return d["proxies"].is_object() && d["all"].is_array(); }},
-        {"changeProxy", json{{"group-name", "Proxy"}, {"proxy-name", "node-b"}}.dump(), isEmptyText},
+         [](const json& d) {
+             return d["rule"] == json::array({"MATCH,Proxy"}) && !d.contains("rules") &&
+                    d["mixed-port"] == 7890;
+         }},
+        {"setupConfig", json{{"selected-map", json::object()}, {"test-url", "https://t"}}.dump(),
+         isEmptyText},
+        {"getProxies", nullptr,
+         [](const json& d) { return d["proxies"].is_object() && d["all"].is_array(); }},
+        {"changeProxy", json{{"group-name", "Proxy"}, {"proxy-name", "node-b"}}.dump(),
+         isEmptyText},
         {"getTraffic", true, isTrafficText},
         {"getTotalTraffic", false, isTrafficText},
         {"resetTraffic", nullptr, isTrue},
-        {"asyncTestDelay", json{{"proxy-name", "node-a"}, {"timeout", 5000}, {"test-url", "https://t"}}.dump(),
-         [](const json& d) { return parsed(d) == json{{"name", "node-a"}, {"url", "https://t"}, {"value", 120}}; }},
-        {"getConnections", nullptr, [](const json& d) { return parsed(d)["connections"].size() == 2; }},
+        {"asyncTestDelay",
+         json{{"proxy-name", "node-a"}, {"timeout", 5000}, {"test-url", "https://t"}}.dump(),
+         [](const json& d) {
+             return parsed(d) == json{{"name", "node-a"}, {"url", "https://t"}, {"value", 120}};
+         }},
+        {"getConnections", nullptr,
+         [](const json& d) { return parsed(d)["connections"].size() == 2; }},
         {"closeConnection", "c1", isTrue},
         {"closeConnections", nullptr, isTrue},
         {"resetConnections", nullptr, isTrue},
@@ -165,18 +191,21 @@ TEST_F(ChannelE2E, EveryMethodIsAnsweredOnceInTheShapeTheAppReads) {
         {"getExternalProvider", "sub",
          [](const json& d) {
              const json p = parsed(d);
-             return p["name"] == "sub" && p["type"] == "Proxy" && p["vehicle-type"] == "HTTP" && p["count"] == 0 &&
-                    p["update-at"].is_string();
+             return p["name"] == "sub" && p["type"] == "Proxy" && p["vehicle-type"] == "HTTP" &&
+                    p["count"] == 0 && p["update-at"].is_string();
          }},
-        {"updateGeoData", json{{"geo-type", "GEOIP"}, {"geo-name", "GEOIP.dat"}}.dump(), isEmptyText},
+        {"updateGeoData", json{{"geo-type", "GEOIP"}, {"geo-name", "GEOIP.dat"}}.dump(),
+         isEmptyText},
         {"updateExternalProvider", "sub", isEmptyText},
-        {"sideLoadExternalProvider", json{{"providerName", "sub"}, {"data", "proxies: []"}}.dump(), isEmptyText},
+        {"sideLoadExternalProvider", json{{"providerName", "sub"}, {"data", "proxies: []"}}.dump(),
+         isEmptyText},
         {"startLog", nullptr, isTrue},
         {"stopLog", nullptr, isTrue},
         {"startListener", nullptr, isTrue},
         {"stopListener", nullptr, isTrue},
         {"getCountryCode", nullptr, isEmptyText},
-        {"getMemory", nullptr, [](const json& d) { return d.is_string() && std::stoll(d.get<std::string>()) > 0; }},
+        {"getMemory", nullptr,
+         [](const json& d) { return d.is_string() && std::stoll(d.get<std::string>()) > 0; }},
         {"deleteFile", doomed.toStdString(), isEmptyText},
         {"setState", "{}", isEmptyText},
         {"startTun", nullptr, isTrue},
@@ -207,14 +236,20 @@ TEST_F(ChannelE2E, EveryMethodIsAnsweredOnceInTheShapeTheAppReads) {
 TEST_F(ChannelE2E, GroupsAndSelectionsFollowTheConfig) {
     start({{"delays", {{"node-a", 300}, {"node-b", 80}, {"node-c", -1}}}});
     initCore();
-    ASSERT_EQ(call("setupConfig", json{{"selected-map", {{"Proxy", "Auto"}, {"GLOBAL", "Proxy"}}}, {"test-url", "https://t"}}.dump())["data"], "");
+    ASSERT_EQ(call("setupConfig", json{{"selected-map", {{"Proxy", "Auto"}, {"GLOBAL", "Proxy"}}},
+                                       {"test-url", "https://t"}}
+                                      .dump())["data"],
+              "");
     json data = call("getProxies")["data"];
     const json& proxies = data["proxies"];
-    EXPECT_EQ(data["all"], json::array({"DIRECT", "REJECT", "node-a", "node-b", "node-c", "Proxy", "Auto", "Backup",
-                                        "Balance", "Chain", "GLOBAL"}));
+    EXPECT_EQ(data["all"], json::array({"DIRECT", "REJECT", "node-a", "node-b", "node-c", "Proxy",
+                                        "Auto", "Backup", "Balance", "Chain", "GLOBAL"}));
     EXPECT_EQ(proxies["node-a"], json({{"name", "node-a"}, {"type", "Shadowsocks"}}));
     EXPECT_EQ(proxies["node-b"]["type"], "Vmess");
-    EXPECT_EQ(proxies["Proxy"], json({{"name", "Proxy"}, {"type", "Selector"}, {"all", {"node-a", "node-b", "Auto"}}, {"now", "Auto"}}));
+    EXPECT_EQ(proxies["Proxy"], json({{"name", "Proxy"},
+                                      {"type", "Selector"},
+                                      {"all", {"node-a", "node-b", "Auto"}},
+                                      {"now", "Auto"}}));
     EXPECT_EQ(proxies["Auto"]["type"], "URLTest");
     EXPECT_EQ(proxies["Auto"]["now"], "node-b");  // the fastest
     EXPECT_EQ(proxies["Auto"]["testUrl"], "https://auto.test/204");
@@ -229,38 +264,57 @@ TEST_F(ChannelE2E, GroupsAndSelectionsFollowTheConfig) {
     EXPECT_EQ(proxies["GLOBAL"]["all"].size(), 10u);
 
     const auto change = [&](const char* group, const char* proxy) {
-        return call("changeProxy", json{{"group-name", group}, {"proxy-name", proxy}}.dump())["data"];
+        return call("changeProxy",
+                    json{{"group-name", group}, {"proxy-name", proxy}}.dump())["data"];
     };
     EXPECT_EQ(change("Proxy", "node-a"), "");
     EXPECT_EQ(change("Balance", "node-a"), "proxy group Balance does not support selection");
     EXPECT_EQ(change("Nope", "node-a"), "proxy group Nope not found");
     EXPECT_EQ(change("Proxy", "node-c"), "proxy node-c not found in group Proxy");
     // A new set-up without a choice for the group keeps the selection.
-    ASSERT_EQ(call("setupConfig", json{{"selected-map", json::object()}, {"test-url", "https://t"}}.dump())["data"], "");
+    ASSERT_EQ(
+        call("setupConfig",
+             json{{"selected-map", json::object()}, {"test-url", "https://t"}}.dump())["data"],
+        "");
     EXPECT_EQ(call("getProxies")["data"]["proxies"]["Proxy"]["now"], "node-a");
 
     const json missing = call("getConfig", home.file("profiles/404.yaml").toStdString());
     EXPECT_EQ(missing["code"], -1);
-    EXPECT_EQ(missing["data"], "open " + home.file("profiles/404.yaml").toStdString() + ": no such file or directory");
+    EXPECT_EQ(missing["data"], "open " + home.file("profiles/404.yaml").toStdString() +
+                                   ": no such file or directory");
     QFile broken(home.file(QStringLiteral("broken.yaml")));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("proxy-groups:\n  - {name: G, type: select, proxies: [ghost]}\n");
     broken.close();
-    EXPECT_EQ(call("validateConfig", broken.fileName().toStdString())["data"], "proxy group G: proxy ghost not found");
+    EXPECT_EQ(call("validateConfig", broken.fileName().toStdString())["data"],
+              "proxy group G: proxy ghost not found");
 }
 
 TEST_F(ChannelE2E, PushedEventsReachTheListenersInArrivalOrder) {
-    start({{"events",
-            json::array({{{"afterMs", 0}, {"type", "log"}, {"data", {{"LogLevel", "info"}, {"Payload", "dropped: log is off"}}}},
-                         {{"afterMs", 10}, {"type", "delay"}, {"data", {{"name", "node-a"}, {"url", "u"}, {"value", 42}}}},
-                         {{"afterMs", 20}, {"type", "request"}, {"data", {{"id", "conn-1"}}}}})},
-           {"on", {{"startLog", json::array({{{"type", "log"}, {"data", {{"LogLevel", "error"}, {"Payload", "bad"}}}}})}}}});
+    start(
+        {{"events",
+          json::array({{{"afterMs", 0},
+                        {"type", "log"},
+                        {"data", {{"LogLevel", "info"}, {"Payload", "dropped: log is off"}}}},
+                       {{"afterMs", 10},
+                        {"type", "delay"},
+                        {"data", {{"name", "node-a"}, {"url", "u"}, {"value", 42}}}},
+                       {{"afterMs", 20}, {"type", "request"}, {"data", {{"id", "conn-1"}}}}})},
+         {"on",
+          {{"startLog", json::array({{{"type", "log"},
+                                      {"data", {{"LogLevel", "error"}, {"Payload", "bad"}}}}})}}}});
 
     struct Listener : CoreEventListener {
         QStringList seen;
-        void onLog(const json& log) override { seen << "log " + QString::fromStdString(log.value("Payload", "")); }
-        void onDelay(const json& delay) override { seen << "delay " + QString::number(delay.value("value", 0)); }
-        void onRequest(const json& info) override { seen << "request " + QString::fromStdString(info.value("id", "")); }
+        void onLog(const json& log) override {
+            seen << "log " + QString::fromStdString(log.value("Payload", ""));
+        }
+        void onDelay(const json& delay) override {
+            seen << "delay " + QString::number(delay.value("value", 0));
+        }
+        void onRequest(const json& info) override {
+            seen << "request " + QString::fromStdString(info.value("id", ""));
+        }
         void onLoaded(const QString& name) override { seen << "loaded " + name; }
         void onCrash(const QString& message) override { seen << "crash " + message; }
     } listener;
@@ -270,16 +324,23 @@ TEST_F(ChannelE2E, PushedEventsReachTheListenersInArrivalOrder) {
     const auto forward = [&] {
         for (; handled < messages.size(); ++handled) {
             const json& m = messages[handled];
-            if (m.value("id", "x").empty()) manager.sendEvent(CoreEvent::fromJson(m["data"]));
+            if (m.value("id", "x").empty())
+                manager.sendEvent(CoreEvent::fromJson(m["data"]));
         }
     };
-    ASSERT_TRUE(waitUntil([&] { forward(); return listener.seen.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] {
+        forward();
+        return listener.seen.size() == 2;
+    }));
     call("startLog");
     initCore();
     call("updateExternalProvider", "sub");  // only known after set-up
     call("setupConfig", json{{"selected-map", json::object()}, {"test-url", "u"}}.dump());
     call("updateExternalProvider", "sub");
-    ASSERT_TRUE(waitUntil([&] { forward(); return listener.seen.size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] {
+        forward();
+        return listener.seen.size() == 4;
+    }));
     EXPECT_EQ(listener.seen, (QStringList{"delay 42", "request conn-1", "log bad", "loaded sub"}));
 }
 
@@ -305,15 +366,18 @@ TEST_F(ChannelE2E, ScriptedMisbehaviourPerMethod) {
     EXPECT_NE(replyTo(wrong + "-wrong"), nullptr);
     // The malformed reply arrived as one payload that is not JSON.
     int unreadable = 0;
-    for (const auto& m : messages) unreadable += m.is_discarded() ? 1 : 0;
+    for (const auto& m : messages)
+        unreadable += m.is_discarded() ? 1 : 0;
     EXPECT_EQ(unreadable, 1);
-    EXPECT_EQ(files.journalMethods(), (QStringList{"getIsInit", "getTraffic", "getMemory", "getConnections", "getConfig"}));
+    EXPECT_EQ(files.journalMethods(),
+              (QStringList{"getIsInit", "getTraffic", "getMemory", "getConnections", "getConfig"}));
 }
 
 TEST_F(ChannelE2E, LargeMultiByteMessagesCrossWhole) {
     start();
     std::string big;
-    while (big.size() < 1024 * 1024) big += "Grüße, 你好, 🙂 ";
+    while (big.size() < 1024 * 1024)
+        big += "Grüße, 你好, 🙂 ";
     const json reply = call("message", big);
     ASSERT_TRUE(reply.is_object());
     EXPECT_TRUE(reply["data"] == big);

@@ -14,7 +14,8 @@ using json = nlohmann::ordered_json;
 namespace {
 
 void pump() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
 }
 
 // Records every call as "<name> <operation>:<payload>"; an optional hook runs after recording.
@@ -31,14 +32,18 @@ public:
 
 private:
     void record(const char* op, const std::string& payload) {
-        _calls << QStringLiteral("%1 %2:%3").arg(_name, QLatin1String(op), QString::fromStdString(payload));
-        if (hook) hook();
+        _calls << QStringLiteral("%1 %2:%3")
+                      .arg(_name, QLatin1String(op), QString::fromStdString(payload));
+        if (hook)
+            hook();
     }
     QString _name;
     QStringList& _calls;
 };
 
-CoreEvent event(CoreEventType type, json data) { return CoreEvent{type, std::move(data)}; }
+CoreEvent event(CoreEventType type, json data) {
+    return CoreEvent{type, std::move(data)};
+}
 
 struct CoreEventManagerTest : ::testing::Test {
     CoreEventManager manager;
@@ -50,13 +55,15 @@ struct CoreEventManagerTest : ::testing::Test {
 TEST_F(CoreEventManagerTest, DispatchesLaterInSendingOrderByType) {
     manager.addListener(&a);
     manager.sendEvent(event(CoreEventType::log, {{"LogLevel", "error"}, {"Payload", "boom"}}));
-    manager.sendEvent(event(CoreEventType::delay, {{"name", "node-a"}, {"url", "u"}, {"value", 80}}));
+    manager.sendEvent(
+        event(CoreEventType::delay, {{"name", "node-a"}, {"url", "u"}, {"value", 80}}));
     manager.sendEvent(event(CoreEventType::request, {{"id", "c1"}}));
     manager.sendEvent(event(CoreEventType::loaded, "sub"));
     manager.sendEvent(event(CoreEventType::crash, "core done"));
     EXPECT_TRUE(calls.isEmpty());  // never inside sendEvent
     pump();
-    EXPECT_EQ(calls, (QStringList{"A log:boom", "A delay:node-a", "A request:c1", "A loaded:sub", "A crash:core done"}));
+    EXPECT_EQ(calls, (QStringList{"A log:boom", "A delay:node-a", "A request:c1", "A loaded:sub",
+                                  "A crash:core done"}));
 }
 
 TEST_F(CoreEventManagerTest, PayloadOfTheWrongKindReachesNobody) {
@@ -108,14 +115,16 @@ TEST_F(CoreEventManagerTest, ListenersMayLeaveDuringDispatch) {
 TEST_F(CoreEventManagerTest, EventSentByAListenerFollowsTheCurrentOne) {
     bool sent = false;
     a.hook = [&] {
-        if (!sent) manager.sendEvent(event(CoreEventType::loaded, "inner"));
+        if (!sent)
+            manager.sendEvent(event(CoreEventType::loaded, "inner"));
         sent = true;
     };
     manager.addListener(&a);
     manager.addListener(&b);
     manager.sendEvent(event(CoreEventType::loaded, "outer"));
     pump();
-    EXPECT_EQ(calls, (QStringList{"A loaded:outer", "B loaded:outer", "A loaded:inner", "B loaded:inner"}));
+    EXPECT_EQ(calls, (QStringList{"A loaded:outer", "B loaded:outer", "A loaded:inner",
+                                  "B loaded:inner"}));
 }
 
 TEST_F(CoreEventManagerTest, AFailingListenerDoesNotStopTheOthers) {
@@ -137,7 +146,8 @@ TEST(CoreEventRead, TypeIsRequiredAndKnown) {
     EXPECT_EQ(loaded, (CoreEvent{CoreEventType::loaded, "p1"}));
     EXPECT_TRUE(CoreEvent::fromJson(json{{"type", "crash"}}).data.is_null());
     EXPECT_EQ(loaded.toJson().dump(), R"({"type":"loaded","data":"p1"})");
-    for (const json& bad : {json{{"data", "x"}}, json{{"type", "Log"}}, json{{"type", 1}}, json("log")}) {
+    for (const json& bad :
+         {json{{"data", "x"}}, json{{"type", "Log"}}, json{{"type", 1}}, json("log")}) {
         EXPECT_THROW(CoreEvent::fromJson(bad), std::runtime_error) << bad.dump();
     }
 }

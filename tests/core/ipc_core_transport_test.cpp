@@ -26,7 +26,8 @@ public:
     QCoro::Task<> initApp() override { co_return; }
     std::shared_ptr<FrameStream> restartIpcServer(const QString& path) override {
         calls << QStringLiteral("restart ") + path;
-        if (failRestart) throw VessixError("server refused");
+        if (failRestart)
+            throw VessixError("server refused");
         frames = FrameStream::create();
         return frames;
     }
@@ -40,10 +41,13 @@ public:
     }
 };
 
-QByteArray frame(int type, const QByteArray& payload = {}) { return QByteArray(1, char(type)) + payload; }
+QByteArray frame(int type, const QByteArray& payload = {}) {
+    return QByteArray(1, char(type)) + payload;
+}
 
 void pump() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
 }
 
 struct TransportTest : ::testing::Test {
@@ -52,7 +56,9 @@ struct TransportTest : ::testing::Test {
                                [this]() -> VessixLibApi& { return api; }};
     QStringList console;
 
-    void SetUp() override { commonPrint().setConsole([this](const QString& line) { console << line; }); }
+    void SetUp() override {
+        commonPrint().setConsole([this](const QString& line) { console << line; });
+    }
     void TearDown() override { commonPrint().setConsole({}); }
 
     void startReady() {
@@ -102,8 +108,9 @@ TEST_F(TransportTest, ConnectionFramesSwapTheConnectedSignal) {
 
     api.frames->add(frame(1));
     EXPECT_TRUE(transport.isConnected());
-    EXPECT_EQ(console, (QStringList{"[APP] IPC Ready", "[APP] IPC Disconnected", "[APP] IPC Connected",
-                                    "[APP] IPC Connected", "[APP] IPC Disconnected", "[APP] IPC Connected"}));
+    EXPECT_EQ(console, (QStringList{"[APP] IPC Ready", "[APP] IPC Disconnected",
+                                    "[APP] IPC Connected", "[APP] IPC Connected",
+                                    "[APP] IPC Disconnected", "[APP] IPC Connected"}));
 }
 
 TEST_F(TransportTest, WaiterOnAReplacedSignalEndsByItsOwnTimeLimit) {
@@ -111,7 +118,13 @@ TEST_F(TransportTest, WaiterOnAReplacedSignalEndsByItsOwnTimeLimit) {
     startReady();
     auto old = transport.connectedSignal();
     bool timedOut = false;
-    auto waiter = withTimeout(old.future(), [] {}, [&] { timedOut = true; return Unit{}; }, 10s);
+    auto waiter = withTimeout(
+        old.future(), [] {},
+        [&] {
+            timedOut = true;
+            return Unit{};
+        },
+        10s);
     transport.disconnected();  // no callback, nothing sent
     api.frames->add(frame(1));
     EXPECT_TRUE(transport.isConnected());
@@ -143,8 +156,9 @@ TEST_F(TransportTest, ErrorsAndUnknownFramesAreLoggedOnly) {
     api.frames->add(frame(9, "x"));
     api.frames->addError(QStringLiteral("stream broke"));
     api.frames->add(frame(1));  // still listening
-    EXPECT_EQ(console, (QStringList{"[APP] IPC error: accept failed", "[APP] IPC unknown frame type: 9",
-                                    "[APP] IPC error: stream broke", "[APP] IPC Connected"}));
+    EXPECT_EQ(console,
+              (QStringList{"[APP] IPC error: accept failed", "[APP] IPC unknown frame type: 9",
+                           "[APP] IPC error: stream broke", "[APP] IPC Connected"}));
     EXPECT_TRUE(transport.isConnected());
 }
 
@@ -157,8 +171,10 @@ TEST_F(TransportTest, InitFailureIsLoggedAndRethrown) {
     console.clear();
     IPCCoreTransport plain(QStringLiteral("/run/ostrune/QuellixSocket_1.sock"));
     EXPECT_THROW(runTask(plain.init()), VessixError);
-    EXPECT_EQ(console, QStringList{"[APP] Failed to start IPC server: The native bridge has not been initialised: "
-                                   "await VessixLib.init() before using it"});
+    EXPECT_EQ(
+        console,
+        QStringList{"[APP] Failed to start IPC server: The native bridge has not been initialised: "
+                    "await VessixLib.init() before using it"});
     plain.send(QStringLiteral("{}"));  // not reported to the caller
 }
 

@@ -15,7 +15,8 @@ std::vector<std::string> feedInChunks(const std::string& wire, size_t chunk) {
     for (size_t at = 0; at < wire.size(); at += chunk) {
         EXPECT_TRUE(reader.feed(wire.data() + at, std::min(chunk, wire.size() - at)));
         std::string message;
-        while (reader.next(message)) out.push_back(message);
+        while (reader.next(message))
+            out.push_back(message);
     }
     return out;
 }
@@ -23,9 +24,11 @@ std::vector<std::string> feedInChunks(const std::string& wire, size_t chunk) {
 }  // namespace
 
 TEST(FrameReader, SplitsAndJoinsMessagesWhateverTheChunks) {
-    const std::vector<std::string> messages = {"{}", "", std::string(70000, 'x'), "{\"a\":\"Grüße 你好 🙂\"}"};
+    const std::vector<std::string> messages = {"{}", "", std::string(70000, 'x'),
+                                               "{\"a\":\"Grüße 你好 🙂\"}"};
     std::string wire;
-    for (const auto& m : messages) wire += encodeFrame(m);
+    for (const auto& m : messages)
+        wire += encodeFrame(m);
     for (size_t chunk : {size_t(1), size_t(3), size_t(4096), wire.size()}) {
         EXPECT_EQ(feedInChunks(wire, chunk), messages) << "chunk " << chunk;
     }
@@ -57,8 +60,8 @@ TEST(PeerCheck, AcceptsOurUserAndRootOnly) {
         uid_t self;
         bool allowed;
     };
-    const Case cases[] = {{1000, 1000, true}, {0, 1000, true}, {1001, 1000, false},
-                          {65534, 1000, false}, {0, 0, true}, {65534, 0, false}};
+    const Case cases[] = {{1000, 1000, true},   {0, 1000, true}, {1001, 1000, false},
+                          {65534, 1000, false}, {0, 0, true},    {65534, 0, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(peerAllowed(c.peer, c.self), c.allowed) << c.peer << " as seen by " << c.self;
     }

@@ -34,7 +34,9 @@ TEST(VessixLib, OperationsFailAtOnceBeforeInit) {
         lib.api();
         FAIL() << "api() before init must throw";
     } catch (const VessixError& e) {
-        EXPECT_STREQ(e.what(), "The native bridge has not been initialised: await VessixLib.init() before using it");
+        EXPECT_STREQ(
+            e.what(),
+            "The native bridge has not been initialised: await VessixLib.init() before using it");
     }
 }
 
@@ -52,10 +54,12 @@ TEST(VessixLib, SecondInitFailsAndKeepsTheFirst) {
     auto frames = lib.api().restartIpcServer(home.file(QStringLiteral("ipc/QuellixSocket_7.sock")));
     QByteArray firstFrame;
     frames->listen([&](const QByteArray& frame) {
-        if (firstFrame.isEmpty()) firstFrame = frame;
+        if (firstFrame.isEmpty())
+            firstFrame = frame;
     });
     runTask([&]() -> QCoro::Task<> {
-        while (firstFrame.isEmpty()) co_await sleepFor(std::chrono::milliseconds(5));
+        while (firstFrame.isEmpty())
+            co_await sleepFor(std::chrono::milliseconds(5));
     }());
     EXPECT_EQ(firstFrame, QByteArray(1, char(VESSIX_FRAME_READY)));
     runTask(lib.api().stopIpcServer());
@@ -64,22 +68,28 @@ TEST(VessixLib, SecondInitFailsAndKeepsTheFirst) {
 TEST(VessixLib, ContentHashMismatchStatesBothValues) {
     VessixLib lib;
     const std::string error = failureOf(lib.init(QStringLiteral(OSTRUNE_VESSIX_MISMATCH)));
-    EXPECT_EQ(error, QStringLiteral("Content hash mismatch: the binding expects %1 but the library %2 reports 12345; "
-                                    "the application and the native bridge library were built from different "
-                                    "versions of the interface")
-                         .arg(VessixLib::contentHash)
-                         .arg(QStringLiteral(OSTRUNE_VESSIX_MISMATCH))
-                         .toStdString());
+    EXPECT_EQ(error,
+              QStringLiteral(
+                  "Content hash mismatch: the binding expects %1 but the library %2 reports 12345; "
+                  "the application and the native bridge library were built from different "
+                  "versions of the interface")
+                  .arg(VessixLib::contentHash)
+                  .arg(QStringLiteral(OSTRUNE_VESSIX_MISMATCH))
+                  .toStdString());
     EXPECT_FALSE(lib.isInitialised());
 }
 
 TEST(VessixLib, LoaderFailuresNameWhatWasTried) {
     VessixLib lib;
     const std::string missingEntry = failureOf(lib.init(QStringLiteral(OSTRUNE_VESSIX_INCOMPLETE)));
-    EXPECT_EQ(missingEntry, "Entry point vessix_rt_init is missing in the library " OSTRUNE_VESSIX_INCOMPLETE);
+    EXPECT_EQ(missingEntry,
+              "Entry point vessix_rt_init is missing in the library " OSTRUNE_VESSIX_INCOMPLETE);
 
     const std::string notFound = failureOf(lib.init(QStringLiteral("/nonexistent/libvessix.so")));
-    EXPECT_EQ(notFound.rfind("Cannot load the native bridge library vessix; tried: /nonexistent/libvessix.so (", 0), 0u)
+    EXPECT_EQ(
+        notFound.rfind(
+            "Cannot load the native bridge library vessix; tried: /nonexistent/libvessix.so (", 0),
+        0u)
         << notFound;
     EXPECT_FALSE(lib.isInitialised());
 }
@@ -103,7 +113,9 @@ void recordDispatch(int64_t port, int32_t functionId, const uint8_t* args, int32
     PortManager::post(port, reinterpret_cast<const uint8_t*>(reply.data()), int32_t(reply.size()));
 }
 
-QByteArray le32(int32_t n) { return QByteArray(reinterpret_cast<const char*>(&n), 4); }
+QByteArray le32(int32_t n) {
+    return QByteArray(reinterpret_cast<const char*>(&n), 4);
+}
 
 struct VessixApiForms : ::testing::Test {
     void SetUp() override {
@@ -153,12 +165,14 @@ TEST_F(VessixApiForms, RestartSendsUtf8PathAndTheStreamPort) {
     QList<QByteArray> items;
     QStringList errors;
     bool done = false;
-    stream->listen([&](const QByteArray& item) { items << item; }, [&](const QString& e) { errors << e; },
-                   [&] { done = true; });
+    stream->listen([&](const QByteArray& item) { items << item; },
+                   [&](const QString& e) { errors << e; }, [&] { done = true; });
     const auto postTagged = [&](uint8_t tag, const QByteArray& value, bool withValue) {
         QByteArray m(1, char(tag));
-        if (withValue) m += le32(int32_t(value.size())) + value;
-        PortManager::post(framePort, reinterpret_cast<const uint8_t*>(m.constData()), int32_t(m.size()));
+        if (withValue)
+            m += le32(int32_t(value.size())) + value;
+        PortManager::post(framePort, reinterpret_cast<const uint8_t*>(m.constData()),
+                          int32_t(m.size()));
     };
     postTagged(VESSIX_MSG_ITEM, QByteArray("\x00", 1), true);
     postTagged(VESSIX_MSG_STREAM_ERROR, "broken pipe", true);

@@ -107,7 +107,9 @@ struct VessixServerTest : ::testing::Test {
     void TearDown() override { vessix_rt_shutdown(); }
 
     std::string socketPath(const char* name = "QuellixSocket_1.sock") {
-        return QDir(home.path()).filePath(QStringLiteral("ipc/%1").arg(QLatin1String(name))).toStdString();
+        return QDir(home.path())
+            .filePath(QStringLiteral("ipc/%1").arg(QLatin1String(name)))
+            .toStdString();
     }
 
     // Restarts the server on path; returns the frame port.
@@ -117,17 +119,21 @@ struct VessixServerTest : ::testing::Test {
         dispatch(reply, VESSIX_FN_RESTART_IPC_SERVER, bytes(path) + bytes(std::to_string(frames)));
         const auto outcome = Inbox::instance().next(reply);
         EXPECT_TRUE(outcome.has_value());
-        if (outcome && replyError) *replyError = outcome->tag == VESSIX_MSG_ERROR ? outcome->value : "";
+        if (outcome && replyError)
+            *replyError = outcome->tag == VESSIX_MSG_ERROR ? outcome->value : "";
         return frames;
     }
 
     // The next frame on the port: type and payload.
     std::pair<int, std::string> frame(VessixPort port, std::chrono::milliseconds timeout = 5s) {
         const auto p = Inbox::instance().next(port, timeout);
-        if (!p) return {-1, "timeout"};
-        if (p->tag == VESSIX_MSG_STREAM_END) return {-2, "end"};
+        if (!p)
+            return {-1, "timeout"};
+        if (p->tag == VESSIX_MSG_STREAM_END)
+            return {-2, "end"};
         EXPECT_EQ(p->tag, VESSIX_MSG_ITEM);
-        if (p->value.empty()) return {-3, "empty frame"};
+        if (p->value.empty())
+            return {-3, "empty frame"};
         return {static_cast<unsigned char>(p->value[0]), p->value.substr(1)};
     }
 
@@ -136,7 +142,8 @@ struct VessixServerTest : ::testing::Test {
         const VessixPort reply = nextPort++;
         dispatch(reply, VESSIX_FN_SEND_IPC_MESSAGE, bytes(message));
         const auto outcome = Inbox::instance().next(reply, 10s);
-        if (!outcome) return "no reply";
+        if (!outcome)
+            return "no reply";
         return outcome->tag == VESSIX_MSG_OK ? "" : outcome->value;
     }
 };
@@ -146,7 +153,8 @@ TEST_F(VessixServerTest, FramesFollowTheCoreConnectionInOrder) {
     const VessixPort frames = restart(path);
     EXPECT_EQ(frame(frames).first, VESSIX_FRAME_READY);
 
-    struct stat dir {}, sock {};
+    struct stat dir {
+    }, sock{};
     ASSERT_EQ(::stat(QDir(home.path()).filePath("ipc").toStdString().c_str(), &dir), 0);
     EXPECT_EQ(dir.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat(path.c_str(), &sock), 0);
@@ -160,10 +168,12 @@ TEST_F(VessixServerTest, FramesFollowTheCoreConnectionInOrder) {
 
     // Several messages in one write, then one split byte by byte; empty and multi-byte ones too.
     const std::string multiByte = "{\"payload\":\"Grüße, 你好, 🙂\"}";
-    std::string wire = vessix::encodeFrame("{\"id\":\"1\"}") + vessix::encodeFrame("") + vessix::encodeFrame(multiByte);
+    std::string wire = vessix::encodeFrame("{\"id\":\"1\"}") + vessix::encodeFrame("") +
+                       vessix::encodeFrame(multiByte);
     ASSERT_TRUE(vessix::writeAll(fd, wire.data(), wire.size()));
     const std::string split = vessix::encodeFrame("{\"id\":\"2\"}");
-    for (char c : split) ASSERT_TRUE(vessix::writeAll(fd, &c, 1));
+    for (char c : split)
+        ASSERT_TRUE(vessix::writeAll(fd, &c, 1));
     EXPECT_EQ(frame(frames), std::make_pair(int(VESSIX_FRAME_DATA), std::string("{\"id\":\"1\"}")));
     EXPECT_EQ(frame(frames), std::make_pair(int(VESSIX_FRAME_DATA), std::string()));
     EXPECT_EQ(frame(frames), std::make_pair(int(VESSIX_FRAME_DATA), multiByte));
@@ -189,7 +199,8 @@ TEST_F(VessixServerTest, LargeMessagesCrossWholeInBothDirections) {
     ASSERT_EQ(frame(frames).first, VESSIX_FRAME_CONNECTED);
 
     std::string big;
-    for (int i = 0; big.size() < 6 * 1024 * 1024; ++i) big += "\"ключ-" + std::to_string(i) + "-值\",";
+    for (int i = 0; big.size() < 6 * 1024 * 1024; ++i)
+        big += "\"ключ-" + std::to_string(i) + "-值\",";
     // The socket takes only part of it at once: the rest follows from the server thread while
     // the client reads, and the send completes once all of it is written.
     const VessixPort reply = nextPort++;
@@ -220,7 +231,8 @@ TEST_F(VessixServerTest, OversizedMessageDropsTheCore) {
     ASSERT_TRUE(vessix::writeAll(fd, header, 4));
     const auto error = frame(frames);
     EXPECT_EQ(error.first, VESSIX_FRAME_ERROR);
-    EXPECT_NE(error.second.find("exceeds the limit of 67108864 bytes"), std::string::npos) << error.second;
+    EXPECT_NE(error.second.find("exceeds the limit of 67108864 bytes"), std::string::npos)
+        << error.second;
     EXPECT_EQ(frame(frames).first, VESSIX_FRAME_DISCONNECTED);
     char c;
     EXPECT_EQ(::read(fd, &c, 1), 0);  // the library closed its end
@@ -273,7 +285,8 @@ TEST_F(VessixServerTest, RefusesASocketDirectoryOthersCanReach) {
                           {"group writable", 0770, false, "is open to other users (mode 0770)"},
                           {"another owner", 0700, true, "belongs to user 65534"}};
     for (const auto& c : cases) {
-        if (c.otherOwner && !root) continue;  // only root can give a directory away
+        if (c.otherOwner && !root)
+            continue;  // only root can give a directory away
         ASSERT_TRUE(QDir().mkpath(dir));
         ASSERT_EQ(::chmod(dir.toStdString().c_str(), c.mode), 0);
         if (c.otherOwner) {
@@ -307,7 +320,8 @@ TEST_F(VessixServerTest, RefusesASocketDirectoryOthersCanReach) {
 // The socket sits in a private directory; to reach the credential check behind it the test
 // opens the directory and the socket up, then connects as another user.
 TEST_F(VessixServerTest, RefusesAPeerOfAnotherUser) {
-    if (::geteuid() != 0) GTEST_SKIP() << "connecting as another user needs root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "connecting as another user needs root";
     const auto path = socketPath();
     const VessixPort frames = restart(path);
     ASSERT_EQ(frame(frames).first, VESSIX_FRAME_READY);

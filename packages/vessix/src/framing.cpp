@@ -1,12 +1,12 @@
 #include "framing.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ostrune::vessix {
 
@@ -18,19 +18,22 @@ void writeHeader(uint32_t length, unsigned char out[kHeaderSize]) {
 }
 
 uint32_t readHeader(const unsigned char in[kHeaderSize]) {
-    return (uint32_t(in[0]) << 24) | (uint32_t(in[1]) << 16) | (uint32_t(in[2]) << 8) | uint32_t(in[3]);
+    return (uint32_t(in[0]) << 24) | (uint32_t(in[1]) << 16) | (uint32_t(in[2]) << 8) |
+           uint32_t(in[3]);
 }
 
 std::string encodeFrame(std::string_view payload) {
     std::string out;
     out.resize(kHeaderSize + payload.size());
-    writeHeader(static_cast<uint32_t>(payload.size()), reinterpret_cast<unsigned char*>(out.data()));
+    writeHeader(static_cast<uint32_t>(payload.size()),
+                reinterpret_cast<unsigned char*>(out.data()));
     std::memcpy(out.data() + kHeaderSize, payload.data(), payload.size());
     return out;
 }
 
 bool FrameReader::feed(const char* data, size_t size) {
-    if (_failed) return false;
+    if (_failed)
+        return false;
     while (size > 0) {
         if (!_inPayload) {
             const size_t take = std::min(kHeaderSize - _headerFill, size);
@@ -38,7 +41,8 @@ bool FrameReader::feed(const char* data, size_t size) {
             _headerFill += take;
             data += take;
             size -= take;
-            if (_headerFill < kHeaderSize) break;
+            if (_headerFill < kHeaderSize)
+                break;
             _length = readHeader(_header);
             _headerFill = 0;
             if (_length > kMaxMessageSize) {
@@ -66,9 +70,11 @@ bool FrameReader::feed(const char* data, size_t size) {
 }
 
 bool FrameReader::next(std::string& out) {
-    if (_ready.empty()) return false;
+    if (_ready.empty())
+        return false;
     out.swap(_ready.front());
-    if (_spare.capacity() < _ready.front().capacity()) _spare.swap(_ready.front());
+    if (_spare.capacity() < _ready.front().capacity())
+        _spare.swap(_ready.front());
     _ready.pop_front();
     return true;
 }
@@ -78,7 +84,8 @@ bool writeAll(int fd, const void* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         p += n;
@@ -88,7 +95,8 @@ bool writeAll(int fd, const void* data, size_t size) {
 }
 
 bool writeFrame(int fd, std::string_view payload) {
-    if (payload.size() > kMaxMessageSize) return false;
+    if (payload.size() > kMaxMessageSize)
+        return false;
     unsigned char header[kHeaderSize];
     writeHeader(static_cast<uint32_t>(payload.size()), header);
     if (payload.size() <= 64 * 1024) {
@@ -102,9 +110,11 @@ ReadStatus readExact(int fd, char* out, size_t size, bool atStart) {
     size_t got = 0;
     while (got < size) {
         const ssize_t n = ::read(fd, out + got, size - got);
-        if (n == 0) return got == 0 && atStart ? ReadStatus::closed : ReadStatus::error;
+        if (n == 0)
+            return got == 0 && atStart ? ReadStatus::closed : ReadStatus::error;
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return ReadStatus::error;
         }
         got += static_cast<size_t>(n);
@@ -116,26 +126,34 @@ ReadStatus readExact(int fd, char* out, size_t size, bool atStart) {
 ReadStatus readFrame(int fd, std::string& out) {
     unsigned char header[kHeaderSize];
     const ReadStatus h = readExact(fd, reinterpret_cast<char*>(header), kHeaderSize, true);
-    if (h != ReadStatus::ok) return h;
+    if (h != ReadStatus::ok)
+        return h;
     const uint32_t length = readHeader(header);
-    if (length > kMaxMessageSize) return ReadStatus::tooLarge;
+    if (length > kMaxMessageSize)
+        return ReadStatus::tooLarge;
     out.resize(length);
-    if (length == 0) return ReadStatus::ok;
+    if (length == 0)
+        return ReadStatus::ok;
     return readExact(fd, out.data(), length, false);
 }
 
-bool peerAllowed(uid_t peer, uid_t self) { return peer == self || peer == 0; }
+bool peerAllowed(uid_t peer, uid_t self) {
+    return peer == self || peer == 0;
+}
 
 std::string preparePrivateDirectory(const std::string& socketPath) {
     const auto slash = socketPath.rfind('/');
-    if (slash == std::string::npos || slash == 0) return "Socket path " + socketPath + " has no private directory";
+    if (slash == std::string::npos || slash == 0)
+        return "Socket path " + socketPath + " has no private directory";
     const std::string dir = socketPath.substr(0, slash);
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
         return "Cannot create socket directory " + dir + ": " + std::strerror(errno);
     }
     struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) return "Cannot read socket directory " + dir + ": " + std::strerror(errno);
-    if (!S_ISDIR(st.st_mode)) return "Socket directory " + dir + " is not a directory";
+    if (::lstat(dir.c_str(), &st) != 0)
+        return "Cannot read socket directory " + dir + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode))
+        return "Socket directory " + dir + " is not a directory";
     if (st.st_uid != ::geteuid()) {
         return "Socket directory " + dir + " belongs to user " + std::to_string(st.st_uid);
     }
@@ -151,12 +169,14 @@ long peerUid(int fd) {
 #if defined(SO_PEERCRED)
     struct ucred cred {};
     socklen_t len = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return -1;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return -1;
     return static_cast<long>(cred.uid);
 #else
     uid_t uid = 0;
     gid_t gid = 0;
-    if (::getpeereid(fd, &uid, &gid) != 0) return -1;
+    if (::getpeereid(fd, &uid, &gid) != 0)
+        return -1;
     return static_cast<long>(uid);
 #endif
 }

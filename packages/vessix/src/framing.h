@@ -4,12 +4,12 @@
 // length followed by that many bytes of UTF-8 JSON. Shared by the library, the stand-in core
 // and the benchmarks, so both ends can never disagree.
 
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace ostrune::vessix {
 

@@ -43,17 +43,22 @@ std::atomic<VessixPostFn> gPost{nullptr};
 void appendCount(std::string& out, size_t count) {
     const auto n = static_cast<int32_t>(count);
     unsigned char le[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
-                           static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
+                           static_cast<unsigned char>(n >> 16),
+                           static_cast<unsigned char>(n >> 24)};
     out.append(reinterpret_cast<const char*>(le), 4);
 }
 
 void postRaw(VessixPort port, const std::string& message) {
     const VessixPostFn post = gPost.load();
-    if (post == nullptr || port == 0) return;
-    post(port, reinterpret_cast<const uint8_t*>(message.data()), static_cast<int32_t>(message.size()));
+    if (post == nullptr || port == 0)
+        return;
+    post(port, reinterpret_cast<const uint8_t*>(message.data()),
+         static_cast<int32_t>(message.size()));
 }
 
-void postOk(VessixPort port) { postRaw(port, std::string(1, char(VESSIX_MSG_OK))); }
+void postOk(VessixPort port) {
+    postRaw(port, std::string(1, char(VESSIX_MSG_OK)));
+}
 
 void postText(VessixPort port, uint8_t tag, std::string_view text) {
     std::string message(1, char(tag));
@@ -85,18 +90,24 @@ void postFrame(VessixPort port, uint8_t type, std::string_view payload = {}) {
     postRaw(port, message);
 }
 
-std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string errnoText(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
 
 // Reads the serialised arguments of one call.
 class ArgReader {
 public:
-    ArgReader(const uint8_t* data, int32_t length) : _data(data), _size(length > 0 ? size_t(length) : 0) {}
+    ArgReader(const uint8_t* data, int32_t length)
+        : _data(data), _size(length > 0 ? size_t(length) : 0) {}
     std::optional<std::string_view> bytes() {
-        if (_size - _pos < 4) return std::nullopt;
+        if (_size - _pos < 4)
+            return std::nullopt;
         const uint8_t* p = _data + _pos;
-        const int32_t n = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        const int32_t n = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                  uint32_t(p[3]) << 24);
         _pos += 4;
-        if (n < 0 || size_t(n) > _size - _pos) return std::nullopt;
+        if (n < 0 || size_t(n) > _size - _pos)
+            return std::nullopt;
         std::string_view out(reinterpret_cast<const char*>(_data + _pos), size_t(n));
         _pos += size_t(n);
         return out;
@@ -117,7 +128,8 @@ struct Outgoing {
 
 class Server {
 public:
-    Server(std::string path, VessixPort framePort) : _path(std::move(path)), _framePort(framePort) {}
+    Server(std::string path, VessixPort framePort)
+        : _path(std::move(path)), _framePort(framePort) {}
     ~Server() { stop(); }
 
     void start(VessixPort replyPort) {
@@ -137,7 +149,8 @@ public:
 
     // Stops the thread, drops the core, removes the socket file and ends the frame stream.
     void stop() {
-        if (_stopped.exchange(true)) return;
+        if (_stopped.exchange(true))
+            return;
         if (_thread.joinable()) {
             wake();
             _thread.join();
@@ -150,12 +163,14 @@ public:
             ::close(_listen);
             _listen = -1;
             struct stat st {};
-            if (::lstat(_path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == _socketInode) {
+            if (::lstat(_path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+                st.st_ino == _socketInode) {
                 ::unlink(_path.c_str());
             }
         }
         for (int& fd : _wake) {
-            if (fd >= 0) ::close(fd);
+            if (fd >= 0)
+                ::close(fd);
             fd = -1;
         }
         postRaw(_framePort, std::string(1, char(VESSIX_MSG_STREAM_END)));
@@ -166,8 +181,9 @@ public:
     void send(std::string_view payload, VessixPort replyPort) {
         if (payload.size() > kMaxMessageSize) {
             postText(replyPort, VESSIX_MSG_ERROR,
-                     "Message of " + std::to_string(payload.size()) + " bytes exceeds the limit of " +
-                         std::to_string(kMaxMessageSize) + " bytes");
+                     "Message of " + std::to_string(payload.size()) +
+                         " bytes exceeds the limit of " + std::to_string(kMaxMessageSize) +
+                         " bytes");
             return;
         }
         unsigned char header[kHeaderSize];
@@ -184,7 +200,8 @@ public:
             while (written < total) {
                 iovec iov[2];
                 int count = 0;
-                if (written < kHeaderSize) iov[count++] = {header + written, kHeaderSize - written};
+                if (written < kHeaderSize)
+                    iov[count++] = {header + written, kHeaderSize - written};
                 const size_t from = written > kHeaderSize ? written - kHeaderSize : 0;
                 iov[count++] = {const_cast<char*>(payload.data()) + from, payload.size() - from};
                 msghdr msg{};
@@ -192,8 +209,10 @@ public:
                 msg.msg_iovlen = count;
                 const ssize_t n = ::sendmsg(_client, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
                 if (n < 0) {
-                    if (errno == EINTR) continue;
-                    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+                    if (errno == EINTR)
+                        continue;
+                    if (errno == EAGAIN || errno == EWOULDBLOCK)
+                        break;
                     const std::string error = errnoText("Send failed");
                     lock.unlock();
                     postText(replyPort, VESSIX_MSG_ERROR, error);
@@ -210,7 +229,9 @@ public:
         Outgoing out;
         out.reply = replyPort;
         out.bytes.reserve(total - written);
-        if (written < kHeaderSize) out.bytes.append(reinterpret_cast<const char*>(header) + written, kHeaderSize - written);
+        if (written < kHeaderSize)
+            out.bytes.append(reinterpret_cast<const char*>(header) + written,
+                             kHeaderSize - written);
         out.bytes.append(payload.substr(written > kHeaderSize ? written - kHeaderSize : 0));
         _outbox.push_back(std::move(out));
         lock.unlock();
@@ -219,7 +240,8 @@ public:
 
 private:
     void wake() {
-        if (_wake[1] < 0) return;
+        if (_wake[1] < 0)
+            return;
         const char b = 1;
         [[maybe_unused]] const ssize_t n = ::write(_wake[1], &b, 1);
     }
@@ -233,10 +255,11 @@ private:
     // Non-blocking; false on a socket error. Called with _mutex held.
     bool writeSome(Outgoing& out) {
         while (out.offset < out.bytes.size()) {
-            const ssize_t n = ::send(_client, out.bytes.data() + out.offset, out.bytes.size() - out.offset,
-                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            const ssize_t n = ::send(_client, out.bytes.data() + out.offset,
+                                     out.bytes.size() - out.offset, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 return errno == EAGAIN || errno == EWOULDBLOCK;
             }
             out.offset += size_t(n);
@@ -246,10 +269,12 @@ private:
 
     // Called with _mutex held. Pending sends fail with reason.
     bool closeClientLocked(const std::string& reason) {
-        if (_client < 0) return false;
+        if (_client < 0)
+            return false;
         ::close(_client);
         _client = -1;
-        for (auto& out : _outbox) postText(out.reply, VESSIX_MSG_ERROR, reason);
+        for (auto& out : _outbox)
+            postText(out.reply, VESSIX_MSG_ERROR, reason);
         _outbox.clear();
         return true;
     }
@@ -261,7 +286,8 @@ private:
             had = closeClientLocked(reason);
         }
         _reader = FrameReader(kDataHeadroom);
-        if (had) postFrame(_framePort, VESSIX_FRAME_DISCONNECTED);
+        if (had)
+            postFrame(_framePort, VESSIX_FRAME_DISCONNECTED);
     }
 
     bool listenOn(std::string& error) {
@@ -270,7 +296,8 @@ private:
             return false;
         }
         error = preparePrivateDirectory(_path);
-        if (!error.empty()) return false;
+        if (!error.empty())
+            return false;
         struct stat st {};
         if (::lstat(_path.c_str(), &st) == 0) {
             if (!S_ISSOCK(st.st_mode)) {
@@ -288,28 +315,32 @@ private:
         addr.sun_family = AF_UNIX;
         std::memcpy(addr.sun_path, _path.c_str(), _path.size() + 1);
         // The directory is private, so nobody else can reach the socket before the chmod.
-        if (::bind(_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(_listen, 4) != 0) {
+        if (::bind(_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(_listen, 4) != 0) {
             error = errnoText("Cannot listen on " + _path);
             ::close(_listen);
             _listen = -1;
             return false;
         }
         ::chmod(_path.c_str(), 0600);
-        if (::lstat(_path.c_str(), &st) == 0) _socketInode = st.st_ino;
+        if (::lstat(_path.c_str(), &st) == 0)
+            _socketInode = st.st_ino;
         ::fcntl(_listen, F_SETFL, ::fcntl(_listen, F_GETFL) | O_NONBLOCK);
         return true;
     }
 
     void acceptOne() {
         const int fd = ::accept(_listen, nullptr, nullptr);
-        if (fd < 0) return;
+        if (fd < 0)
+            return;
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         const long uid = peerUid(fd);
         if (uid < 0 || !peerAllowed(static_cast<uid_t>(uid), ::geteuid())) {
             ::close(fd);
             postFrame(_framePort, VESSIX_FRAME_ERROR,
-                      "Refused a connection from user " + (uid < 0 ? std::string("unknown") : std::to_string(uid)));
+                      "Refused a connection from user " +
+                          (uid < 0 ? std::string("unknown") : std::to_string(uid)));
             return;
         }
         {
@@ -327,16 +358,21 @@ private:
                 if (!_reader.feed(buffer.data(), size_t(n))) {
                     postFrame(_framePort, VESSIX_FRAME_ERROR,
                               "Message of " + std::to_string(_reader.rejectedLength()) +
-                                  " bytes exceeds the limit of " + std::to_string(kMaxMessageSize) + " bytes");
+                                  " bytes exceeds the limit of " + std::to_string(kMaxMessageSize) +
+                                  " bytes");
                     dropClient("Core disconnected");
                     return;
                 }
-                while (_reader.next(_message)) postDataFrame(_framePort, _message);
-                if (size_t(n) < buffer.size()) return;
+                while (_reader.next(_message))
+                    postDataFrame(_framePort, _message);
+                if (size_t(n) < buffer.size())
+                    return;
                 continue;
             }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
             dropClient("Core disconnected");
             return;
         }
@@ -351,7 +387,8 @@ private:
                 dropClient(errnoText("Send failed"));
                 return;
             }
-            if (out.offset < out.bytes.size()) return;
+            if (out.offset < out.bytes.size())
+                return;
             const VessixPort reply = out.reply;
             _outbox.pop_front();
             postOk(reply);
@@ -384,18 +421,24 @@ private:
                 fds[1] = {_listen, POLLIN, 0};
             }
             if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 postFrame(_framePort, VESSIX_FRAME_ERROR, errnoText("IPC poll failed"));
                 return;
             }
-            if (fds[0].revents) drainWake();
-            if (_stopped.load()) break;
+            if (fds[0].revents)
+                drainWake();
+            if (_stopped.load())
+                break;
             if (client < 0) {
-                if (fds[1].revents & POLLIN) acceptOne();
+                if (fds[1].revents & POLLIN)
+                    acceptOne();
                 continue;
             }
-            if (fds[1].revents & POLLOUT) flushOutbox();
-            if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) readClient();
+            if (fds[1].revents & POLLOUT)
+                flushOutbox();
+            if (fds[1].revents & (POLLIN | POLLHUP | POLLERR))
+                readClient();
         }
     }
 
@@ -427,7 +470,8 @@ void stopServer() {
         std::lock_guard lock(gServerMutex);
         old.swap(gServer);
     }
-    if (old) old->stop();
+    if (old)
+        old->stop();
 }
 
 void restartServer(const uint8_t* args, int32_t length, VessixPort replyPort) {
@@ -460,7 +504,9 @@ void restartServer(const uint8_t* args, int32_t length, VessixPort replyPort) {
 
 using namespace ostrune::vessix;
 
-VESSIX_EXPORT int32_t vessix_content_hash(void) { return VESSIX_HASH; }
+VESSIX_EXPORT int32_t vessix_content_hash(void) {
+    return VESSIX_HASH;
+}
 
 VESSIX_EXPORT int32_t vessix_rt_init(VessixPostFn post) {
     gPost.store(post);
@@ -472,34 +518,36 @@ VESSIX_EXPORT void vessix_rt_shutdown(void) {
     gPost.store(nullptr);
 }
 
-VESSIX_EXPORT void vessix_dispatch(VessixPort replyPort, int32_t functionId, const uint8_t* args, int32_t length) {
+VESSIX_EXPORT void vessix_dispatch(VessixPort replyPort, int32_t functionId, const uint8_t* args,
+                                   int32_t length) {
     switch (functionId) {
-    case VESSIX_FN_INIT_APP:
-        postOk(replyPort);
-        return;
-    case VESSIX_FN_RESTART_IPC_SERVER:
-        restartServer(args, length, replyPort);
-        return;
-    case VESSIX_FN_SEND_IPC_MESSAGE: {
-        ArgReader reader(args, length);
-        const auto message = reader.bytes();
-        if (!message) {
-            postText(replyPort, VESSIX_MSG_ERROR, "sendIpcMessage: malformed arguments");
+        case VESSIX_FN_INIT_APP:
+            postOk(replyPort);
+            return;
+        case VESSIX_FN_RESTART_IPC_SERVER:
+            restartServer(args, length, replyPort);
+            return;
+        case VESSIX_FN_SEND_IPC_MESSAGE: {
+            ArgReader reader(args, length);
+            const auto message = reader.bytes();
+            if (!message) {
+                postText(replyPort, VESSIX_MSG_ERROR, "sendIpcMessage: malformed arguments");
+                return;
+            }
+            const auto server = currentServer();
+            if (!server) {
+                postText(replyPort, VESSIX_MSG_ERROR, "IPC server is not running");
+                return;
+            }
+            server->send(*message, replyPort);
             return;
         }
-        const auto server = currentServer();
-        if (!server) {
-            postText(replyPort, VESSIX_MSG_ERROR, "IPC server is not running");
+        case VESSIX_FN_STOP_IPC_SERVER:
+            stopServer();
+            postOk(replyPort);
             return;
-        }
-        server->send(*message, replyPort);
-        return;
-    }
-    case VESSIX_FN_STOP_IPC_SERVER:
-        stopServer();
-        postOk(replyPort);
-        return;
-    default:
-        postText(replyPort, VESSIX_MSG_ERROR, "Unknown function id " + std::to_string(functionId));
+        default:
+            postText(replyPort, VESSIX_MSG_ERROR,
+                     "Unknown function id " + std::to_string(functionId));
     }
 }

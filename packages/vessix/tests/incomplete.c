@@ -2,4 +2,6 @@
 #include <stdint.h>
 
 int32_t vessix_content_hash(void);
-int32_t vessix_content_hash(void) { return 0; }
+int32_t vessix_content_hash(void) {
+    return 0;
+}

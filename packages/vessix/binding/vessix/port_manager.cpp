@@ -31,17 +31,21 @@ PortManager::Port PortManager::open(Handler handler) {
     return port;
 }
 
-void PortManager::close(Port port) { _handlers.remove(port); }
+void PortManager::close(Port port) {
+    _handlers.remove(port);
+}
 
 int32_t PortManager::post(Port port, const uint8_t* message, int32_t length) {
     PortManager* manager = gManager.load();
-    if (manager == nullptr || message == nullptr || length < 1) return -1;
+    if (manager == nullptr || message == nullptr || length < 1)
+        return -1;
     const uint8_t tag = message[0];
     QByteArray value;
     if (length >= 5) {
         int32_t count = 0;
         std::memcpy(&count, message + 1, 4);  // little-endian on every supported machine
-        if (count < 0 || count > length - 5) return -1;
+        if (count < 0 || count > length - 5)
+            return -1;
         value = QByteArray(reinterpret_cast<const char*>(message + 5), count);
     }
     QMetaObject::invokeMethod(
@@ -52,7 +56,8 @@ int32_t PortManager::post(Port port, const uint8_t* message, int32_t length) {
 
 void PortManager::deliver(Port port, uint8_t tag, const QByteArray& value) {
     const auto it = _handlers.constFind(port);
-    if (it == _handlers.constEnd()) return;
+    if (it == _handlers.constEnd())
+        return;
     const Handler handler = it.value();  // the handler may close its own port
     handler(tag, value);
 }

@@ -30,7 +30,8 @@ public:
         explicit Subscription(std::weak_ptr<Stream> stream) : _stream(std::move(stream)) {}
         // Stops delivery at once; whatever is still queued is dropped.
         void cancel() {
-            if (auto s = _stream.lock()) s->cancel();
+            if (auto s = _stream.lock())
+                s->cancel();
         }
 
     private:
@@ -42,7 +43,8 @@ public:
     void add(T value) { enqueue(Event{std::in_place_index<0>, std::move(value)}); }
     void addError(QString error) { enqueue(Event{std::in_place_index<1>, std::move(error)}); }
     void close() {
-        if (_closed) return;
+        if (_closed)
+            return;
         enqueue(Event{std::in_place_index<2>, Unit{}});
         _closed = true;
     }
@@ -51,7 +53,8 @@ public:
     bool hasListener() const { return _listening; }
 
     std::shared_ptr<Subscription> listen(OnData onData, OnError onError = {}, OnDone onDone = {}) {
-        if (_listening) throw std::logic_error("Stream has already been listened to");
+        if (_listening)
+            throw std::logic_error("Stream has already been listened to");
         _listening = true;
         _onData = std::move(onData);
         _onError = std::move(onError);
@@ -76,7 +79,8 @@ public:
     // listens, or the listener cancelled).
     QCoro::Task<> done() {
         auto self = this->shared_from_this();
-        if (!_listening || _cancelled || _doneSignal.isCompleted()) co_return;
+        if (!_listening || _cancelled || _doneSignal.isCompleted())
+            co_return;
         co_await _doneSignal.future();
     }
 
@@ -86,32 +90,41 @@ private:
     Stream() = default;
 
     void enqueue(Event event) {
-        if (_closed || _cancelled) return;
+        if (_closed || _cancelled)
+            return;
         _queue.push_back(std::move(event));
-        if (_listening && !_flushPosted) drain();
+        if (_listening && !_flushPosted)
+            drain();
     }
 
     void cancel() {
-        if (_cancelled) return;
+        if (_cancelled)
+            return;
         _cancelled = true;
         _queue.clear();
-        if (!_doneSignal.isCompleted()) _doneSignal.complete(Unit{});
+        if (!_doneSignal.isCompleted())
+            _doneSignal.complete(Unit{});
     }
 
     void drain() {
-        if (_draining) return;  // an add() from inside a callback is delivered after it returns
+        if (_draining)
+            return;  // an add() from inside a callback is delivered after it returns
         auto self = this->shared_from_this();
         _draining = true;
         while (!_queue.empty() && !_cancelled) {
             Event event = std::move(_queue.front());
             _queue.pop_front();
             if (event.index() == 0) {
-                if (_onData) _onData(std::get<0>(event));
+                if (_onData)
+                    _onData(std::get<0>(event));
             } else if (event.index() == 1) {
-                if (_onError) _onError(std::get<1>(event));
+                if (_onError)
+                    _onError(std::get<1>(event));
             } else {
-                if (_onDone) _onDone();
-                if (!_doneSignal.isCompleted()) _doneSignal.complete(Unit{});
+                if (_onDone)
+                    _onDone();
+                if (!_doneSignal.isCompleted())
+                    _doneSignal.complete(Unit{});
             }
         }
         _draining = false;

@@ -22,9 +22,13 @@ void appendBytes(QByteArray& out, const QByteArray& bytes) {
     out.append(bytes);
 }
 
-void appendText(QByteArray& out, const QString& text) { appendBytes(out, text.toUtf8()); }
+void appendText(QByteArray& out, const QString& text) {
+    appendBytes(out, text.toUtf8());
+}
 
-void appendStreamPort(QByteArray& out, int64_t port) { appendText(out, QString::number(port)); }
+void appendStreamPort(QByteArray& out, int64_t port) {
+    appendText(out, QString::number(port));
+}
 
 }  // namespace vessix_args
 
@@ -41,7 +45,8 @@ QCoro::Task<> detach(QCoro::Task<> task) {
 void (*gShutdownHook)() = nullptr;
 
 void runShutdownHook() {
-    if (gShutdownHook) gShutdownHook();
+    if (gShutdownHook)
+        gShutdownHook();
     gShutdownHook = nullptr;
 }
 
@@ -50,16 +55,19 @@ void runShutdownHook() {
 QCoro::Task<> VessixLibApiImpl::call(int32_t functionId, QByteArray args) {
     PortManager& ports = PortManager::instance();
     Completer<Unit> reply;
-    const PortManager::Port port = ports.open([reply](uint8_t tag, const QByteArray& value) mutable {
-        if (reply.isCompleted()) return;
-        if (tag == VESSIX_MSG_OK) {
-            reply.complete(Unit{});
-        } else {
-            const QString text = tag == VESSIX_MSG_ERROR ? QString::fromUtf8(value)
-                                                         : QStringLiteral("Unexpected reply %1").arg(int(tag));
-            reply.completeError(std::make_exception_ptr(VessixError(text.toStdString())));
-        }
-    });
+    const PortManager::Port port =
+        ports.open([reply](uint8_t tag, const QByteArray& value) mutable {
+            if (reply.isCompleted())
+                return;
+            if (tag == VESSIX_MSG_OK) {
+                reply.complete(Unit{});
+            } else {
+                const QString text = tag == VESSIX_MSG_ERROR
+                                         ? QString::fromUtf8(value)
+                                         : QStringLiteral("Unexpected reply %1").arg(int(tag));
+                reply.completeError(std::make_exception_ptr(VessixError(text.toStdString())));
+            }
+        });
     _entry.dispatch(port, functionId, reinterpret_cast<const uint8_t*>(args.constData()),
                     static_cast<int32_t>(args.size()));
     args = QByteArray();
@@ -72,31 +80,36 @@ QCoro::Task<> VessixLibApiImpl::call(int32_t functionId, QByteArray args) {
     ports.close(port);
 }
 
-QCoro::Task<> VessixLibApiImpl::initApp() { return call(VESSIX_FN_INIT_APP, {}); }
+QCoro::Task<> VessixLibApiImpl::initApp() {
+    return call(VESSIX_FN_INIT_APP, {});
+}
 
 std::shared_ptr<FrameStream> VessixLibApiImpl::restartIpcServer(const QString& socketPath) {
     auto stream = FrameStream::create();
     PortManager& ports = PortManager::instance();
     const std::weak_ptr<FrameStream> weak = stream;
     auto portOf = std::make_shared<PortManager::Port>(0);
-    const PortManager::Port framePort = ports.open([weak, portOf](uint8_t tag, const QByteArray& value) {
-        if (tag == VESSIX_MSG_STREAM_END) PortManager::instance().close(*portOf);
-        auto s = weak.lock();
-        if (!s) return;
-        switch (tag) {
-        case VESSIX_MSG_ITEM:
-            s->add(value);
-            break;
-        case VESSIX_MSG_STREAM_ERROR:
-            s->addError(QString::fromUtf8(value));
-            break;
-        case VESSIX_MSG_STREAM_END:
-            s->close();
-            break;
-        default:
-            break;
-        }
-    });
+    const PortManager::Port framePort =
+        ports.open([weak, portOf](uint8_t tag, const QByteArray& value) {
+            if (tag == VESSIX_MSG_STREAM_END)
+                PortManager::instance().close(*portOf);
+            auto s = weak.lock();
+            if (!s)
+                return;
+            switch (tag) {
+                case VESSIX_MSG_ITEM:
+                    s->add(value);
+                    break;
+                case VESSIX_MSG_STREAM_ERROR:
+                    s->addError(QString::fromUtf8(value));
+                    break;
+                case VESSIX_MSG_STREAM_END:
+                    s->close();
+                    break;
+                default:
+                    break;
+            }
+        });
     *portOf = framePort;  // the port closes with the stream's end
     QByteArray args;
     vessix_args::appendText(args, socketPath);
@@ -112,7 +125,9 @@ QCoro::Task<> VessixLibApiImpl::sendIpcMessage(const QByteArray& message) {
     return call(VESSIX_FN_SEND_IPC_MESSAGE, std::move(args));
 }
 
-QCoro::Task<> VessixLibApiImpl::stopIpcServer() { return call(VESSIX_FN_STOP_IPC_SERVER, {}); }
+QCoro::Task<> VessixLibApiImpl::stopIpcServer() {
+    return call(VESSIX_FN_STOP_IPC_SERVER, {});
+}
 
 VessixLib::VessixLib() = default;
 VessixLib::~VessixLib() = default;
@@ -131,7 +146,9 @@ VessixLibApi& VessixLib::api() {
 }
 
 QCoro::Task<> VessixLib::init(QString libraryPath) {
-    if (_api) throw VessixError("The native bridge is already initialised: it must not be initialised twice");
+    if (_api)
+        throw VessixError(
+            "The native bridge is already initialised: it must not be initialised twice");
 
     QStringList candidates;
     if (!libraryPath.isEmpty()) {
@@ -141,7 +158,8 @@ QCoro::Task<> VessixLib::init(QString libraryPath) {
         candidates << QDir(appDir).filePath(QStringLiteral("../Frameworks/vessix.framework/vessix"))
                    << QDir(appDir).filePath(QStringLiteral("vessix.framework/vessix"))
                    << QDir(appDir).filePath(QStringLiteral("libvessix.so"))
-                   << QDir(appDir).filePath(QStringLiteral("../lib/libvessix.so")) << QStringLiteral("vessix");
+                   << QDir(appDir).filePath(QStringLiteral("../lib/libvessix.so"))
+                   << QStringLiteral("vessix");
     }
     auto library = std::make_unique<QLibrary>();
     QStringList tried;
@@ -177,20 +195,22 @@ QCoro::Task<> VessixLib::init(QString libraryPath) {
 
     const int32_t libraryHash = entry.contentHash();
     if (libraryHash != contentHash) {
-        throw VessixError(QStringLiteral("Content hash mismatch: the binding expects %1 but the library %2 "
-                                         "reports %3; the application and the native bridge library were "
-                                         "built from different versions of the interface")
-                              .arg(contentHash)
-                              .arg(library->fileName())
-                              .arg(libraryHash)
-                              .toStdString());
+        throw VessixError(
+            QStringLiteral("Content hash mismatch: the binding expects %1 but the library %2 "
+                           "reports %3; the application and the native bridge library were "
+                           "built from different versions of the interface")
+                .arg(contentHash)
+                .arg(library->fileName())
+                .arg(libraryHash)
+                .toStdString());
     }
 
     // Run-time start-up: the port manager, message posting, and a shutdown hook that stops
     // the library's threads before the application object goes away.
     PortManager::instance();
     entry.rtInit(&PortManager::post);
-    if (!gShutdownHook) qAddPostRoutine(runShutdownHook);
+    if (!gShutdownHook)
+        qAddPostRoutine(runShutdownHook);
     gShutdownHook = entry.rtShutdown;
     _library = std::move(library);  // stays loaded for the life of the process
 
