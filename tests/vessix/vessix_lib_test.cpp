@@ -102,15 +102,19 @@ struct Recorded {
 };
 std::vector<Recorded> gCalls;
 std::string gReplyError;
+bool gDoneAtOnce = false;
 
-void recordDispatch(int64_t port, int32_t functionId, const uint8_t* args, int32_t length) {
+int32_t recordDispatch(int64_t port, int32_t functionId, const uint8_t* args, int32_t length) {
     gCalls.push_back({port, functionId, QByteArray(reinterpret_cast<const char*>(args), length)});
+    if (gDoneAtOnce)
+        return VESSIX_DISPATCH_DONE;
     std::string reply(1, char(gReplyError.empty() ? VESSIX_MSG_OK : VESSIX_MSG_ERROR));
     if (!gReplyError.empty()) {
         const auto n = int32_t(gReplyError.size());
         reply.append(reinterpret_cast<const char*>(&n), 4).append(gReplyError);
     }
     PortManager::post(port, reinterpret_cast<const uint8_t*>(reply.data()), int32_t(reply.size()));
+    return 0;
 }
 
 QByteArray le32(int32_t n) {
@@ -121,6 +125,7 @@ struct VessixApiForms : ::testing::Test {
     void SetUp() override {
         gCalls.clear();
         gReplyError.clear();
+        gDoneAtOnce = false;
         PortManager::instance();
     }
     VessixEntryPoints entry{nullptr, nullptr, nullptr, &recordDispatch};
@@ -141,6 +146,11 @@ TEST_F(VessixApiForms, ArgumentsAreSerialisedByFunctionId) {
     EXPECT_EQ(gCalls[3].functionId, 6);
     EXPECT_TRUE(gCalls[3].args.isEmpty());
     EXPECT_EQ(le32(1), QByteArray("\x01\x00\x00\x00", 4));  // little-endian on this machine
+
+    // A call the library finished at once completes without a reply on its port.
+    gDoneAtOnce = true;
+    runTask(api.sendIpcMessage("now"));
+    EXPECT_FALSE(PortManager::instance().isOpen(gCalls.back().port));
 }
 
 TEST_F(VessixApiForms, RestartSendsUtf8PathAndTheStreamPort) {

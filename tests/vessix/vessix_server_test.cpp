@@ -83,8 +83,10 @@ std::string bytes(const std::string& value) {
     return out + value;
 }
 
-void dispatch(VessixPort reply, int32_t fn, const std::string& args = {}) {
-    vessix_dispatch(reply, fn, reinterpret_cast<const uint8_t*>(args.data()), int32_t(args.size()));
+// True when the call succeeded at once, without posting.
+bool dispatch(VessixPort reply, int32_t fn, const std::string& args = {}) {
+    return vessix_dispatch(reply, fn, reinterpret_cast<const uint8_t*>(args.data()),
+                           int32_t(args.size())) == VESSIX_DISPATCH_DONE;
 }
 
 int connectTo(const std::string& path) {
@@ -140,7 +142,8 @@ struct VessixServerTest : ::testing::Test {
     // Sends through the library; returns the error text, empty on success.
     std::string send(const std::string& message) {
         const VessixPort reply = nextPort++;
-        dispatch(reply, VESSIX_FN_SEND_IPC_MESSAGE, bytes(message));
+        if (dispatch(reply, VESSIX_FN_SEND_IPC_MESSAGE, bytes(message)))
+            return "";
         const auto outcome = Inbox::instance().next(reply, 10s);
         if (!outcome)
             return "no reply";
@@ -204,7 +207,8 @@ TEST_F(VessixServerTest, LargeMessagesCrossWholeInBothDirections) {
     // The socket takes only part of it at once: the rest follows from the server thread while
     // the client reads, and the send completes once all of it is written.
     const VessixPort reply = nextPort++;
-    dispatch(reply, VESSIX_FN_SEND_IPC_MESSAGE, bytes(big));
+    EXPECT_FALSE(dispatch(reply, VESSIX_FN_SEND_IPC_MESSAGE,
+                          bytes(big)));  // more than the socket takes at once
     std::string got;
     ASSERT_EQ(vessix::readFrame(fd, got), vessix::ReadStatus::ok);
     EXPECT_EQ(got.size(), big.size());
@@ -264,9 +268,7 @@ TEST_F(VessixServerTest, RestartMovesToTheNewPathAndEndsTheOldStream) {
     ASSERT_EQ(vessix::readFrame(fd, got), vessix::ReadStatus::ok);
     EXPECT_EQ(got, "{\"method\":\"getIsInit\"}");
 
-    const VessixPort reply = nextPort++;
-    dispatch(reply, VESSIX_FN_STOP_IPC_SERVER);
-    EXPECT_EQ(Inbox::instance().next(reply)->tag, VESSIX_MSG_OK);
+    EXPECT_TRUE(dispatch(nextPort++, VESSIX_FN_STOP_IPC_SERVER));
     EXPECT_EQ(frame(frames).first, -2);
     EXPECT_NE(::access(second.c_str(), F_OK), 0);
     ::close(fd);

@@ -45,9 +45,14 @@ int32_t vessix_rt_init(VessixPostFn post);
 /* Shutdown hook: stops every thread of the library; nothing is posted afterwards. */
 void vessix_rt_shutdown(void);
 
-/* Runs operation functionId with its serialised arguments; the outcome is posted to replyPort.
- * The argument buffer is copied before this returns. */
-void vessix_dispatch(VessixPort replyPort, int32_t functionId, const uint8_t* args, int32_t length);
+/* Returned by vessix_dispatch when the call succeeded at once: nothing is posted to its port. */
+#define VESSIX_DISPATCH_DONE 1
+
+/* Runs operation functionId with its serialised arguments. Returns VESSIX_DISPATCH_DONE when it
+ * succeeded at once, else 0: the outcome is then posted to replyPort. What the library keeps of
+ * the argument buffer is copied before this returns. */
+int32_t vessix_dispatch(VessixPort replyPort, int32_t functionId, const uint8_t* args,
+                        int32_t length);
 
 #ifdef __cplusplus
 }

@@ -177,14 +177,15 @@ public:
     }
 
     // Writes at once from the caller's thread when nothing is queued; the server thread
-    // finishes whatever the socket did not take. payload is only borrowed.
-    void send(std::string_view payload, VessixPort replyPort) {
+    // finishes whatever the socket did not take. payload is only borrowed. True when all of it
+    // was written at once; otherwise the outcome is posted to replyPort.
+    bool send(std::string_view payload, VessixPort replyPort) {
         if (payload.size() > kMaxMessageSize) {
             postText(replyPort, VESSIX_MSG_ERROR,
                      "Message of " + std::to_string(payload.size()) +
                          " bytes exceeds the limit of " + std::to_string(kMaxMessageSize) +
                          " bytes");
-            return;
+            return false;
         }
         unsigned char header[kHeaderSize];
         writeHeader(static_cast<uint32_t>(payload.size()), header);
@@ -193,7 +194,7 @@ public:
         if (_client < 0) {
             lock.unlock();
             postText(replyPort, VESSIX_MSG_ERROR, "No core is connected");
-            return;
+            return false;
         }
         size_t written = 0;
         if (_outbox.empty()) {
@@ -216,15 +217,12 @@ public:
                     const std::string error = errnoText("Send failed");
                     lock.unlock();
                     postText(replyPort, VESSIX_MSG_ERROR, error);
-                    return;
+                    return false;
                 }
                 written += size_t(n);
             }
-            if (written == total) {
-                lock.unlock();
-                postOk(replyPort);
-                return;
-            }
+            if (written == total)
+                return true;
         }
         Outgoing out;
         out.reply = replyPort;
@@ -236,6 +234,7 @@ public:
         _outbox.push_back(std::move(out));
         lock.unlock();
         wake();
+        return false;
     }
 
 private:
@@ -518,36 +517,34 @@ VESSIX_EXPORT void vessix_rt_shutdown(void) {
     gPost.store(nullptr);
 }
 
-VESSIX_EXPORT void vessix_dispatch(VessixPort replyPort, int32_t functionId, const uint8_t* args,
-                                   int32_t length) {
+VESSIX_EXPORT int32_t vessix_dispatch(VessixPort replyPort, int32_t functionId, const uint8_t* args,
+                                      int32_t length) {
     switch (functionId) {
         case VESSIX_FN_INIT_APP:
-            postOk(replyPort);
-            return;
+            return VESSIX_DISPATCH_DONE;
         case VESSIX_FN_RESTART_IPC_SERVER:
             restartServer(args, length, replyPort);
-            return;
+            return 0;
         case VESSIX_FN_SEND_IPC_MESSAGE: {
             ArgReader reader(args, length);
             const auto message = reader.bytes();
             if (!message) {
                 postText(replyPort, VESSIX_MSG_ERROR, "sendIpcMessage: malformed arguments");
-                return;
+                return 0;
             }
             const auto server = currentServer();
             if (!server) {
                 postText(replyPort, VESSIX_MSG_ERROR, "IPC server is not running");
-                return;
+                return 0;
             }
-            server->send(*message, replyPort);
-            return;
+            return server->send(*message, replyPort) ? VESSIX_DISPATCH_DONE : 0;
         }
         case VESSIX_FN_STOP_IPC_SERVER:
             stopServer();
-            postOk(replyPort);
-            return;
+            return VESSIX_DISPATCH_DONE;
         default:
             postText(replyPort, VESSIX_MSG_ERROR,
                      "Unknown function id " + std::to_string(functionId));
+            return 0;
     }
 }

@@ -68,9 +68,14 @@ QCoro::Task<> VessixLibApiImpl::call(int32_t functionId, QByteArray args) {
                 reply.completeError(std::make_exception_ptr(VessixError(text.toStdString())));
             }
         });
-    _entry.dispatch(port, functionId, reinterpret_cast<const uint8_t*>(args.constData()),
-                    static_cast<int32_t>(args.size()));
+    const int32_t outcome =
+        _entry.dispatch(port, functionId, reinterpret_cast<const uint8_t*>(args.constData()),
+                        static_cast<int32_t>(args.size()));
     args = QByteArray();
+    if (outcome == VESSIX_DISPATCH_DONE) {
+        ports.close(port);
+        co_return;
+    }
     try {
         co_await reply.future();
     } catch (...) {

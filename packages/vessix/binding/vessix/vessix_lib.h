@@ -49,8 +49,9 @@ struct VessixEntryPoints {
     int32_t (*contentHash)() = nullptr;
     int32_t (*rtInit)(int32_t (*post)(int64_t, const uint8_t*, int32_t)) = nullptr;
     void (*rtShutdown)() = nullptr;
-    void (*dispatch)(int64_t replyPort, int32_t functionId, const uint8_t* args,
-                     int32_t length) = nullptr;
+    // Returns 1 when the call succeeded at once (nothing is posted), else 0.
+    int32_t (*dispatch)(int64_t replyPort, int32_t functionId, const uint8_t* args,
+                        int32_t length) = nullptr;
 };
 
 class VessixLibApiImpl final : public VessixLibApi {
