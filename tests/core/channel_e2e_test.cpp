@@ -346,11 +346,16 @@ TEST_F(ChannelE2E, PushedEventsReachTheListenersInArrivalOrder) {
 
 TEST_F(ChannelE2E, ScriptedMisbehaviourPerMethod) {
     start({{"methods",
-            {{"getIsInit", {{"behavior", "slow"}, {"delayMs", 300}}},
+            {{"getIsInit", {{"behavior", "slow"}, {"delayMs", 1000}}},
              {"getTraffic", {{"behavior", "silent"}}},
              {"getMemory", {{"behavior", "wrong"}}},
              {"getConnections", {{"behavior", "malformed"}}},
-             {"getConfig", {{"data", "bad profile"}, {"code", 1}}}}}});
+             {"getConfig", {{"data", "bad profile"}, {"code", 1}}}}},
+           {"delays", {{"node-slow", {{"value", 50}, {"afterMs", 400}}}}}});
+    // A node slower than the request's time limit fails after that limit.
+    const std::string late =
+        send("asyncTestDelay",
+             json{{"proxy-name", "node-slow"}, {"timeout", 200}, {"test-url", "u"}}.dump());
     const std::string slow = send("getIsInit");
     const std::string silent = send("getTraffic", true);
     const std::string wrong = send("getMemory");
@@ -369,8 +374,11 @@ TEST_F(ChannelE2E, ScriptedMisbehaviourPerMethod) {
     for (const auto& m : messages)
         unreadable += m.is_discarded() ? 1 : 0;
     EXPECT_EQ(unreadable, 1);
-    EXPECT_EQ(files.journalMethods(),
-              (QStringList{"getIsInit", "getTraffic", "getMemory", "getConnections", "getConfig"}));
+    ASSERT_TRUE(waitUntil([&] { return replyTo(late) != nullptr; }));
+    EXPECT_EQ(parsed((*replyTo(late))["data"]),
+              json({{"name", "node-slow"}, {"url", "u"}, {"value", -1}}));
+    EXPECT_EQ(files.journalMethods(), (QStringList{"asyncTestDelay", "getIsInit", "getTraffic",
+                                                   "getMemory", "getConnections", "getConfig"}));
 }
 
 TEST_F(ChannelE2E, LargeMultiByteMessagesCrossWhole) {
@@ -401,6 +409,26 @@ TEST_F(ChannelE2E, ExitAndCrashEndTheConnection) {
     EXPECT_EQ(events(), std::vector<json>{json({{"type", "crash"}, {"data", "crash requested"}})});
     ASSERT_TRUE(waitUntil([&] { return core.state() == QProcess::NotRunning; }));
     EXPECT_EQ(core.exitStatus(), QProcess::CrashExit);
+}
+
+TEST_F(ChannelE2E, StartupAndSignalsFollowTheScript) {
+    // A core that exits before it connects.
+    files.setScript({{"startup", {{"exitCode", 7}}}});
+    QProcess early;
+    early.setProcessEnvironment(files.environment());
+    early.start(test::FakeCoreFiles::program(), {home.file(QStringLiteral("ipc/none.sock"))});
+    ASSERT_TRUE(early.waitForFinished(5000));
+    EXPECT_EQ(early.exitCode(), 7);
+
+    // One that shrugs off SIGTERM and needs SIGKILL.
+    start({{"ignoreSigterm", true}});
+    core.terminate();
+    EXPECT_FALSE(core.waitForFinished(300));
+    EXPECT_TRUE(transport->isConnected());
+    core.kill();
+    ASSERT_TRUE(core.waitForFinished(3000));
+    EXPECT_EQ(core.exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(waitUntil([&] { return disconnects == 1; }));
 }
 
 }  // namespace
