@@ -1,0 +1,33 @@
+#pragma once
+
+#include <tuple>
+
+#include "models/json_fwd.h"
+#include "models/record.h"
+
+namespace ostrune {
+
+// Field codec for a JSON number that may be whole or real: whole values are written back as
+// integers, so a count read as 1536 is written as 1536, not 1536.0.
+struct JsonNumber {
+    static double read(const Json& json);
+    static Json write(double value);
+};
+
+// One traffic sample in bytes per second, or a running total in bytes. The zero record stands
+// for an empty history.
+struct Traffic {
+    double up = 0;
+    double down = 0;
+
+    bool operator==(const Traffic&) const = default;
+    OSTRUNE_RECORD(Traffic);
+    static constexpr auto fields() {
+        return std::tuple{OSTRUNE_FIELD(up).codec<JsonNumber>(),
+                          OSTRUNE_FIELD(down).codec<JsonNumber>()};
+    }
+    Json toJson() const;
+    static Traffic fromJson(const Json& json);
+};
+
+}  // namespace ostrune
