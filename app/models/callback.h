@@ -57,7 +57,12 @@ public:
 
     explicit operator bool() const { return static_cast<bool>(_call); }
 
-    R operator()(Args... args) const { return (*_call)(std::forward<Args>(args)...); }
+    // Calling an absent callback throws std::bad_function_call, as an empty std::function does.
+    R operator()(Args... args) const {
+        if (!_call)
+            throw std::bad_function_call();
+        return (*_call)(std::forward<Args>(args)...);
+    }
 
     bool operator==(const Callback& other) const {
         if (!_call || !other._call)

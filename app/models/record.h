@@ -26,9 +26,12 @@
 //   .notRead() .notWritten() .noJson()                  .hiddenInText()  kept out of toString
 //   .codec<C>()  C::read(const Json&) -> T, C::write(const T&) -> Json, C::absent() -> T, each
 //                optional; TolerantSection<&T::safeFromJson> is the one for tolerant sections.
-// A tolerant reader: `return safeRecordFromJson<T>(json, fallback);`. A change is a copy:
+//                Declare codecs in the header, define their functions in the .cpp.
+// Readers throw JsonReadError. A tolerant reader: `return safeRecordFromJson<T>(json, fb);`.
+// Nested records go through their own fromJson / toJson. A change is a copy:
 // `auto c = r; c.scale = 1.2;` or copyWith(r, [](TextScale& c) { c.scale = 1.2; }).
 // toString(r) gives "TextScale(enable: false, scale: 1.0)"; qHash(r, seed) agrees with ==.
+// Records live in namespace ostrune, where qHash, toString and PrintTo find them.
 
 #include <QHashFunctions>
 #include <QList>

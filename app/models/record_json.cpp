@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+template class nlohmann::basic_json<nlohmann::ordered_map>;
+
 namespace ostrune {
 
 namespace {

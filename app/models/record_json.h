@@ -21,6 +21,9 @@
 #include "models/json_value.h"
 #include "models/record.h"
 
+// Instantiated once, in record_json.cpp, instead of in every file that reads or writes JSON.
+extern template class nlohmann::basic_json<nlohmann::ordered_map>;
+
 namespace ostrune {
 
 // std::string appears only here, at the library edge.

@@ -13,9 +13,9 @@ using namespace ostrune;
 
 namespace {
 
-// The catalogues compiled in. The Japanese, Russian and Simplified Chinese files join this list
-// as they land; from then on each of them must pass the same check.
-const QStringList kExpectedCatalogues = {QStringLiteral("en")};
+// The catalogues compiled in; each must pass the same check against the English one.
+const QStringList kExpectedCatalogues = {QStringLiteral("en"), QStringLiteral("ja"),
+                                         QStringLiteral("ru"), QStringLiteral("zh_CN")};
 
 TEST(CatalogueCheck, CompiledCataloguesHaveTheEnglishKeysAndKinds) {
     const MessageLookup* english = englishMessages();

@@ -131,4 +131,33 @@ struct ExampleBinding {
     }
 };
 
+// Field codecs: a list that takes its default as a whole when any element is unreadable, an id
+// that the reader makes up when the key is absent, and seconds kept as microseconds in JSON.
+struct ExampleActionsOrDefault {
+    static QList<ExampleAction> read(const Json& json);
+};
+struct ExampleFreshId {
+    static qint64 absent();
+};
+struct ExampleMicroseconds {
+    static qint64 read(const Json& json);
+    static Json write(const qint64& seconds);
+};
+
+struct ExampleBoard {
+    qint64 id = 0;
+    QList<ExampleAction> actions = {ExampleAction::start, ExampleAction::view};
+    qint64 intervalSeconds = 86400;
+
+    bool operator==(const ExampleBoard&) const = default;
+    OSTRUNE_RECORD(ExampleBoard);
+    static constexpr auto fields() {
+        return std::tuple{
+            OSTRUNE_FIELD(id).codec<ExampleFreshId>(),
+            OSTRUNE_FIELD(actions).codec<ExampleActionsOrDefault>(),
+            OSTRUNE_FIELD(intervalSeconds).key("interval").codec<ExampleMicroseconds>(),
+        };
+    }
+};
+
 }  // namespace ostrune

@@ -83,6 +83,7 @@ TEST(InterfaceRecordsTest, FieldsWithDifferentValidatorsDiffer) {
     EXPECT_EQ((Field{"Name", "x", nullptr}), (Field{"Name", "x", {}}));
     EXPECT_EQ(a.validator(""), "empty");
     EXPECT_EQ(a.validator("ok"), std::nullopt);
+    EXPECT_THROW((Field{"Name", "x", {}}).validator("x"), std::bad_function_call);
 }
 
 class Counter {

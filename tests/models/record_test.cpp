@@ -195,6 +195,27 @@ TEST(RecordJsonTest, RequiredEnumerationWithoutDefaultNamesItsValues) {
               R"({"action":"view","key":null,"alsoFor":["start","mode"]})");
 }
 
+TEST(RecordJsonTest, FieldCodecsReplaceTheStandardAdapter) {
+    const auto board = recordFromJson<ExampleBoard>(parse(R"({"id": 5, "actions": ["mode"]})"));
+    EXPECT_EQ(board.id, 5);
+    EXPECT_EQ(board.actions, QList<ExampleAction>{ExampleAction::mode});
+    EXPECT_EQ(recordToJson(board).dump(), R"({"id":5,"actions":["mode"],"interval":86400000000})");
+
+    // Absent ids are made up on every read; null counts as absent.
+    const auto first = recordFromJson<ExampleBoard>(parse(R"({"interval": 3600000000})"));
+    const auto second = recordFromJson<ExampleBoard>(parse(R"({"id": null})"));
+    EXPECT_NE(first.id, second.id);
+    EXPECT_EQ(first.intervalSeconds, 3600);
+
+    const auto damaged =
+        recordFromJson<ExampleBoard>(parse(R"({"id": 1, "actions": ["mode", "x"]})"));
+    EXPECT_EQ(damaged.actions, ExampleBoard{}.actions);
+    EXPECT_EQ(recordFromJson<ExampleBoard>(parse(R"({"id": 1, "actions": []})")).actions,
+              QList<ExampleAction>{});
+    EXPECT_THROW(recordFromJson<ExampleBoard>(parse(R"({"id": 1, "actions": "mode"})")),
+                 JsonReadError);
+}
+
 TEST(RecordJsonTest, RoundTripsAndDropsUnknownKeys) {
     const ExampleProfile original = filled();
     const Json written = original.toJson();
