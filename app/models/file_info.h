@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QDateTime>
+#include <QString>
 #include <tuple>
 
+#include "common/date_time_extension.h"
 #include "models/record.h"
 
 namespace ostrune {
 
-// The size and age of a file; "common/file_info_ext.h" describes it for display.
+// The size and age of a file.
 struct FileInfo {
     // Bytes.
     qint64 size = 0;
@@ -19,5 +21,11 @@ struct FileInfo {
         return std::tuple{OSTRUNE_FIELD(size), OSTRUNE_FIELD(lastModified)};
     }
 };
+
+namespace FileInfoExt {
+// "1.5KB  ·  3 hours ago": the size in the long byte form, then how long ago the file changed,
+// in the language of text.
+QString getDesc(const FileInfo& info, const DateTimeExtension::AgoText& text);
+}  // namespace FileInfoExt
 
 }  // namespace ostrune

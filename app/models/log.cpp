@@ -1,5 +1,6 @@
 #include "models/log.h"
 
+#include "common/scheduler.h"
 #include "models/record_json.h"
 
 namespace ostrune {
@@ -9,7 +10,7 @@ QString logDateTimeText(const QDateTime& time) {
 }
 
 QString _logDateTime() {
-    return logDateTimeText(QDateTime::currentDateTime());
+    return logDateTimeText(scheduler().now());
 }
 
 Json Log::toJson() const {

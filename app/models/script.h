@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -11,8 +12,8 @@
 
 namespace ostrune {
 
-// A user override script. Its row lives in the database and its text in its own file
-// ("common/script_ext.h" reads and writes it). Written to JSON, never read from it.
+// A user override script. Its row lives in the database and its text in its own file,
+// "<home>/scripts/<id>.js" (ScriptExt). Written to JSON, never read from it.
 struct Script {
     qint64 id = 0;
     QString label;
@@ -26,7 +27,22 @@ struct Script {
                           OSTRUNE_FIELD(lastUpdateTime).codec<IsoDateTime>()};
     }
     Json toJson() const;
+
+    // A new script: a fresh id, the label, saved now.
+    static Script create(const QString& label);
 };
+
+namespace ScriptExt {
+// The script's file path under the process-wide paths. Touches nothing on disk.
+QString path(const Script& script);
+// The whole text of the script's file (UTF-8), or none when the file does not exist. Other
+// file errors throw FileError. Reads on a worker.
+QCoro::Task<std::optional<QString>> content(const Script& script);
+// Replaces the file's text atomically, creating the scripts folder when needed, and gives the
+// script saved now. A failed write throws FileError and gives no record, so the caller keeps
+// the stored time. Writes on a worker.
+QCoro::Task<Script> save(Script script, QString content);
+}  // namespace ScriptExt
 
 namespace ScriptsExt {
 // The first script with that id; none when id is none or no script has it.

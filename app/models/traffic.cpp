@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/num_ext.h"
 #include "models/record_json.h"
 
 namespace ostrune {
@@ -25,5 +26,40 @@ Json Traffic::toJson() const {
 Traffic Traffic::fromJson(const Json& json) {
     return recordFromJson<Traffic>(json);
 }
+
+namespace TrafficExt {
+
+namespace {
+
+QString longForm(double bytes) {
+    return TrafficShowExt::show(NumExt::traffic(bytes));
+}
+
+QString shortForm(double bytes) {
+    return TrafficShowExt::show(NumExt::shortTraffic(bytes));
+}
+
+}  // namespace
+
+double speed(const Traffic& traffic) {
+    return traffic.up + traffic.down;
+}
+
+QString speedText(const Traffic& traffic) {
+    return QStringLiteral("↑ ") + longForm(traffic.up) + QStringLiteral("/s   ↓ ") +
+           longForm(traffic.down) + QStringLiteral("/s");
+}
+
+QString desc(const Traffic& traffic) {
+    return longForm(traffic.up) + QStringLiteral(" ↑ ") + longForm(traffic.down) +
+           QStringLiteral(" ↓");
+}
+
+QString trayTitle(const Traffic& traffic) {
+    return shortForm(traffic.up) + QStringLiteral("/s \n ") + shortForm(traffic.down) +
+           QStringLiteral("/s");
+}
+
+}  // namespace TrafficExt
 
 }  // namespace ostrune

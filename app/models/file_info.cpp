@@ -1,13 +1,13 @@
-#include "common/file_info_ext.h"
+#include "models/file_info.h"
 
 #include "common/num_ext.h"
 
-namespace ostrune::FileInfoExt {
+namespace ostrune {
 
-QString getDesc(const FileInfo& info, const DateTimeExtension::AgoText& text) {
+QString FileInfoExt::getDesc(const FileInfo& info, const DateTimeExtension::AgoText& text) {
     return TrafficShowExt::show(NumExt::traffic(static_cast<double>(info.size))) +
            QStringLiteral("  \u00b7  ") +
            DateTimeExtension::getLastUpdateTimeDesc(info.lastModified, text);
 }
 
-}  // namespace ostrune::FileInfoExt
+}  // namespace ostrune

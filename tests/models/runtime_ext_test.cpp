@@ -5,9 +5,11 @@
 
 #include "common/app_path.h"
 #include "common/file_ext.h"
-#include "common/file_info_ext.h"
-#include "common/script_ext.h"
-#include "common/traffic_ext.h"
+#include "models/record_json.h"
+#include "models/file_info.h"
+#include "models/log.h"
+#include "models/script.h"
+#include "models/traffic.h"
 #include "run_task.h"
 #include "temp_home.h"
 #include "virtual_scheduler.h"
@@ -46,6 +48,15 @@ TEST(FileInfoExtTest, DescribesSizeAndAge) {
     EXPECT_EQ(FileInfoExt::getDesc(info, text), QString::fromUtf8("1.5KB  \u00b7  3 hoursAgo"));
 }
 
+TEST(LogClockTest, LinesAreStampedByTheSchedulerClock) {
+    VirtualScheduler clock(QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)));
+    EXPECT_EQ(Log::app("[APP] x").dateTime, "2025-03-04 05:06:07");
+    clock.advance(std::chrono::seconds(61));
+    EXPECT_EQ(Log::fromJson(Json::parse(R"({"Payload":"x","dateTime":"2000-01-01 00:00:00"})"))
+                  .dateTime,
+              "2025-03-04 05:07:08");
+}
+
 struct ScriptExtTest : ::testing::Test {
     TempHome home;
     TempHome temp;
@@ -61,8 +72,8 @@ struct ScriptExtTest : ::testing::Test {
 };
 
 TEST_F(ScriptExtTest, CreateGivesAFreshIdAndTheCurrentTime) {
-    const Script a = ScriptExt::create("Rename");
-    const Script b = ScriptExt::create("Rename");
+    const Script a = Script::create("Rename");
+    const Script b = Script::create("Rename");
     EXPECT_NE(a.id, b.id);
     EXPECT_EQ(a.label, "Rename");
     EXPECT_EQ(a.lastUpdateTime, clock.now());
