@@ -7,6 +7,7 @@
 #include "models/change_proxy_params.h"
 #include "models/core_event.h"
 #include "models/delay.h"
+#include "models/external_provider.h"
 #include "models/init_params.h"
 #include "models/proxies_data.h"
 #include "models/record_json.h"
@@ -138,6 +139,69 @@ TEST(CoreChannelTest, UnreadableMessagesFailTheRead) {
         if (c.error) {
             EXPECT_EQ(error, c.error);
         }
+    }
+}
+
+TEST(CoreChannelTest, ProvidersReadTheCoreUsageKeys) {
+    const char* const reported = R"({"name":"airport","type":"Proxy","path":"./providers/a.yaml",)"
+                                 R"("count":42,"subscription-info":{"Upload":1,"Total":100},)"
+                                 R"("vehicle-type":"HTTP","update-at":"2025-03-04T05:06:07.5Z",)"
+                                 R"("proxies":[]})";
+    const ExternalProvider provider = ExternalProvider::fromJson(Json::parse(reported));
+    EXPECT_EQ(provider,
+              (ExternalProvider{"airport", "Proxy", "./providers/a.yaml", 42,
+                                SubscriptionInfo{1, 0, 100, 0}, "HTTP",
+                                QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7, 500), Qt::UTC)}));
+    EXPECT_EQ(ExternalProviderExt::updatingKey(provider), "provider_airport");
+    EXPECT_EQ(provider.toJson().dump(),
+              R"({"name":"airport","type":"Proxy","path":"./providers/a.yaml","count":42,)"
+              R"("subscription-info":{"upload":1,"download":0,"total":100,"expire":0},)"
+              R"("vehicle-type":"HTTP","update-at":"2025-03-04T05:06:07.500Z"})");
+
+    const struct {
+        const char* subscriptionInfo;
+        std::optional<SubscriptionInfo> expected;
+    } usage[] = {
+        {"null", std::nullopt},
+        {R"({"Upload":1,"Download":2,"Total":300,"Expire":1767225600})",
+         SubscriptionInfo{1, 2, 300, 1767225600}},
+        {R"({"upload":1,"total":100})", SubscriptionInfo{}},
+        {R"({"Upload":null,"Download":2.9})", SubscriptionInfo{0, 2, 0, 0}},
+    };
+    for (const auto& c : usage) {
+        Json json = Json::parse(reported);
+        json["subscription-info"] = Json::parse(c.subscriptionInfo);
+        EXPECT_EQ(ExternalProvider::fromJson(json).subscriptionInfo, c.expected)
+            << c.subscriptionInfo;
+    }
+    Json absent = Json::parse(reported);
+    absent.erase("subscription-info");
+    absent.erase("path");
+    EXPECT_EQ(ExternalProvider::fromJson(absent).subscriptionInfo, std::nullopt);
+    EXPECT_EQ(ExternalProvider::fromJson(absent).path, std::nullopt);
+
+    const struct {
+        const char* key;
+        const char* value;  // nullptr: remove the key
+        const char* error;
+    } damaged[] = {
+        {"name", nullptr, "a value must be provided @ name"},
+        {"count", nullptr, "a value must be provided @ count"},
+        {"count", R"("42")", "expected a number, found a text @ count"},
+        {"vehicle-type", nullptr, "a value must be provided @ vehicle-type"},
+        {"update-at", nullptr, "a value must be provided @ update-at"},
+        {"update-at", R"("never")", "Invalid date format: never @ update-at"},
+        {"subscription-info", R"("1/100")", "expected an object, found a text @ subscription-info"},
+        {"subscription-info", R"({"Total":"100"})",
+         "expected a number, found a text @ subscription-info.Total"},
+    };
+    for (const auto& c : damaged) {
+        Json json = Json::parse(reported);
+        if (c.value)
+            json[c.key] = Json::parse(c.value);
+        else
+            json.erase(c.key);
+        EXPECT_EQ(readError<ExternalProvider>(json.dump().c_str()), c.error);
     }
 }
 

@@ -5,9 +5,9 @@
 
 #include "common/app_path.h"
 #include "common/file_ext.h"
-#include "models/record_json.h"
 #include "models/file_info.h"
 #include "models/log.h"
+#include "models/record_json.h"
 #include "models/script.h"
 #include "models/traffic.h"
 #include "run_task.h"
@@ -52,9 +52,9 @@ TEST(LogClockTest, LinesAreStampedByTheSchedulerClock) {
     VirtualScheduler clock(QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)));
     EXPECT_EQ(Log::app("[APP] x").dateTime, "2025-03-04 05:06:07");
     clock.advance(std::chrono::seconds(61));
-    EXPECT_EQ(Log::fromJson(Json::parse(R"({"Payload":"x","dateTime":"2000-01-01 00:00:00"})"))
-                  .dateTime,
-              "2025-03-04 05:07:08");
+    EXPECT_EQ(
+        Log::fromJson(Json::parse(R"({"Payload":"x","dateTime":"2000-01-01 00:00:00"})")).dateTime,
+        "2025-03-04 05:07:08");
 }
 
 struct ScriptExtTest : ::testing::Test {

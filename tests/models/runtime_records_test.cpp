@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "models/app_state.h"
 #include "models/delay_state.h"
+#include "models/group.h"
 #include "models/ip_info.h"
 #include "models/log.h"
 #include "models/logs_state.h"
@@ -148,6 +150,131 @@ TEST(DelayStateTest, SortsReachableThenUntestedThenFailed) {
     EXPECT_GT(DelayStateExt::compareTo({0, false}, {0, true}), 0);
     EXPECT_EQ(DelayStateExt::compareTo({-3, true}, {-3, true}), 0);
     EXPECT_LT(DelayStateExt::compareTo({5000, false}, {0, true}), 0);
+}
+
+// ---- Groups ----
+
+TEST(GroupTest, ReadsTheCoreSpellingsOfTheType) {
+    const struct {
+        const char* type;
+        std::optional<GroupType> expected;
+    } cases[] = {
+        {"Selector", GroupType::Selector},
+        {"select", GroupType::Selector},
+        {"URLTest", GroupType::URLTest},
+        {"Url-Test", GroupType::URLTest},
+        {"fallback", GroupType::Fallback},
+        {"LoadBalance", GroupType::LoadBalance},
+        {"load-balance", GroupType::LoadBalance},
+        {"Relay", GroupType::Relay},
+        {"Shadowsocks", std::nullopt},
+        {"url test", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Json json = Json::parse(R"({"name":"Proxy","all":[{"name":"HK","type":"Shadowsocks"}]})");
+        json["type"] = c.type;
+        if (c.expected) {
+            const Group group = Group::fromJson(json);
+            EXPECT_EQ(group.type, *c.expected);
+            EXPECT_EQ(group.toJson()["type"], enumWire(*c.expected).toStdString());
+            EXPECT_EQ(Group::fromJson(group.toJson()), group);
+        } else {
+            EXPECT_EQ(readError<Group>(json),
+                      QString("`%1` is not one of the supported values: select, url-test, "
+                              "fallback, load-balance, relay @ type")
+                          .arg(c.type));
+        }
+    }
+}
+
+TEST(GroupTest, ReadsTheCoreGroupAndWritesItBack) {
+    const Group group = Group::fromJson(Json::parse(
+        R"({"type":"URLTest","name":"Auto","now":"JP","hidden":true,"testUrl":"https://t/204",)"
+        R"("all":[{"name":"HK","type":"Shadowsocks"},{"name":"JP","type":"Vmess","now":null}],)"
+        R"("udp":true})"));
+    EXPECT_EQ(group, (Group{GroupType::URLTest,
+                            {{"HK", "Shadowsocks", std::nullopt}, {"JP", "Vmess", std::nullopt}},
+                            "JP",
+                            true,
+                            "https://t/204",
+                            "",
+                            "Auto"}));
+    EXPECT_EQ(group.toJson().dump(),
+              R"({"type":"url-test","all":[{"name":"HK","type":"Shadowsocks","now":null},)"
+              R"({"name":"JP","type":"Vmess","now":null}],"now":"JP","hidden":true,)"
+              R"("testUrl":"https://t/204","icon":"","name":"Auto"})");
+
+    EXPECT_EQ(readError<Group>(Json::parse(R"({"type":"Selector"})")),
+              "a value must be provided @ name");
+    EXPECT_EQ(readError<Group>(Json::parse(R"({"name":"A"})")),
+              "A value must be provided. Supported values: select, url-test, fallback, "
+              "load-balance, relay @ type");
+    EXPECT_EQ(readError<Group>(Json::parse(R"({"type":"Selector","name":"A","all":["HK"]})")),
+              "expected an object, found a text @ all[0]");
+    EXPECT_EQ(readError<Group>(Json::parse(R"({"type":"Selector","name":"A","hidden":"no"})")),
+              "expected a boolean, found a text @ hidden");
+}
+
+TEST(GroupTest, SelectedNameAndLookup) {
+    auto group = [](GroupType type, std::optional<QString> now) {
+        return Group{type, {}, now, std::nullopt, std::nullopt, "", "G"};
+    };
+    const struct {
+        Group group;
+        QString chosen;
+        QString expected;
+    } cases[] = {
+        {group(GroupType::Selector, "A"), "", "A"},
+        {group(GroupType::Selector, "A"), "B", "B"},
+        {group(GroupType::Selector, std::nullopt), "", ""},
+        {group(GroupType::Relay, "A"), "B", "B"},
+        {group(GroupType::URLTest, "A"), "B", "A"},
+        {group(GroupType::URLTest, ""), "B", "B"},
+        {group(GroupType::URLTest, std::nullopt), "B", "B"},
+        {group(GroupType::Fallback, "A"), "B", "A"},
+        {group(GroupType::Fallback, std::nullopt), "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GroupExt::getCurrentSelectedName(c.group, c.chosen), c.expected)
+            << toString(c.group).toStdString() << " / " << c.chosen.toStdString();
+    }
+
+    auto named = [](QString name, GroupType type) {
+        return Group{type, {}, std::nullopt, std::nullopt, std::nullopt, "", name};
+    };
+    const QList<Group> groups{named("Proxy", GroupType::Selector),
+                              named("Auto", GroupType::URLTest),
+                              named("Proxy", GroupType::Fallback)};
+    EXPECT_EQ(GroupsExt::getGroup(groups, "Proxy"), groups[0]);
+    EXPECT_EQ(GroupsExt::getGroup(groups, "auto"), std::nullopt);
+}
+
+// ---- Start-up state ----
+
+TEST(AppStateTest, StartUpValues) {
+    AppState state = AppState::startUp(14, Brightness::dark);
+    EXPECT_EQ(state.coreStatus, CoreStatus::connecting);
+    EXPECT_EQ(state.pageLabel, PageLabel::home);
+    EXPECT_EQ(state.totalTraffic, (Traffic{0, 0}));
+    EXPECT_EQ(state.runTime, std::nullopt);
+    EXPECT_FALSE(state.isInit);
+    EXPECT_EQ(state.version, 14);
+    EXPECT_EQ(state.brightness, Brightness::dark);
+    EXPECT_EQ(state.systemUiOverlayStyle, SystemUiOverlayStyle{});
+    EXPECT_EQ(state.viewSize, QSizeF(0, 0));
+    EXPECT_EQ(state.logs.maxLength(), 1000);
+    EXPECT_EQ(state.traffics.maxLength(), 30);
+
+    for (int i = 1; i <= 1001; ++i) {
+        TrackerInfo info;
+        info.id = QString::number(i);
+        state.requests.add(info);
+    }
+    EXPECT_EQ(state.requests.size(), 1000);
+    EXPECT_EQ(state.requests[0].id, "2");
+    EXPECT_EQ(state.requests[999].id, "1001");
 }
 
 // ---- Connections ----
