@@ -13,6 +13,7 @@
 #include "models/record_json.h"
 #include "models/setup_params.h"
 #include "models/update_geo_data_params.h"
+#include "models/update_params.h"
 #include "print.h"
 
 namespace ostrune {
@@ -252,6 +253,34 @@ TEST(CoreChannelTest, RequestsCarryTheirBodyAsJsonTextInData) {
         EXPECT_EQ(sent["data"].get<std::string>(), c.bodyText);
         EXPECT_EQ(sent["id"], "id#1");
     }
+}
+
+TEST(CoreChannelTest, UpdateConfigBodyKeepsTheCoreKeyOrder) {
+    UpdateParams params;
+    params.tun = TunExt::getRealTun(Tun{}, RouteMode::config);
+    params.mixedPort = 7891;
+    params.findProcessMode = FindProcessMode::off;
+    params.mode = Mode::global;
+    params.logLevel = LogLevel::warning;
+    const Json sent = Json::parse(
+        Action::withBody(ActionMethod::updateConfig, params.toJson(), "u#1").toJson().dump());
+    ASSERT_TRUE(sent["data"].is_string());
+    const Json body = Json::parse(sent["data"].get<std::string>());
+    std::vector<std::string> keys;
+    for (auto it = body.begin(); it != body.end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"tun", "mixed-port", "allow-lan", "find-process-mode",
+                                              "mode", "log-level", "ipv6", "tcp-concurrent",
+                                              "external-controller", "unified-delay"}));
+    EXPECT_EQ(body["tun"], params.tun.toJson());
+    EXPECT_EQ(body["mixed-port"], 7891);
+    EXPECT_EQ(body["find-process-mode"], "off");
+    EXPECT_EQ(body["mode"], "global");
+    EXPECT_EQ(body["log-level"], "warning");
+    EXPECT_EQ(body["external-controller"], "");
+
+    params.externalController = ExternalControllerStatus::open;
+    EXPECT_EQ(params.toJson()["external-controller"], "127.0.0.1:9090");
 }
 
 TEST(CoreChannelTest, DataComparesDeeply) {

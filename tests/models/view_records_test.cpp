@@ -8,6 +8,7 @@
 #include "models/compute_groups_state.h"
 #include "models/dashboard_state.h"
 #include "models/groups_state.h"
+#include "models/make_real_profile_state.h"
 #include "models/migration_data.h"
 #include "models/more_tools_selector_state.h"
 #include "models/navigation_items_state.h"
@@ -20,6 +21,7 @@
 #include "models/proxy_state.h"
 #include "models/record_json.h"
 #include "models/selected_proxy_state.h"
+#include "models/setup_state.h"
 #include "models/tray_state.h"
 #include "models/tray_title_state.h"
 #include "models/vm.h"
@@ -229,6 +231,27 @@ TEST(ViewRecordsTest, EveryRecordComparesByValue) {
     expectFieldCounts(ProxiesListHeaderSelectorState{}, [](auto& s) { s.offset = 0.5; });
     expectFieldCounts(NetworkDetectionState{}, [](auto& s) { s.ipInfo = IpInfo{"1.2.3.4", "DE"}; });
     expectFieldCounts(MigrationData{}, [](auto& s) { s.scripts.append(Script{}); });
+    expectFieldCounts(MakeRealProfileState{},
+                      [](auto& s) { s.realPatchConfig.dns.fakeIpFilter.append("*.home"); });
+    expectFieldCounts(MakeRealProfileState{}, [](auto& s) {
+        s.rawConfig["proxies"] = Json::parse(R"([{"name":"HK","type":"ss"}])");
+    });
+    expectFieldCounts(MakeRealProfileState{}, [](auto& s) { s.lanes.append(ProxyLane{}); });
+}
+
+TEST(ViewRecordsTest, SetupStatesOfOneProfileDifferByItsUpdateTime) {
+    SetupState a;
+    a.profileId = 7394826153846153216;
+    a.profileLastUpdateDate = 1741064767000;
+    a.addedRules = {Rule{}};
+    SetupState b = a;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a, 0), qHash(b, 0));
+    b.profileLastUpdateDate = 1741064768000;
+    EXPECT_NE(a, b);
+    b.profileLastUpdateDate = a.profileLastUpdateDate;
+    b.dns.ipv6 = true;
+    EXPECT_NE(a, b);
 }
 
 }  // namespace
