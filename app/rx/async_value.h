@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "common/error_text.h"
 #include "rx/equality.h"
 
 namespace ostrune::rx {
@@ -62,19 +63,7 @@ public:
     std::exception_ptr error() const { return _error; }
 
     // The error's text form, empty when there is none.
-    QString errorText() const {
-        if (!_error)
-            return {};
-        try {
-            std::rethrow_exception(_error);
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
-        } catch (const QString& text) {
-            return text;
-        } catch (...) {
-            return QStringLiteral("unknown error");
-        }
-    }
+    QString errorText() const { return ostrune::errorText(_error); }
 
 private:
     Kind _kind = Kind::loading;

@@ -1,5 +1,6 @@
 #include "rx/core.h"
 
+
 #include "rx/runtime.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <algorithm>
 
 #include "common/common_print.h"
+#include "common/error_text.h"
 
 namespace ostrune::rx::detail {
 
@@ -17,22 +19,11 @@ namespace {
 constexpr int kMaxAnnouncements = 100000;
 constexpr int kMaxDependencyDepth = 64;
 
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (const QString& text) {
-        return text;
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 }  // namespace
 
 void logListenerError(const QString& name, std::exception_ptr error) {
-    commonPrint().log(QStringLiteral("state: %1 failed: %2").arg(name, describe(error)),
+    commonPrint().log(QStringLiteral("state: %1 failed: %2").arg(name, errorText(error)),
                       LogLevel::error);
 }
 
