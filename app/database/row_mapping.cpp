@@ -49,6 +49,18 @@ Profile RawProfileExt::toProfile(const RawProfile& row) {
     return profile;
 }
 
+ScriptsCompanion ScriptsCompanionExt::toCompanion(const Script& script) {
+    ScriptsCompanion companion;
+    companion.id = script.id;
+    companion.label = script.label;
+    companion.lastUpdateTime = script.lastUpdateTime;
+    return companion;
+}
+
+Script RawScriptExt::toScript(const RawScript& row) {
+    return Script{row.id, row.label, row.lastUpdateTime};
+}
+
 RulesCompanion RulesCompanionExt::toCompanion(const Rule& rule) {
     RulesCompanion companion;
     companion.id = rule.id;

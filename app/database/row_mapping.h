@@ -11,10 +11,12 @@
 #include "database/raw_profile_rule_link.h"
 #include "database/raw_proxy_group.h"
 #include "database/raw_rule.h"
+#include "database/raw_script.h"
 #include "models/profile.h"
 #include "models/profile_rule_link.h"
 #include "models/proxy_group.h"
 #include "models/rule.h"
+#include "models/script.h"
 
 namespace ostrune {
 
@@ -26,6 +28,14 @@ ProfilesCompanion toCompanion(const Profile& profile, std::optional<qint64> orde
 namespace RawProfileExt {
 Profile toProfile(const RawProfile& row);
 }  // namespace RawProfileExt
+
+namespace ScriptsCompanionExt {
+ScriptsCompanion toCompanion(const Script& script);
+}  // namespace ScriptsCompanionExt
+
+namespace RawScriptExt {
+Script toScript(const RawScript& row);
+}  // namespace RawScriptExt
 
 namespace RulesCompanionExt {
 RulesCompanion toCompanion(const Rule& rule);

@@ -109,6 +109,15 @@ TEST_F(MappingTest, ProfileWriteCheck) {
     }
 }
 
+TEST_F(MappingTest, ScriptKeepsWholeSeconds) {
+    const Script script{8, "Add rules", QDateTime(QDate(2026, 2, 1), QTime(8, 30, 15, 400))};
+    runTask(db->scripts.put(ScriptsCompanionExt::toCompanion(script)));
+    EXPECT_EQ(stored("id, label, last_update_time", "scripts"),
+              "8|Add rules|" + std::to_string(script.lastUpdateTime.toSecsSinceEpoch()));
+    const Script back = RawScriptExt::toScript(runTask(db->scripts.select().getSingle()));
+    EXPECT_EQ(back, (Script{8, "Add rules", QDateTime(QDate(2026, 2, 1), QTime(8, 30, 15))}));
+}
+
 TEST_F(MappingTest, RuleTakesTheOrderOfItsLink) {
     Rule rule = Rule::parse("IP-CIDR,10.0.0.0/8,DIRECT,no-resolve", 5);
     rule.order = QStringLiteral("a3");
