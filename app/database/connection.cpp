@@ -25,10 +25,8 @@ DatabaseError Connection::closedError() {
     return DatabaseError(QStringLiteral("The database connection is closed"));
 }
 
-void Connection::deliver(const QPointer<QObject>& context, std::function<void()> fn) {
-    // The object is read here on the worker, but only destroyed after the worker has ended.
-    if (QObject* target = context.data())
-        QMetaObject::invokeMethod(target, std::move(fn), Qt::QueuedConnection);
+void Connection::deliver(QObject* context, std::function<void()> fn) {
+    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
 }
 
 void Connection::enqueue(Job job) {

@@ -7,7 +7,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <condition_variable>
 #include <deque>
@@ -115,7 +114,7 @@ private:
 
     static DatabaseError closedError();
     // Queues fn to run on the connection's thread.
-    static void deliver(const QPointer<QObject>& context, std::function<void()> fn);
+    static void deliver(QObject* context, std::function<void()> fn);
     void enqueue(Job job);
     void workerLoop();
     void notify(TableSet tables);
@@ -125,9 +124,10 @@ private:
     QString _path;
     Trust _trust;
     bool _closed = false;
-    // Lives on the connection's thread; results are delivered through its event queue.
+    // Lives on the connection's thread; results are delivered through its event queue. It is
+    // destroyed only after the worker has ended.
     std::unique_ptr<QObject> _contextOwner;
-    QPointer<QObject> _context;
+    QObject* _context;
 
     std::mutex _mutex;
     std::condition_variable _wake;

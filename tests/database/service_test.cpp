@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QThread>
 #include <atomic>
 
+#include "common/app_path.h"
 #include "database/database.h"
 #include "database/with_rollback.h"
 #include "db_test_support.h"
@@ -298,6 +300,20 @@ TEST_F(ServiceTest, CloseFinishesWhatWasIssuedThenRefuses) {
     EXPECT_EQ(runTask(std::move(write)), 1);
     EXPECT_THROW(runTask(db->scripts.count().get()), DatabaseError);
     EXPECT_EQ(labels(), std::vector<std::string>{"a"});
+}
+
+TEST(ProcessDatabaseTest, OpensDatabaseSqliteInTheHomeDirectory) {
+    TempHome home;
+    TempHome temp;
+    const AppPath paths(AppDirs{home.path(), temp.path(), home.path(), home.path()});
+    setAppPath(&paths);
+    Database db(Database::_openConnection());
+    EXPECT_FALSE(QFile::exists(home.file("database.sqlite")));  // opened by the first statement
+    runTask(db.scripts.put(script(1, "a")));
+    runTask(db.close());
+    setAppPath(nullptr);
+    EXPECT_EQ(rowsOf(home.file("database.sqlite"), "SELECT label FROM scripts"),
+              std::vector<std::string>{"a"});
 }
 
 TEST_F(ServiceTest, ResetOrdersReversesEachList) {
