@@ -17,10 +17,6 @@ namespace {
 
 constexpr std::string_view rulesRebuildName = "rules_upgrade";
 
-std::string latin(const QString& text) {
-    return text.toStdString();
-}
-
 bool indexExists(Session& session, std::string_view name) {
     bool found = false;
     const std::vector<SqlValue> args{QString::fromLatin1(name.data(), qsizetype(name.size()))};
@@ -96,7 +92,7 @@ void checkUntrustedSchema(Session& session) {
         auto text = [&](int i) {
             const SqlValue value = row.value(i);
             const auto* s = std::get_if<QString>(&value);
-            return s ? latin(*s) : std::string();
+            return s ? s->toStdString() : std::string();
         };
         entries.push_back({text(0), text(1), text(2)});
     });
@@ -151,7 +147,7 @@ void resetLinkOrders(Session& session) {
 void migrateRules(Session& session) {
     std::vector<std::string> columns;
     session.query("SELECT name FROM pragma_table_info('rules')", {}, [&](const RowReader& row) {
-        columns.push_back(latin(SqlAdapter<QString>::fromSql(row.value(0))));
+        columns.push_back(SqlAdapter<QString>::fromSql(row.value(0)).toStdString());
     });
     if (columns.empty()) {
         createTable(session, schema::rules);
