@@ -243,9 +243,8 @@ QCoro::Task<int> Preferences::getVersion() {
 }
 
 QCoro::Task<bool> Preferences::setVersion() {
-    return _chain.run([backend = _backend, opening = _opening] {
-        return writeVersion(backend, opening);
-    });
+    return _chain.run(
+        [backend = _backend, opening = _opening] { return writeVersion(backend, opening); });
 }
 
 QCoro::Task<JsonValue> Preferences::getConfigMap() {

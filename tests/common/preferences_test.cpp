@@ -38,7 +38,9 @@ struct PreferencesTest : ::testing::Test {
         std::make_shared<MemoryPreferencesBackend>();
     std::shared_ptr<MemoryCredentialStore> credentials = std::make_shared<MemoryCredentialStore>();
 
-    void store(const Json& document) { backend->document = QByteArray::fromStdString(document.dump()); }
+    void store(const Json& document) {
+        backend->document = QByteArray::fromStdString(document.dump());
+    }
     std::unique_ptr<Preferences> open() {
         return std::make_unique<Preferences>(backend, credentials);
     }
@@ -59,11 +61,11 @@ TEST_F(PreferencesTest, NothingStoredOpensEmpty) {
 // A damaged store stays closed: reads give nothing, writes do nothing and leave the file as it is.
 TEST_F(PreferencesTest, DamagedStoreStaysClosedAndUntouched) {
     const QList<QByteArray> damaged = {
-        "{\"config\": ",                 // cut short
-        "[1, 2]",                        // not an object
-        "{\"version\": \"1\"}",          // version of another type
-        "{\"config\": {\"a\": 1}}",      // the settings text as an object
-        "",                              // empty file
+        "{\"config\": ",             // cut short
+        "[1, 2]",                    // not an object
+        "{\"version\": \"1\"}",      // version of another type
+        "{\"config\": {\"a\": 1}}",  // the settings text as an object
+        "",                          // empty file
     };
     for (const QByteArray& bytes : damaged) {
         SCOPED_TRACE(bytes.toStdString());
@@ -89,8 +91,12 @@ TEST_F(PreferencesTest, StoredTextsDecodeOnlyToObjects) {
         const char* text;
         bool object;
     } cases[] = {
-        {R"({"overrideDns": true})", true}, {"[]", false},   {"\"text\"", false},
-        {"not json", false},                {"null", false}, {"", false},
+        {R"({"overrideDns": true})", true},
+        {"[]", false},
+        {"\"text\"", false},
+        {"not json", false},
+        {"null", false},
+        {"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
