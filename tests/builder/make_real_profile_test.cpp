@@ -6,8 +6,11 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <functional>
+#include <optional>
 
 #include "builder_test_support.h"
+#include "common/yaml.h"
+#include "run_task.h"
 
 using namespace ostrune;
 using namespace ostrune::test;
@@ -442,5 +445,139 @@ TEST_P(GoldenTest, MatchesGoldenTextAndReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenTest, ::testing::ValuesIn(kGoldenCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(MakeRealProfileTest, DnsIsReplacedOrCompleted) {
+    const Json on = Json::parse(R"({"enable": true, "nameserver": ["1.1.1.1"]})");
+    const Json withSystem = Json::parse(R"({"enable": true, "nameserver": ["system://", "1.1.1.1"]})");
+    const Json overrideWithSystem = [] {
+        Dns dns;
+        dns.nameserver.append(QStringLiteral("system://"));
+        return readYaml(QString::fromUtf8(yaml.encode(dns.toJson())));
+    }();
+    struct Case {
+        const char* name;
+        std::optional<Json> profileDns;  // none: absent
+        bool overrideDns;
+        bool appendSystemDns;
+        std::function<void(const Json& dns)> check;
+    };
+    const Case cases[] = {
+        {"profile on stays", on, false, false, [&](const Json& d) { EXPECT_EQ(d, on); }},
+        {"system resolver once", withSystem, false, true,
+         [&](const Json& d) { EXPECT_EQ(d, withSystem); }},
+        {"profile on without a nameserver list", Json{{"enable", true}}, false, true,
+         [](const Json& d) { EXPECT_EQ(d["nameserver"], Json({"system://"})); }},
+        {"override of an enabled profile DNS adds no system resolver", on, true, false,
+         [](const Json& d) {
+             EXPECT_EQ(d["nameserver"],
+                       Json({"https://doh.pub/dns-query", "https://dns.alidns.com/dns-query"}));
+         }},
+        {"override with appendSystemDns", on, true, true,
+         [](const Json& d) { EXPECT_EQ(d["nameserver"].back(), "system://"); }},
+        {"enable as a text is not on", Json{{"enable", "true"}}, false, false,
+         [&](const Json& d) { EXPECT_EQ(d, overrideWithSystem); }},
+        {"disabled profile DNS", Json{{"enable", false}, {"listen", ":53"}}, false, true,
+         [&](const Json& d) { EXPECT_EQ(d, overrideWithSystem); }},
+        {"null DNS", Json(nullptr), false, false,
+         [&](const Json& d) { EXPECT_EQ(d, overrideWithSystem); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeRealProfileState state = stateWith(
+            [&](Json& p) {
+                if (c.profileDns)
+                    p["dns"] = *c.profileDns;
+            },
+            [&](MakeRealProfileState& s) {
+                s.overrideDns = c.overrideDns;
+                s.appendSystemDns = c.appendSystemDns;
+            });
+        c.check(readYaml(_makeRealProfileTask(state).yaml)["dns"]);
+    }
+}
+
+TEST(MakeRealProfileTest, AddedRulesTakeTheCatchAllExitOnlyWhenThereIsOne) {
+    struct Case {
+        Json profileRules;
+        Json expected;
+    };
+    const Case cases[] = {
+        // No MATCH rule with an exit: the added rule keeps "MATCH".
+        {{"GEOIP,CN,DIRECT"}, {"DOMAIN,a.example,MATCH", "GEOIP,CN,DIRECT"}},
+        {{"MATCH,"}, {"DOMAIN,a.example,MATCH", "MATCH,"}},
+        // A line after the last MATCH that is no rule at all does not stop the scan.
+        {{"MATCH,Final", "JUNK"}, {"DOMAIN,a.example,Final", "MATCH,Final", "JUNK"}},
+        {{" MATCH , Spaced "}, {"DOMAIN,a.example,Spaced", " MATCH , Spaced "}},
+        // The profile's rules are null when the core found none.
+        {nullptr, {"DOMAIN,a.example,MATCH"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profileRules.dump());
+        const auto state = stateWith([&](Json& p) { p["rules"] = c.profileRules; },
+                                     [](MakeRealProfileState& s) {
+                                         s.addedRules = {rule("DOMAIN,a.example,MATCH")};
+                                     });
+        const Json config = readYaml(_makeRealProfileTask(state).yaml);
+        EXPECT_EQ(config["rules"], c.expected);
+        EXPECT_EQ(keysOf(config)[6], "rules") << "the profile's rules key keeps its place";
+    }
+}
+
+// The profile sections whose shape the builder relies on.
+const std::pair<const char*, Json> kBrokenSections[] = {
+    {"tun", "on"},
+    {"dns", Json::array({1})},
+    {"hosts", "127.0.0.1 localhost"},
+    {"profile", 5},
+    {"proxy-providers", {{"airport", "https://sub.example.com"}}},
+    {"proxy-providers", Json::array()},
+    {"rule-providers", {{"reject", {{"type", "http"}, {"url", 12}}}}},
+    {"rules", Json::array({"MATCH,DIRECT", 1})},
+    {"rules", "MATCH,DIRECT"},
+    {"sniffer", {{"sniff", Json::array()}}},
+};
+
+TEST(MakeRealProfileTest, SectionsOfTheWrongShapeFailTheBuild) {
+    for (const auto& [key, value] : kBrokenSections) {
+        SCOPED_TRACE(std::string(key) + " = " + value.dump());
+        const auto state = stateWith([&](Json& p) { p[key] = value; });
+        try {
+            _makeRealProfileTask(state);
+            ADD_FAILURE() << "built";
+        } catch (const std::runtime_error& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr("Invalid configuration"));
+        }
+    }
+}
+
+TEST(MakeRealProfileTest, WorkerGivesTheSameResultAndTheSameFailure) {
+    const auto good = kGoldenCases[9].state();
+    const PreparedProfile direct = _makeRealProfileTask(good);
+
+    std::vector<QCoro::Task<PreparedProfile>> running;
+    for (int i = 0; i < 4; ++i)
+        running.push_back(makeRealProfileTask(good));
+    for (auto& task : running)
+        EXPECT_EQ(runTask(std::move(task)), direct);
+
+    const auto bad = stateWith([](Json& p) { p["hosts"] = Json::array(); });
+    std::string expected;
+    try {
+        _makeRealProfileTask(bad);
+    } catch (const std::runtime_error& e) {
+        expected = e.what();
+    }
+    ASSERT_FALSE(expected.empty());
+    try {
+        runTask(makeRealProfileTask(bad));
+        ADD_FAILURE() << "the worker built a broken profile";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(e.what(), expected);
+    }
+}
 
 }  // namespace
