@@ -78,8 +78,8 @@ Json laneGroup(const std::string& name, const std::string& base, const std::stri
     group["name"] = name;
     group["type"] = "select";
     if (names.contains(target)) {
-        group["proxies"] = target == kDirect ? Json::array({kDirect})
-                                             : Json::array({target, kDirect});
+        group["proxies"] =
+            target == kDirect ? Json::array({kDirect}) : Json::array({target, kDirect});
     } else if (!providerKeys.empty()) {
         group["use"] = providerKeys;
         group["filter"] = exactNamePattern(target);
@@ -94,8 +94,8 @@ Json laneGroup(const std::string& name, const std::string& base, const std::stri
 
 }  // namespace
 
-void injectLanes(Json& config, Json& rules, bool tunEnable, const QString& profilesPath,
-                 qint64 profileId, const QList<ProxyLane>& lanes,
+void injectLanes(Json& config, const Json* proxies, Json& rules, bool tunEnable,
+                 const QString& profilesPath, qint64 profileId, const QList<ProxyLane>& lanes,
                  QMap<LaneScene, QString>& laneExits) {
     std::vector<const ProxyLane*> chosen;
     for (const ProxyLane& lane : lanes) {
@@ -115,7 +115,7 @@ void injectLanes(Json& config, Json& rules, bool tunEnable, const QString& profi
     // Every name a group member may refer to. The groups are maps here, custom ones included,
     // so a lane group never takes a name the profile already uses.
     Names names{std::string(kDirect), "REJECT"};
-    collectNames(present(config, "proxies"), "proxies", names);
+    collectNames(proxies && !proxies->is_null() ? proxies : nullptr, "proxies", names);
     collectNames(&groups, "proxy-groups", names);
 
     Json providerKeys = Json::array();
@@ -136,8 +136,8 @@ void injectLanes(Json& config, Json& rules, bool tunEnable, const QString& profi
             exit = base;
             for (int n = 2; names.contains(exit); ++n)
                 exit = base + " (" + std::to_string(n) + ")";
-            groups.push_back(laneGroup(exit, base, lane->target->proxyName.toStdString(), names,
-                                       providerKeys));
+            groups.push_back(
+                laneGroup(exit, base, lane->target->proxyName.toStdString(), names, providerKeys));
             names.insert(exit);
         }
         laneExits[lane->scene] = QString::fromStdString(exit);

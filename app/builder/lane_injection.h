@@ -15,10 +15,12 @@ namespace ostrune {
 // traffic sniffer. Lanes that are off, or proxied lanes without a target, add nothing; with none
 // left the configuration is untouched. Records in laneExits the exit each lane got.
 //
-// config is the working map, rules the rule lines built so far (a list of texts). Throws when
-// "rule-providers" is not a map or "proxies" or "proxy-groups" is not a list.
-void injectLanes(Json& config, Json& rules, bool tunEnable, const QString& profilesPath,
-                 qint64 profileId, const QList<ProxyLane>& lanes,
+// config is the working map; proxies the profile's "proxies" (null when it has none), which the
+// builder writes out unchanged and keeps outside config; rules the rule lines to put the lane
+// rules in front of (a list of texts). Throws when "rule-providers" is not a map or the proxies
+// or "proxy-groups" are not a list.
+void injectLanes(Json& config, const Json* proxies, Json& rules, bool tunEnable,
+                 const QString& profilesPath, qint64 profileId, const QList<ProxyLane>& lanes,
                  QMap<LaneScene, QString>& laneExits);
 
 }  // namespace ostrune

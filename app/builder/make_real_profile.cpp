@@ -4,8 +4,11 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -211,14 +214,19 @@ std::optional<QString> catchAllTarget(const Json::array_t& profileRules) {
 
 // The rule lines before lanes: the custom overwrite's own, or the standard overwrite's added
 // rules in front of the profile's. Added rules aimed at "MATCH" take the profile's catch-all exit.
-Json buildRules(const Json* profileRules, const MakeRealProfileState& state) {
-    Json rules = Json::array();
+// The profile's own lines follow as they are (tail) and are not copied.
+struct RuleLines {
+    Json head = Json::array();
+    const Json* tail = nullptr;
+};
+
+RuleLines buildRules(const Json* profileRules, const MakeRealProfileState& state) {
+    RuleLines rules;
     if (!state.rules.isEmpty()) {
         for (const Rule& rule : state.rules)
-            rules.push_back(text(RuleExt::rawValue(rule)));
+            rules.head.push_back(text(RuleExt::rawValue(rule)));
         return rules;
     }
-    Json profile = Json::array();
     if (profileRules) {
         if (!profileRules->is_array())
             throwShape("rules", "a list", *profileRules);
@@ -226,29 +234,133 @@ Json buildRules(const Json* profileRules, const MakeRealProfileState& state) {
             if (!line.is_string())
                 throwShape("rules", "a list of texts", *profileRules);
         }
-        profile = *profileRules;
+        rules.tail = profileRules;
     }
     if (state.addedRules.isEmpty())
-        return profile;
+        return rules;
 
     std::optional<QString> catchAll;
-    if (std::any_of(state.addedRules.begin(), state.addedRules.end(), targetsMatch))
-        catchAll = catchAllTarget(profile.get_ref<const Json::array_t&>());
-    auto& lines = rules.get_ref<Json::array_t&>();
-    auto& own = profile.get_ref<Json::array_t&>();
-    lines.reserve(state.addedRules.size() + own.size());
+    if (rules.tail && std::any_of(state.addedRules.begin(), state.addedRules.end(), targetsMatch))
+        catchAll = catchAllTarget(rules.tail->get_ref<const Json::array_t&>());
     for (const Rule& rule : state.addedRules) {
         if (catchAll && targetsMatch(rule)) {
             Rule aimed = rule;
             aimed.ruleTarget = catchAll;
-            lines.emplace_back(text(RuleExt::rawValue(aimed)));
+            rules.head.push_back(text(RuleExt::rawValue(aimed)));
         } else {
-            lines.emplace_back(text(RuleExt::rawValue(rule)));
+            rules.head.push_back(text(RuleExt::rawValue(rule)));
         }
     }
-    std::move(own.begin(), own.end(), std::back_inserter(lines));
     return rules;
 }
+
+// Keys the builder may read, change or write. Every other key of the profile (its proxies above
+// all) goes to the text unchanged and is written straight from the state, not copied.
+bool builderKey(std::string_view key) {
+    static constexpr std::string_view kKeys[] = {"external-controller",
+                                                 "external-ui",
+                                                 "interface-name",
+                                                 "external-ui-url",
+                                                 "tcp-concurrent",
+                                                 "unified-delay",
+                                                 "ipv6",
+                                                 "log-level",
+                                                 "port",
+                                                 "socks-port",
+                                                 "keep-alive-interval",
+                                                 "mixed-port",
+                                                 "redir-port",
+                                                 "tproxy-port",
+                                                 "find-process-mode",
+                                                 "allow-lan",
+                                                 "mode",
+                                                 "tun",
+                                                 "geodata-loader",
+                                                 "sniffer",
+                                                 "profile",
+                                                 "proxy-providers",
+                                                 "rule-providers",
+                                                 "geox-url",
+                                                 "global-ua",
+                                                 "hosts",
+                                                 "dns",
+                                                 "proxy-groups",
+                                                 "rules"};
+    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+}
+
+// Writes the top-level map entry by entry, in the YAML writer's layout. A value that is a
+// non-empty map or list is written by itself and indented under its key, so it can come from
+// outside the working map; the parts of a list are written one after the other.
+class TopLevelWriter {
+public:
+    void entry(const std::string& key, const Json& value) {
+        if ((value.is_object() || value.is_array()) && !value.empty()) {
+            keyLine(key);
+            indented(value);
+            return;
+        }
+        Json single = Json::object();
+        single[key] = value;
+        append(yaml.encode(single));
+    }
+
+    void list(const std::string& key, std::initializer_list<const Json*> parts) {
+        bool empty = true;
+        for (const Json* part : parts)
+            empty = empty && (!part || part->empty());
+        if (empty) {
+            entry(key, Json::array());
+            return;
+        }
+        keyLine(key);
+        for (const Json* part : parts) {
+            if (part && !part->empty())
+                indented(*part);
+        }
+    }
+
+    const std::string& text() const { return _out; }
+
+private:
+    // "key:" as the writer spells the key (quoted, or in the explicit "? " form when long).
+    void keyLine(const std::string& key) {
+        Json single = Json::object();
+        single[key] = 0;
+        const QByteArray entry = yaml.encode(single);
+        _out.append(entry.constData(), entry.size() - (sizeof(" 0\n") - 1));
+        _out += '\n';
+    }
+
+    // The value's own text with every line moved two columns right.
+    void indented(const Json& value) {
+        const QByteArray body = yaml.encode(value);
+        const char* p = body.constData();
+        const char* const end = p + body.size() - 1;  // the closing line break stays as it is
+        const auto breaks = static_cast<size_t>(std::count(p, end, '\n'));
+        const size_t start = _out.size();
+        _out.resize(start + static_cast<size_t>(body.size()) + 2 * (breaks + 1));
+        char* w = _out.data() + start;
+        *w++ = ' ';
+        *w++ = ' ';
+        while (p < end) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
+            const char* lineEnd = nl ? nl + 1 : end;
+            std::memcpy(w, p, lineEnd - p);
+            w += lineEnd - p;
+            if (!nl)
+                break;
+            *w++ = ' ';
+            *w++ = ' ';
+            p = lineEnd;
+        }
+        *w = '\n';
+    }
+
+    void append(const QByteArray& text) { _out.append(text.constData(), text.size()); }
+
+    std::string _out;
+};
 
 struct Outcome {
     std::optional<PreparedProfile> value;
@@ -260,16 +372,21 @@ struct Outcome {
 PreparedProfile _makeRealProfileTask(const MakeRealProfileState& state) {
     const PatchClashConfig& p = state.realPatchConfig;
 
-    // The profile's rules are read in place and written back last; the key keeps its place.
+    // M holds every key in its place; keys the builder leaves alone hold null there and are
+    // written from the state. The profile's rules are read in place and written last.
     Json m = Json::object();
+    std::map<std::string, const Json*> kept;
     const Json* profileRules = nullptr;
     for (auto it = state.rawConfig.cbegin(); it != state.rawConfig.cend(); ++it) {
         const std::string key = text(it.key());
         if (key == "rules") {
             profileRules = it.value().isNull() ? nullptr : &it.value().json();
             m[key] = nullptr;
-        } else {
+        } else if (builderKey(key)) {
             m[key] = it.value().json();
+        } else {
+            kept.emplace(key, &it.value().json());
+            m[key] = nullptr;
         }
     }
 
@@ -286,7 +403,7 @@ PreparedProfile _makeRealProfileTask(const MakeRealProfileState& state) {
     writeHosts(m, p.hosts);
     writeDns(m, state);
 
-    Json rules = buildRules(profileRules, state);
+    RuleLines rules = buildRules(profileRules, state);
     if (!state.proxyGroups.isEmpty()) {
         // Written as maps, so the lane step sees the custom groups' names too.
         Json groups = Json::array();
@@ -296,13 +413,24 @@ PreparedProfile _makeRealProfileTask(const MakeRealProfileState& state) {
     }
 
     PreparedProfile prepared;
-    injectLanes(m, rules, p.tun.enable, state.profilesPath, state.profileId, state.lanes,
-                prepared.laneExits);
-    m["rules"] = std::move(rules);
+    const auto proxies = kept.find("proxies");
+    injectLanes(m, proxies == kept.end() ? nullptr : proxies->second, rules.head, p.tun.enable,
+                state.profilesPath, state.profileId, state.lanes, prepared.laneExits);
+    m["rules"] = nullptr;
 
-    const QByteArray yamlText = yaml.encode(m);
-    prepared.md5 = QString::fromLatin1(
-        QCryptographicHash::hash(yamlText, QCryptographicHash::Md5).toHex());
+    TopLevelWriter writer;
+    for (const auto& [key, value] : m.items()) {
+        if (key == "rules") {
+            writer.list(key, {&rules.head, rules.tail});
+        } else if (const auto it = kept.find(key); it != kept.end()) {
+            writer.entry(key, *it->second);
+        } else {
+            writer.entry(key, value);
+        }
+    }
+    const QByteArrayView yamlText(writer.text());
+    prepared.md5 =
+        QString::fromLatin1(QCryptographicHash::hash(yamlText, QCryptographicHash::Md5).toHex());
     prepared.yaml = QString::fromUtf8(yamlText);
     return prepared;
 }

@@ -37,11 +37,12 @@ protected:
     void TearDown() override { commonPrint().setConsole({}); }
 
     void inject(const QList<ProxyLane>& lanes, bool tun = false) {
-        injectLanes(config, rules, tun, QStringLiteral("/p"), 9, lanes, exits);
+        injectLanes(config, &proxies, rules, tun, QStringLiteral("/p"), 9, lanes, exits);
     }
 
+    Json proxies = Json::parse(R"([{"name": "HK 01", "type": "ss"}, {"name": ""}, "not a map",
+                                   {"type": "ss"}])");
     Json config = Json::parse(R"({
-        "proxies": [{"name": "HK 01", "type": "ss"}, {"name": ""}, "not a map", {"type": "ss"}],
         "proxy-groups": [{"name": "Proxy", "type": "select", "proxies": ["HK 01"]}]
     })");
     Json rules = Json::array({"MATCH,Proxy"});
@@ -71,7 +72,8 @@ TEST_F(LaneInjectionTest, GroupMembersFollowWhereTheTargetLives) {
         {"DIRECT", nullptr, {{"proxies", {"DIRECT"}}}},
         {"REJECT", nullptr, {{"proxies", {"REJECT", "DIRECT"}}}},
         {"HK 01", {{"a", Json::object()}}, {{"proxies", {"HK 01", "DIRECT"}}}},
-        {"Gone", {{"a", Json::object()}, {"b", Json::object()}},
+        {"Gone",
+         {{"a", Json::object()}, {"b", Json::object()}},
          {{"use", {"a", "b"}}, {"filter", "^Gone$"}}},
         {"Gone", Json::object(), {{"proxies", {"DIRECT"}}}},
         {"Gone", nullptr, {{"proxies", {"DIRECT"}}}},
@@ -117,7 +119,7 @@ TEST_F(LaneInjectionTest, ProviderFilterMatchesOnlyTheExactName) {
 TEST_F(LaneInjectionTest, NamesTakenByTheProfileOrEarlierLanesGetCounters) {
     config["proxy-groups"].push_back({{"name", "Ostrune-AI"}});
     config["proxy-groups"].push_back({{"name", "Ostrune-AI (2)"}});
-    config["proxies"].push_back({{"name", "Ostrune-Streaming"}});
+    proxies.push_back({{"name", "Ostrune-Streaming"}});
     config["rule-providers"] = {{"ostrune-AI-aicn", Json::object()},
                                 {"ostrune-AI-aicn-2", Json::object()}};
     inject({lane(LaneScene::ai, "HK 01"), lane(LaneScene::ai, "HK 01"),
@@ -138,9 +140,9 @@ TEST_F(LaneInjectionTest, DirectLaneNeedsNoTargetAndAddsNoGroup) {
            /*tun=*/true);
     EXPECT_EQ(exits, (QMap<LaneScene, QString>{{LaneScene::direct, QStringLiteral("DIRECT")}}));
     EXPECT_EQ(config["proxy-groups"].size(), 1u);
-    EXPECT_EQ(rules, Json::array({"DOMAIN-SUFFIX,bank.example,DIRECT",
-                                  "DOMAIN-SUFFIX,pay.example,DIRECT",
-                                  "RULE-SET,ostrune-Direct-cn,DIRECT", "MATCH,Proxy"}));
+    EXPECT_EQ(rules,
+              Json::array({"DOMAIN-SUFFIX,bank.example,DIRECT", "DOMAIN-SUFFIX,pay.example,DIRECT",
+                           "RULE-SET,ostrune-Direct-cn,DIRECT", "MATCH,Proxy"}));
     EXPECT_EQ(config["rule-providers"]["ostrune-Direct-cn"]["path"],
               "/p/providers/9/rules/a446de4e069d25aaddea8b892a7e170f");
     EXPECT_TRUE(config["sniffer"]["enable"].get<bool>());
@@ -180,16 +182,19 @@ TEST_F(LaneInjectionTest, SectionsOfTheWrongShapeFailTheBuild) {
     const std::pair<const char*, Json> cases[] = {
         {"rule-providers", Json::array()},
         {"proxy-groups", Json::object()},
-        {"proxies", "HK 01"},
     };
     for (const auto& [key, value] : cases) {
         SCOPED_TRACE(key);
         Json broken = config;
         broken[key] = value;
-        EXPECT_THROW(injectLanes(broken, rules, false, "/p", 9, {lane(LaneScene::ai, "HK 01")},
-                                 exits),
+        EXPECT_THROW(injectLanes(broken, &proxies, rules, false, "/p", 9,
+                                 {lane(LaneScene::ai, "HK 01")}, exits),
                      std::runtime_error);
     }
+    const Json notAList = "HK 01";
+    EXPECT_THROW(injectLanes(config, &notAList, rules, false, "/p", 9,
+                             {lane(LaneScene::ai, "HK 01")}, exits),
+                 std::runtime_error);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -61,8 +62,7 @@ Rule rule(const char* line) {
     return Rule::parse(QString::fromUtf8(line), 1);
 }
 
-ProxyLane lane(LaneScene scene, bool enable, const char* target,
-               QList<QString> extraDomains = {}) {
+ProxyLane lane(LaneScene scene, bool enable, const char* target, QList<QString> extraDomains = {}) {
     ProxyLane lane;
     lane.scene = scene;
     lane.enable = enable;
@@ -87,11 +87,30 @@ ProxyGroup group(const char* name, GroupType type, QList<QString> proxies) {
 }
 
 // The keys the builder appends, in its order, to a profile that has none of them.
-const std::vector<std::string> kAppendedKeys = {
-    "external-controller", "external-ui", "interface-name", "external-ui-url", "tcp-concurrent",
-    "unified-delay", "ipv6", "log-level", "port", "socks-port", "keep-alive-interval",
-    "mixed-port", "redir-port", "tproxy-port", "find-process-mode", "allow-lan", "mode", "tun",
-    "geodata-loader", "profile", "geox-url", "global-ua", "hosts", "dns"};
+const std::vector<std::string> kAppendedKeys = {"external-controller",
+                                                "external-ui",
+                                                "interface-name",
+                                                "external-ui-url",
+                                                "tcp-concurrent",
+                                                "unified-delay",
+                                                "ipv6",
+                                                "log-level",
+                                                "port",
+                                                "socks-port",
+                                                "keep-alive-interval",
+                                                "mixed-port",
+                                                "redir-port",
+                                                "tproxy-port",
+                                                "find-process-mode",
+                                                "allow-lan",
+                                                "mode",
+                                                "tun",
+                                                "geodata-loader",
+                                                "profile",
+                                                "geox-url",
+                                                "global-ua",
+                                                "hosts",
+                                                "dns"};
 
 struct GoldenCase {
     const char* name;
@@ -103,7 +122,9 @@ struct GoldenCase {
 
 const GoldenCase kGoldenCases[] = {
     {"minimal",
-     [] { return baseState(Json{{"proxies", baseProfile()["proxies"]}}); },
+     [] {
+         return baseState(Json{{"proxies", baseProfile()["proxies"]}});
+     },
      "e0910124aae7679c46878f1e55647dbe",
      [](const Json& c, const PreparedProfile& p) {
          std::vector<std::string> keys = {"proxies"};
@@ -140,14 +161,14 @@ const GoldenCase kGoldenCases[] = {
      [](const Json& c, const PreparedProfile&) {
          const auto keys = keysOf(c);
          // The profile's keys keep their places; the rest follows in the builder's order.
-         EXPECT_THAT(std::vector<std::string>(keys.begin(), keys.begin() + 13),
-                     ElementsAre("allow-lan", "log-level", "mixed-port", "mode", "proxies",
-                                 "proxy-groups", "rules", "external-controller", "external-ui",
-                                 "interface-name", "external-ui-url", "tcp-concurrent",
-                                 "unified-delay"));
+         EXPECT_THAT(
+             std::vector<std::string>(keys.begin(), keys.begin() + 13),
+             ElementsAre("allow-lan", "log-level", "mixed-port", "mode", "proxies", "proxy-groups",
+                         "rules", "external-controller", "external-ui", "interface-name",
+                         "external-ui-url", "tcp-concurrent", "unified-delay"));
          EXPECT_THAT(std::vector<std::string>(keys.begin() + 13, keys.begin() + 20),
-                     ElementsAre("ipv6", "port", "socks-port", "keep-alive-interval",
-                                 "redir-port", "tproxy-port", "find-process-mode"));
+                     ElementsAre("ipv6", "port", "socks-port", "keep-alive-interval", "redir-port",
+                                 "tproxy-port", "find-process-mode"));
          EXPECT_EQ(c["allow-lan"], false);
          EXPECT_EQ(c["log-level"], "debug");
          EXPECT_EQ(c["mixed-port"], 7899);
@@ -159,6 +180,31 @@ const GoldenCase kGoldenCases[] = {
          EXPECT_EQ(c["keep-alive-interval"], 15);
          EXPECT_EQ(c["rules"], baseProfile()["rules"]);
          EXPECT_EQ(c["proxy-groups"], baseProfile()["proxy-groups"]);
+     }},
+    {"kept_sections",
+     [] {
+         return stateWith([](Json& p) {
+             p[std::string(1001, 'k')] = Json::array({"long key"});
+             p["secret"] = "line 1\nline 2";
+             p["listeners"] = Json::parse(R"J([{"name": "in", "type": "mixed", "port": 7000,
+                 "note": "  indented\nblock\n\n"}, [], {}])J");
+             p["sub-rules"] = Json::object();
+             p["experimental"] = {{"quic-go-disable-gso", true}, {"ratio", 0.5}};
+             p["true"] = nullptr;
+         });
+     },
+     "52d0147dc3a47330448852475fd12e8e",
+     [](const Json& c, const PreparedProfile&) {
+         // Sections the builder leaves alone are written from the state, and read back the same.
+         const Json profile = baseProfile();
+         EXPECT_EQ(c[std::string(1001, 'k')], Json::array({"long key"}));
+         EXPECT_EQ(c["secret"], "line 1\nline 2");
+         EXPECT_EQ(c["listeners"], Json::parse(R"J([{"name": "in", "type": "mixed", "port": 7000,
+             "note": "  indented\nblock\n\n"}, [], {}])J"));
+         EXPECT_EQ(c["sub-rules"], Json::object());
+         EXPECT_EQ(c["experimental"], Json({{"quic-go-disable-gso", true}, {"ratio", 0.5}}));
+         EXPECT_EQ(c["true"], nullptr);
+         EXPECT_EQ(c["proxies"], profile["proxies"]);
      }},
     {"tun",
      [] {
@@ -219,9 +265,8 @@ const GoldenCase kGoldenCases[] = {
      "cfc219d9a1022f0c076caeb988e4332f",
      [](const Json& c, const PreparedProfile&) {
          const auto& proxies = c["proxy-providers"];
-         EXPECT_EQ(proxies["airport"]["path"],
-                   "/home/user/profiles/providers/42/proxies/" +
-                       urlHash("https://sub.example.com/a?token=x"));
+         EXPECT_EQ(proxies["airport"]["path"], "/home/user/profiles/providers/42/proxies/" +
+                                                   urlHash("https://sub.example.com/a?token=x"));
          EXPECT_EQ(proxies["local"]["path"], "./local.yaml");
          EXPECT_EQ(proxies["nourl"]["path"], "./nourl.yaml");
          EXPECT_EQ(c["rule-providers"]["reject"]["path"],
@@ -234,7 +279,9 @@ const GoldenCase kGoldenCases[] = {
     {"hosts_and_policy",
      [] {
          return stateWith(
-             [](Json& p) { p["hosts"] = {{"router.lan", "192.168.1.1"}}; },
+             [](Json& p) {
+                 p["hosts"] = {{"router.lan", "192.168.1.1"}};
+             },
              [](MakeRealProfileState& s) {
                  s.realPatchConfig.hosts = {
                      {QStringLiteral("pair.example"), QStringLiteral("1.1.1.1, 2.2.2.2")},
@@ -256,9 +303,8 @@ const GoldenCase kGoldenCases[] = {
          EXPECT_EQ(c["dns"]["nameserver-policy"], Json::parse(R"J({
              "+.corp.internal": "10.0.0.53", "geosite:cn": ["223.5.5.5", "119.29.29.29"]})J"));
          // No DNS in the profile: the override is written with the system resolver last.
-         EXPECT_EQ(c["dns"]["nameserver"],
-                   Json({"https://doh.pub/dns-query", "https://dns.alidns.com/dns-query",
-                         "system://"}));
+         EXPECT_EQ(c["dns"]["nameserver"], Json({"https://doh.pub/dns-query",
+                                                 "https://dns.alidns.com/dns-query", "system://"}));
          EXPECT_EQ(c["dns"]["listen"], "0.0.0.0:1053");
      }},
     {"profile_dns_append_system",
@@ -292,10 +338,10 @@ const GoldenCase kGoldenCases[] = {
      "c4fc7428b9720657234398628ff463d4",
      [](const Json& c, const PreparedProfile&) {
          // The last MATCH rule names no exit, so the one before it gives the target.
-         EXPECT_EQ(c["rules"], Json({"DOMAIN,example.com,Final", "DOMAIN-SUFFIX,lower.example,Final",
-                                     "IP-CIDR,10.0.0.0/8,DIRECT,no-resolve",
-                                     "DOMAIN-SUFFIX,google.com,Proxy", "MATCH,Final",
-                                     "GEOIP,CN,DIRECT", "MATCH,"}));
+         EXPECT_EQ(c["rules"],
+                   Json({"DOMAIN,example.com,Final", "DOMAIN-SUFFIX,lower.example,Final",
+                         "IP-CIDR,10.0.0.0/8,DIRECT,no-resolve", "DOMAIN-SUFFIX,google.com,Proxy",
+                         "MATCH,Final", "GEOIP,CN,DIRECT", "MATCH,"}));
      }},
     {"custom_groups_and_rules",
      [] {
@@ -318,9 +364,9 @@ const GoldenCase kGoldenCases[] = {
          EXPECT_EQ(first["interval"], 300);
          EXPECT_EQ(first["lazy"], nullptr);
          EXPECT_EQ(c["proxy-groups"][1]["type"], "select");
-         EXPECT_EQ(c["rules"], Json({"DOMAIN-SUFFIX,example.com,Select",
-                                     "AND,((DOMAIN,a.example),(NETWORK,UDP)),REJECT",
-                                     "MATCH,Auto"}));
+         EXPECT_EQ(c["rules"],
+                   Json({"DOMAIN-SUFFIX,example.com,Select",
+                         "AND,((DOMAIN,a.example),(NETWORK,UDP)),REJECT", "MATCH,Auto"}));
      }},
     {"lanes_unique_names",
      [] {
@@ -328,9 +374,9 @@ const GoldenCase kGoldenCases[] = {
              [](Json& p) {
                  p["proxy-groups"].push_back(
                      {{"name", "Ostrune-AI"}, {"type", "select"}, {"proxies", {"US 01"}}});
-                 p["rule-providers"] = {{"ostrune-AI-aicn",
-                                         {{"type", "file"}, {"behavior", "domain"},
-                                          {"path", "./ai.yaml"}}}};
+                 p["rule-providers"] = {
+                     {"ostrune-AI-aicn",
+                      {{"type", "file"}, {"behavior", "domain"}, {"path", "./ai.yaml"}}}};
                  p["proxy-providers"] = {{"a", {{"type", "file"}, {"path", "./a.yaml"}}},
                                          {"b", {{"type", "file"}, {"path", "./b.yaml"}}}};
              },
@@ -364,13 +410,12 @@ const GoldenCase kGoldenCases[] = {
          EXPECT_EQ(rules[10], "DOMAIN,added.example,DIRECT");
          EXPECT_EQ(rules[11], "DOMAIN-SUFFIX,google.com,Proxy");
          const Json& provider = c["rule-providers"]["ostrune-AI-aicn-2"];
-         EXPECT_EQ(keysOf(provider),
-                   (std::vector<std::string>{"type", "behavior", "format", "interval", "url",
-                                             "path"}));
+         EXPECT_EQ(keysOf(provider), (std::vector<std::string>{"type", "behavior", "format",
+                                                               "interval", "url", "path"}));
          EXPECT_EQ(provider["interval"], 86400);
-         EXPECT_EQ(provider["path"], "/home/user/profiles/providers/42/rules/" +
-                                         md5Of(provider["url"].get<std::string>().c_str())
-                                             .toStdString());
+         EXPECT_EQ(provider["path"],
+                   "/home/user/profiles/providers/42/rules/" +
+                       md5Of(provider["url"].get<std::string>().c_str()).toStdString());
          EXPECT_EQ(c["rule-providers"]["ostrune-AI-aicn"]["path"], "./ai.yaml");
          EXPECT_EQ(c["sniffer"], Json::parse(R"J({"enable": true, "parse-pure-ip": true, "sniff": {
              "TLS": {"ports": ["443", "8443"]}, "QUIC": {"ports": ["443"]},
@@ -439,6 +484,8 @@ TEST_P(GoldenTest, MatchesGoldenTextAndReadsBack) {
     const Json config = readYaml(prepared.yaml);
     ASSERT_TRUE(config.is_object());
     c.check(config, prepared);
+    // The text is laid out exactly as the YAML writer lays out the whole map.
+    EXPECT_EQ(yaml.encode(config).toStdString(), prepared.yaml.toStdString());
 
     EXPECT_EQ(_makeRealProfileTask(c.state()), prepared) << "the same input gives the same bytes";
 }
@@ -452,7 +499,8 @@ namespace {
 
 TEST(MakeRealProfileTest, DnsIsReplacedOrCompleted) {
     const Json on = Json::parse(R"({"enable": true, "nameserver": ["1.1.1.1"]})");
-    const Json withSystem = Json::parse(R"({"enable": true, "nameserver": ["system://", "1.1.1.1"]})");
+    const Json withSystem =
+        Json::parse(R"({"enable": true, "nameserver": ["system://", "1.1.1.1"]})");
     const Json overrideWithSystem = [] {
         Dns dns;
         dns.nameserver.append(QStringLiteral("system://"));
@@ -517,10 +565,9 @@ TEST(MakeRealProfileTest, AddedRulesTakeTheCatchAllExitOnlyWhenThereIsOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profileRules.dump());
-        const auto state = stateWith([&](Json& p) { p["rules"] = c.profileRules; },
-                                     [](MakeRealProfileState& s) {
-                                         s.addedRules = {rule("DOMAIN,a.example,MATCH")};
-                                     });
+        const auto state = stateWith(
+            [&](Json& p) { p["rules"] = c.profileRules; },
+            [](MakeRealProfileState& s) { s.addedRules = {rule("DOMAIN,a.example,MATCH")}; });
         const Json config = readYaml(_makeRealProfileTask(state).yaml);
         EXPECT_EQ(config["rules"], c.expected);
         EXPECT_EQ(keysOf(config)[6], "rules") << "the profile's rules key keeps its place";
@@ -555,7 +602,10 @@ TEST(MakeRealProfileTest, SectionsOfTheWrongShapeFailTheBuild) {
 }
 
 TEST(MakeRealProfileTest, WorkerGivesTheSameResultAndTheSameFailure) {
-    const auto good = kGoldenCases[9].state();
+    const auto lanes = std::find_if(
+        std::begin(kGoldenCases), std::end(kGoldenCases),
+        [](const GoldenCase& c) { return std::string(c.name) == "lanes_unique_names"; });
+    const auto good = lanes->state();
     const PreparedProfile direct = _makeRealProfileTask(good);
 
     std::vector<QCoro::Task<PreparedProfile>> running;

@@ -8,6 +8,7 @@
 
 #include "builder/make_real_profile.h"
 #include "builder_test_support.h"
+#include "common/yaml.h"
 #include "run_task.h"
 
 using namespace ostrune;
@@ -58,16 +59,18 @@ std::string subscriptionYaml() {
                      server + "}}}\n";
                 break;
             case 2:
-                y += "  - {name: " + name + ", server: " + server + ", port: 443, type: trojan, "
-                     "password: t" + std::to_string(i) + ", sni: " + server +
+                y += "  - {name: " + name + ", server: " + server +
+                     ", port: 443, type: trojan, "
+                     "password: t" +
+                     std::to_string(i) + ", sni: " + server +
                      ", alpn: [h2, http/1.1], udp: true}\n";
                 break;
             case 3:
                 y += "  - {name: " + name + ", server: " + server + ", port: " + port +
                      ", type: vless, uuid: 0e7c3b5a-1111-2222-3333-" + std::to_string(100000 + i) +
                      "abcdef, network: tcp, tls: true, flow: xtls-rprx-vision, "
-                     "reality-opts: {public-key: pk" + std::to_string(i) +
-                     ", short-id: 0123abcd}, client-fingerprint: chrome}\n";
+                     "reality-opts: {public-key: pk" +
+                     std::to_string(i) + ", short-id: 0123abcd}, client-fingerprint: chrome}\n";
                 break;
             default:
                 y += "  - {name: " + name + ", server: " + server + ", port: " + port +
@@ -77,7 +80,8 @@ std::string subscriptionYaml() {
         }
     }
     y += "proxy-groups:\n"
-         "  - {name: 🚀 节点选择, type: select, proxies: [♻️ 自动选择, 🔯 故障转移, ⚖️ 负载均衡, "
+         "  - {name: 🚀 节点选择, type: select, proxies: [♻️ 自动选择, 🔯 故障转移, ⚖️ "
+         "负载均衡, "
          "🔗 链式代理";
     for (const char* code : kRegionCodes)
         y += std::string(", ") + code + " 节点";
@@ -88,11 +92,13 @@ std::string subscriptionYaml() {
             list += (i ? ", " : "") + nodeName(i);
         return list;
     };
-    y += "  - {name: ♻️ 自动选择, type: url-test, url: http://www.gstatic.com/generate_204, "
-         "interval: 300, tolerance: 50, proxies: [" + allNodes() + "]}\n";
+    y +=
+        "  - {name: ♻️ 自动选择, type: url-test, url: http://www.gstatic.com/generate_204, "
+        "interval: 300, tolerance: 50, proxies: [" +
+        allNodes() + "]}\n";
     y += "  - {name: 🔯 故障转移, type: fallback, url: http://www.gstatic.com/generate_204, "
-         "interval: 180, proxies: [" + nodeName(0) + ", " + nodeName(2) + ", " + nodeName(4) +
-         "]}\n";
+         "interval: 180, proxies: [" +
+         nodeName(0) + ", " + nodeName(2) + ", " + nodeName(4) + "]}\n";
     y += "  - {name: ⚖️ 负载均衡, type: load-balance, strategy: consistent-hashing, "
          "url: http://www.gstatic.com/generate_204, interval: 300, lazy: true, proxies: [" +
          allNodes() + "]}\n";
@@ -100,28 +106,29 @@ std::string subscriptionYaml() {
          "]}\n";
     for (int r = 0; r < 5; ++r) {
         y += std::string("  - {name: ") + kRegionCodes[r] +
-             " 节点, type: url-test, use: [backup], filter: '(?i)" + kRegionCodes[r] +
-             "|" + kRegions[r] + "', url: http://www.gstatic.com/generate_204, interval: 300}\n";
+             " 节点, type: url-test, use: [backup], filter: '(?i)" + kRegionCodes[r] + "|" +
+             kRegions[r] + "', url: http://www.gstatic.com/generate_204, interval: 300}\n";
     }
     y += "  - {name: 🎯 全球直连, type: select, proxies: [DIRECT, 🚀 节点选择]}\n"
          "  - {name: 🛑 广告拦截, type: select, proxies: [REJECT, DIRECT]}\n"
          "  - {name: 🐟 漏网之鱼, type: select, proxies: [🚀 节点选择, 🎯 全球直连]}\n";
     y += "proxy-providers:\n"
          "  backup:\n    type: http\n"
-         "    url: https://sub.example.net/api/v1/client/subscribe?token=0123456789abcdef&flag=meta\n"
+         "    url: "
+         "https://sub.example.net/api/v1/client/subscribe?token=0123456789abcdef&flag=meta\n"
          "    interval: 86400\n    path: ./providers/backup.yaml\n"
          "    health-check: {enable: true, url: http://www.gstatic.com/generate_204, "
          "interval: 600}\n"
          "  local:\n    type: file\n    path: ./providers/local.yaml\n";
     y += "rule-providers:\n";
-    const char* const providers[] = {"reject", "icloud", "apple", "google", "proxy", "direct",
-                                     "private", "gfw", "tld-not-cn", "telegramcidr", "cncidr",
-                                     "lancidr", "applications"};
+    const char* const providers[] = {
+        "reject", "icloud",     "apple",        "google", "proxy",   "direct",      "private",
+        "gfw",    "tld-not-cn", "telegramcidr", "cncidr", "lancidr", "applications"};
     for (const char* p : providers) {
         const std::string name(p);
-        const char* behavior = name.ends_with("cidr")      ? "ipcidr"
-                               : name == "applications"    ? "classical"
-                                                           : "domain";
+        const char* behavior = name.ends_with("cidr")   ? "ipcidr"
+                               : name == "applications" ? "classical"
+                                                        : "domain";
         y += "  " + name + ": {type: http, behavior: " + behavior +
              ", url: https://rules.example.org/" + name + ".txt, path: ./ruleset/" + name +
              ".yaml, interval: 86400}\n";
@@ -131,8 +138,9 @@ std::string subscriptionYaml() {
     for (const char* p : providers) {
         const std::string name(p);
         y += "  - RULE-SET," + name + "," +
-             (name == "reject" ? "🛑 广告拦截"
-                               : name == "proxy" || name == "gfw" ? "🚀 节点选择" : "🎯 全球直连") +
+             (name == "reject"                   ? "🛑 广告拦截"
+              : name == "proxy" || name == "gfw" ? "🚀 节点选择"
+                                                 : "🎯 全球直连") +
              (name.ends_with("cidr") ? ",no-resolve" : "") + "\n";
     }
     for (int r = 0; r < kRules; ++r) {
@@ -213,6 +221,8 @@ TEST_F(RealisticProfileTest, KeepsEveryNodeGroupAndRuleAndReadsBack) {
     const PreparedProfile prepared = _makeRealProfileTask(state());
     const Json out = readYaml(prepared.yaml);
     const Json& in = *profile;
+    EXPECT_EQ(yaml.encode(out).toStdString(), prepared.yaml.toStdString())
+        << "laid out exactly as the YAML writer lays out the whole map";
 
     EXPECT_EQ(out["proxies"], in["proxies"]) << "nodes come through untouched";
 
