@@ -1,5 +1,6 @@
 #include "builder/lane_injection.h"
 
+#include <deque>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -17,7 +18,9 @@ namespace {
 
 using builder::present;
 using builder::throwShape;
-using Names = std::unordered_set<std::string>;
+// Views into the names of the proxies and groups (the JSON library keeps each text at a fixed
+// heap address, so appending groups moves no text) and into the lane step's own names.
+using Names = std::unordered_set<std::string_view>;
 
 constexpr std::string_view kDirect = "DIRECT";
 
@@ -45,7 +48,7 @@ void collectNames(const Json* list, std::string_view key, Names& names) {
             continue;
         const Json* name = present(entry, "name");
         if (name && name->is_string() && !name->get_ref<const std::string&>().empty())
-            names.insert(name->get<std::string>());
+            names.insert(name->get_ref<const std::string&>());
     }
 }
 
@@ -114,7 +117,8 @@ void injectLanes(Json& config, const Json* proxies, Json& rules, bool tunEnable,
 
     // Every name a group member may refer to. The groups are maps here, custom ones included,
     // so a lane group never takes a name the profile already uses.
-    Names names{std::string(kDirect), "REJECT"};
+    Names names{kDirect, "REJECT"};
+    std::deque<std::string> laneNames;
     collectNames(proxies && !proxies->is_null() ? proxies : nullptr, "proxies", names);
     collectNames(&groups, "proxy-groups", names);
 
@@ -138,7 +142,7 @@ void injectLanes(Json& config, const Json* proxies, Json& rules, bool tunEnable,
                 exit = base + " (" + std::to_string(n) + ")";
             groups.push_back(
                 laneGroup(exit, base, lane->target->proxyName.toStdString(), names, providerKeys));
-            names.insert(exit);
+            names.insert(laneNames.emplace_back(exit));
         }
         laneExits[lane->scene] = QString::fromStdString(exit);
 
