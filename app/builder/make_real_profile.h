@@ -14,7 +14,7 @@ QCoro::Task<PreparedProfile> makeRealProfileTask(MakeRealProfileState state);
 
 // The builder itself: the profile's map with the user's overrides laid over it, the DNS section
 // replaced or completed, provider files kept per profile, the overwrite's rules and groups placed
-// and the lanes injected, as YAML text with its MD5. Keys keep the profile's order; keys added
+// and the lanes injected, as YAML text with its MD5. Keys keep the order of rawConfig; keys added
 // here are appended. The same state always gives the same bytes. Throws when a section of the
 // profile does not have the core's shape (a "tun", "dns", "hosts" or provider entry that is not a
 // map, a rule that is not a text).
