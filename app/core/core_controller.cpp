@@ -92,15 +92,19 @@ CoreController& CoreController::instance() {
 QCoro::Task<bool> CoreController::init(int version) {
     co_await initGeo();
     const QString home = appPath().homeDirPath();
-    co_return co_await _interface.initClash(InitParams{home, version});
+    // Not built inside the co_await: GCC 12 destroys such temporaries twice.
+    const InitParams params{home, version};
+    co_return co_await _interface.initClash(params);
 }
 
 QCoro::Task<> CoreController::initGeo() {
     std::exception_ptr failure;
     try {
-        co_await runOnWorker([home = appPath().homeDirPath(), assets = _geoAssetsDir] {
+        // Built outside the co_await: GCC 12 mishandles capturing lambdas inside one.
+        auto copying = runOnWorker([home = appPath().homeDirPath(), assets = _geoAssetsDir] {
             copyMissingGeoFiles(home, assets);
         });
+        co_await std::move(copying);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -151,7 +151,10 @@ QCoro::Task<> CoreService::_initServer() {
         co_return;
     }
     if (ready) {
-        _transport->setDisconnectCallback([this] { _handleInvokeCrashEvent(); });
+        _transport->setDisconnectCallback([this] {
+            followReplacedSignal();
+            _handleInvokeCrashEvent();
+        });
         _subscription = _transport->dataStream()->listen(
             [this](const QByteArray& payload) { onPayload(payload); });
     }
@@ -264,8 +267,9 @@ QCoro::Task<CoreReply> CoreService::invoke(ActionMethod method, JsonValue data,
         if (!slot.isCompleted())
             slot.complete(std::nullopt);
     };
-    co_return co_await withTimeout(
+    auto bounded = withTimeout(
         entry.future(), std::move(cleanup), [] { return CoreReply{}; }, timeout);
+    co_return co_await std::move(bounded);
 }
 
 void CoreService::sendMessage(const QString& text) {
@@ -342,6 +346,21 @@ void CoreService::releaseWatch() {
         old.complete(Unit{});
 }
 
+void CoreService::followReplacedSignal() {
+    const Completer<Unit> current = _transport->connectedSignal();
+    if (!_watched || _watched->isCompleted() || _watched->sameAs(current))
+        return;
+    // A Disconnected frame swapped out a signal that no connection had completed: the frame of
+    // a connection that was already over (a stop the application made). Whoever waited on it
+    // waits for the next connection, as they did before the frame.
+    const Completer<Unit> replaced = *_watched;
+    for (auto& waiter : _waiters) {
+        if (waiter->signal.sameAs(replaced))
+            waiter->signal = current;
+    }
+    watchSignal(current);
+}
+
 void CoreService::settleWaiters(const Completer<Unit>& signal) {
     std::vector<std::shared_ptr<ChannelWaiter>> ready;
     for (auto it = _waiters.begin(); it != _waiters.end();) {
@@ -385,8 +404,9 @@ QCoro::Task<> CoreService::start() {
 }
 
 QCoro::Task<> CoreService::_start() {
-    const QString program = co_await (_hooks.coreExecutablePath ? _hooks.coreExecutablePath()
-                                                                : system().getCoreExecutablePath());
+    auto choosing = _hooks.coreExecutablePath ? _hooks.coreExecutablePath()
+                                              : system().getCoreExecutablePath();
+    const QString program = co_await std::move(choosing);
     _process = std::make_unique<CoreProcess>(program, QStringList{socketPath()});
 
     struct Outcome {

@@ -101,6 +101,7 @@ private:
     void whenConnected(std::function<void(bool)> done, std::optional<Duration> limit);
     void watchSignal(const Completer<Unit>& signal);
     void releaseWatch();
+    void followReplacedSignal();
     void settleWaiters(const Completer<Unit>& signal);
 
     void onPayload(const QByteArray& payload);

@@ -22,7 +22,7 @@ const char* kindName(JsonKind kind) {
         case JsonKind::object:
             return "an object";
         case JsonKind::array:
-            return "a list";
+            return "an array";
         case JsonKind::string:
             return "a text";
         case JsonKind::any:
@@ -56,12 +56,13 @@ Json _decodeJSON(const QString& text, JsonKind expected) {
 }
 
 // Regular files of dir whose base name (without the last extension) is no id of ids. A missing
-// folder holds none; links and sub-folders are never candidates.
+// folder (or something else in its place) holds none; links and sub-folders are never
+// candidates.
 void scanOrphans(const QString& dirPath, const QSet<qint64>& ids, QStringList& out) {
     const QFileInfo info(dirPath);
-    if (!info.exists())
+    if (!info.isDir())
         return;
-    if (!info.isDir() || !info.isReadable() || !info.isExecutable())
+    if (!info.isReadable() || !info.isExecutable())
         throw std::runtime_error(
             QStringLiteral("Cannot list the directory %1").arg(dirPath).toStdString());
     const QDir dir(dirPath);
@@ -116,14 +117,16 @@ QList<Group> _toGroupsTask(const ComputeGroupsState& state) {
 }
 
 QCoro::Task<QList<Group>> toGroupsTask(ComputeGroupsState state) {
-    co_return co_await runOnWorker([state = std::move(state)] { return _toGroupsTask(state); });
+    // GCC 12 mishandles a capturing lambda inside a co_await expression: build the task first.
+    auto job = runOnWorker([state = std::move(state)] { return _toGroupsTask(state); });
+    co_return co_await std::move(job);
 }
 
 // ---- JSON, YAML and logs ----
 
 QCoro::Task<Json> decodeJSONTask(QString text, JsonKind expected) {
-    co_return co_await runOnWorker(
-        [text = std::move(text), expected] { return _decodeJSON(text, expected); });
+    auto job = runOnWorker([text = std::move(text), expected] { return _decodeJSON(text, expected); });
+    co_return co_await std::move(job);
 }
 
 QCoro::Task<Json> StringExtension::commonToJSON(QString text, JsonKind expected) {
@@ -133,8 +136,9 @@ QCoro::Task<Json> StringExtension::commonToJSON(QString text, JsonKind expected)
 }
 
 QCoro::Task<QString> encodeYamlTask(Json value) {
-    co_return co_await runOnWorker(
-        [value = std::move(value)] { return QString::fromUtf8(yaml.encode(value)); });
+    auto job =
+        runOnWorker([value = std::move(value)] { return QString::fromUtf8(yaml.encode(value)); });
+    co_return co_await std::move(job);
 }
 
 QString _encodeLogsTask(const QList<Log>& logs) {
@@ -146,7 +150,8 @@ QString _encodeLogsTask(const QList<Log>& logs) {
 }
 
 QCoro::Task<QString> encodeLogsTask(QList<Log> logs) {
-    co_return co_await runOnWorker([logs = std::move(logs)] { return _encodeLogsTask(logs); });
+    auto job = runOnWorker([logs = std::move(logs)] { return _encodeLogsTask(logs); });
+    co_return co_await std::move(job);
 }
 
 // ---- Orphaned files ----
@@ -164,13 +169,13 @@ QStringList _shakingProfileTask(const QString& profilesPath, const QString& prov
 QCoro::Task<QStringList> shakingProfileTask(QSet<qint64> profileIds, QSet<qint64> scriptIds) {
     // The paths are read here; the worker gets them as plain texts.
     const AppPath& paths = appPath();
-    co_return co_await runOnWorker([profiles = paths.profilesPath(),
-                                    providers = paths.getProvidersRootPath(),
-                                    scripts = paths.scriptsDirPath(),
-                                    profileIds = std::move(profileIds),
-                                    scriptIds = std::move(scriptIds)] {
+    auto job = runOnWorker([profiles = paths.profilesPath(),
+                            providers = paths.getProvidersRootPath(),
+                            scripts = paths.scriptsDirPath(), profileIds = std::move(profileIds),
+                            scriptIds = std::move(scriptIds)] {
         return _shakingProfileTask(profiles, providers, scripts, profileIds, scriptIds);
     });
+    co_return co_await std::move(job);
 }
 
 }  // namespace ostrune

@@ -674,7 +674,8 @@ private:
 
     json trafficJson(const char* key) const {
         const json traffic = _script.value(key, json::object());
-        return json{{"up", traffic.value("up", 0)}, {"down", traffic.value("down", 0)}};
+        const auto figure = [&](const char* name) { return traffic.contains(name) ? traffic[name] : json(0); };
+        return json{{"up", figure("up")}, {"down", figure("down")}};
     }
 
     Reply answer(const std::string& method, const json& data) {
