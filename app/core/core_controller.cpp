@@ -182,7 +182,8 @@ QCoro::Task<QString> CoreController::changeProxy(ChangeProxyParams params) {
 }
 
 QCoro::Task<Delay> CoreController::getDelay(QString testUrl, QString proxyName) {
-    const QString text = co_await _interface.asyncTestDelay(std::move(testUrl), std::move(proxyName));
+    const QString text =
+        co_await _interface.asyncTestDelay(std::move(testUrl), std::move(proxyName));
     co_return Delay::fromJson(parseText(text));
 }
 

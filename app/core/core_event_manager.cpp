@@ -68,11 +68,10 @@ void CoreEventManager::dispatch(const CoreEvent& event) {
         event.type == CoreEventType::loaded || event.type == CoreEventType::crash;
     const Json& data = event.data.json();
     if (wantsText ? !data.is_string() : !data.is_object()) {
-        commonPrint().log(
-            QStringLiteral("Dropped core event %1: its payload is not %2")
-                .arg(enumWire(event.type),
-                     wantsText ? QStringLiteral("a text") : QStringLiteral("an object")),
-            LogLevel::warning);
+        commonPrint().log(QStringLiteral("Dropped core event %1: its payload is not %2")
+                              .arg(enumWire(event.type), wantsText ? QStringLiteral("a text")
+                                                                   : QStringLiteral("an object")),
+                          LogLevel::warning);
         return;
     }
     // The payload is read once, before anybody gets it: an unreadable one reaches nobody.

@@ -130,12 +130,12 @@ QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(QString url, QString p
     const auto reply = co_await _invoke(ActionMethod::asyncTestDelay,
                                         JsonValue(Json(request.dump())), kDelayTestTimeout);
     const Delay failed{proxyName, url, -1};
-    co_return textReply(ActionMethod::asyncTestDelay, reply,
-                        fromStdString(failed.toJson().dump()));
+    co_return textReply(ActionMethod::asyncTestDelay, reply, fromStdString(failed.toJson().dump()));
 }
 
 QCoro::Task<QString> CoreHandlerInterface::getTraffic(bool onlyStatisticsProxy) {
-    const auto reply = co_await _invoke(ActionMethod::getTraffic, JsonValue(Json(onlyStatisticsProxy)));
+    const auto reply =
+        co_await _invoke(ActionMethod::getTraffic, JsonValue(Json(onlyStatisticsProxy)));
     co_return textReply(ActionMethod::getTraffic, reply, QString());
 }
 
@@ -190,8 +190,8 @@ QCoro::Task<QString> CoreHandlerInterface::sideLoadExternalProvider(QString prov
     Json request = Json::object();
     request["providerName"] = toStdString(providerName);
     request["data"] = toStdString(data);
-    const auto reply = co_await _invoke(ActionMethod::sideLoadExternalProvider,
-                                        JsonValue(Json(request.dump())));
+    const auto reply =
+        co_await _invoke(ActionMethod::sideLoadExternalProvider, JsonValue(Json(request.dump())));
     co_return textReply(ActionMethod::sideLoadExternalProvider, reply,
                         notAcknowledged(ActionMethod::sideLoadExternalProvider));
 }
@@ -232,8 +232,7 @@ QCoro::Task<bool> CoreHandlerInterface::crash() {
 
 QCoro::Task<QString> CoreHandlerInterface::deleteFile(QString path) {
     const auto reply = co_await _invoke(ActionMethod::deleteFile, text(path));
-    co_return textReply(ActionMethod::deleteFile, reply,
-                        notAcknowledged(ActionMethod::deleteFile));
+    co_return textReply(ActionMethod::deleteFile, reply, notAcknowledged(ActionMethod::deleteFile));
 }
 
 }  // namespace ostrune

@@ -62,10 +62,11 @@ CoreProcess::~CoreProcess() {
     // Destroying a running QProcess would block until it ends: reap it in the background.
     QObject::disconnect(process, nullptr, nullptr, nullptr);
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
-            process->deleteLater();
-    });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process](QProcess::ProcessError e) {
+                         if (e == QProcess::FailedToStart)
+                             process->deleteLater();
+                     });
     process->kill();
 }
 

@@ -191,14 +191,13 @@ void CoreService::onMessage(QString text) {
         return;
     }
     const std::weak_ptr<Inbound> inbound = _inbound;
-    decodeLater(std::move(text),
-                [this, inbound, item](std::optional<Json> json, QString error) {
-                    item->json = std::move(json);
-                    item->error = std::move(error);
-                    item->ready = true;
-                    if (inbound.lock())
-                        drainInbound();
-                });
+    decodeLater(std::move(text), [this, inbound, item](std::optional<Json> json, QString error) {
+        item->json = std::move(json);
+        item->error = std::move(error);
+        item->ready = true;
+        if (inbound.lock())
+            drainInbound();
+    });
 }
 
 void CoreService::drainInbound() {
@@ -236,9 +235,9 @@ void CoreService::handleResult(const ActionResult& result) {
         try {
             events().sendEvent(CoreEvent::fromJson(result.data.json()));
         } catch (...) {
-            commonPrint().log(QStringLiteral("Dropped core event: ") +
-                                  errorText(std::current_exception()),
-                              LogLevel::warning);
+            commonPrint().log(
+                QStringLiteral("Dropped core event: ") + errorText(std::current_exception()),
+                LogLevel::warning);
         }
     }
     if (entry && !entry->isCompleted())
@@ -404,8 +403,8 @@ QCoro::Task<> CoreService::start() {
 }
 
 QCoro::Task<> CoreService::_start() {
-    auto choosing = _hooks.coreExecutablePath ? _hooks.coreExecutablePath()
-                                              : system().getCoreExecutablePath();
+    auto choosing =
+        _hooks.coreExecutablePath ? _hooks.coreExecutablePath() : system().getCoreExecutablePath();
     const QString program = co_await std::move(choosing);
     _process = std::make_unique<CoreProcess>(program, QStringList{socketPath()});
 
@@ -431,10 +430,12 @@ QCoro::Task<> CoreService::_start() {
     if (result.timedOut)
         throw std::runtime_error("TimeoutException: the core did not connect within 15 s");
     if (result.exit.startError)
-        throw std::runtime_error(
-            QStringLiteral("Core could not be started: %1").arg(*result.exit.startError).toStdString());
-    throw std::runtime_error(
-        QStringLiteral("Core exited before IPC connection: %1").arg(result.exit.exitCode).toStdString());
+        throw std::runtime_error(QStringLiteral("Core could not be started: %1")
+                                     .arg(*result.exit.startError)
+                                     .toStdString());
+    throw std::runtime_error(QStringLiteral("Core exited before IPC connection: %1")
+                                 .arg(result.exit.exitCode)
+                                 .toStdString());
 }
 
 QCoro::Task<QString> CoreService::preload() {

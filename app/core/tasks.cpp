@@ -48,9 +48,10 @@ bool isKind(const Json& value, JsonKind kind) {
 Json _decodeJSON(const QString& text, JsonKind expected) {
     Json value = Json::parse(text.toStdString());
     if (!isKind(value, expected)) {
-        throw std::runtime_error(QStringLiteral("type '%1' is not %2")
-                                     .arg(detail::jsonTypeName(value), QLatin1String(kindName(expected)))
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("type '%1' is not %2")
+                .arg(detail::jsonTypeName(value), QLatin1String(kindName(expected)))
+                .toStdString());
     }
     return value;
 }
@@ -104,7 +105,8 @@ QList<Group> _toGroupsTask(const ComputeGroupsState& state) {
             for (const Json& member : *all) {
                 if (!member.is_string())
                     continue;
-                const auto memberEntry = proxies.constFind(fromStdString(member.get<std::string>()));
+                const auto memberEntry =
+                    proxies.constFind(fromStdString(member.get<std::string>()));
                 if (memberEntry != proxies.cend())
                     members.push_back(memberEntry->json());
             }
@@ -125,7 +127,8 @@ QCoro::Task<QList<Group>> toGroupsTask(ComputeGroupsState state) {
 // ---- JSON, YAML and logs ----
 
 QCoro::Task<Json> decodeJSONTask(QString text, JsonKind expected) {
-    auto job = runOnWorker([text = std::move(text), expected] { return _decodeJSON(text, expected); });
+    auto job =
+        runOnWorker([text = std::move(text), expected] { return _decodeJSON(text, expected); });
     co_return co_await std::move(job);
 }
 
@@ -169,12 +172,12 @@ QStringList _shakingProfileTask(const QString& profilesPath, const QString& prov
 QCoro::Task<QStringList> shakingProfileTask(QSet<qint64> profileIds, QSet<qint64> scriptIds) {
     // The paths are read here; the worker gets them as plain texts.
     const AppPath& paths = appPath();
-    auto job = runOnWorker([profiles = paths.profilesPath(),
-                            providers = paths.getProvidersRootPath(),
-                            scripts = paths.scriptsDirPath(), profileIds = std::move(profileIds),
-                            scriptIds = std::move(scriptIds)] {
-        return _shakingProfileTask(profiles, providers, scripts, profileIds, scriptIds);
-    });
+    auto job =
+        runOnWorker([profiles = paths.profilesPath(), providers = paths.getProvidersRootPath(),
+                     scripts = paths.scriptsDirPath(), profileIds = std::move(profileIds),
+                     scriptIds = std::move(scriptIds)] {
+            return _shakingProfileTask(profiles, providers, scripts, profileIds, scriptIds);
+        });
     co_return co_await std::move(job);
 }
 

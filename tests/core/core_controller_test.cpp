@@ -68,9 +68,7 @@ struct Op {
 };
 
 Check plain(const char* method, json data = nullptr) {
-    return [method, data](const json& r) {
-        return r == json{{"method", method}, {"data", data}};
-    };
+    return [method, data](const json& r) { return r == json{{"method", method}, {"data", data}}; };
 }
 
 // A body that travels as its JSON text.
@@ -101,20 +99,26 @@ struct CoreControllerTable : CoreFixture {
         setup.selectedMap = {{"Proxy", "node-a"}};
         setup.testUrl = "https://t";
         return {
-            {"init", [](CoreController& c) -> QCoro::Task<QString> { co_return show(co_await c.init(14)); },
+            {"init",
+             [](CoreController& c) -> QCoro::Task<QString> { co_return show(co_await c.init(14)); },
              "true", "false", body("initClash", {{"home-dir", homePath}, {"version", 14}})},
-            {"isInit", [](CoreController& c) -> QCoro::Task<QString> { co_return show(co_await c.isInit()); },
+            {"isInit",
+             [](CoreController& c) -> QCoro::Task<QString> { co_return show(co_await c.isInit()); },
              "true", "false", plain("getIsInit")},
             {"setupConfig",
-             [setup](CoreController& c) -> QCoro::Task<QString> { co_return co_await c.setupConfig(setup); },
+             [setup](CoreController& c) -> QCoro::Task<QString> {
+                 co_return co_await c.setupConfig(setup);
+             },
              "", ack("setupConfig"),
-             body("setupConfig", {{"selected-map", {{"Proxy", "node-a"}}}, {"test-url", "https://t"}})},
+             body("setupConfig",
+                  {{"selected-map", {{"Proxy", "node-a"}}}, {"test-url", "https://t"}})},
             {"getProxiesGroups",
              [](CoreController& c) -> QCoro::Task<QString> {
                  const QString url = "https://t";
                  const DelayMap delays;
                  const QMap<QString, QString> selected;
-                 co_return show(co_await c.getProxiesGroups(url, delays, selected, ProxiesSortType::name));
+                 co_return show(
+                     co_await c.getProxiesGroups(url, delays, selected, ProxiesSortType::name));
              },
              "Proxy[Auto,node-a,node-b] Auto[node-a,node-b] "
              "GLOBAL[Auto,DIRECT,Proxy,REJECT,node-a,node-b]",
@@ -127,9 +131,11 @@ struct CoreControllerTable : CoreFixture {
              "", ack("changeProxy"),
              body("changeProxy", {{"group-name", "Proxy"}, {"proxy-name", "node-b"}})},
             {"getConfig",
-             [](CoreController& c) -> QCoro::Task<QString> { co_return show(co_await c.getConfig(1)); },
-             "rules [\"MATCH,Proxy\"], rule absent, mixed-port 7890",
-             "error: " + ack("getConfig"), plain("getConfig", homePath + "/profiles/1.yaml")},
+             [](CoreController& c) -> QCoro::Task<QString> {
+                 co_return show(co_await c.getConfig(1));
+             },
+             "rules [\"MATCH,Proxy\"], rule absent, mixed-port 7890", "error: " + ack("getConfig"),
+             plain("getConfig", homePath + "/profiles/1.yaml")},
             {"validateConfig",
              [](CoreController& c) -> QCoro::Task<QString> {
                  co_return co_await c.validateConfig(appPath().configFilePath());
@@ -157,21 +163,34 @@ struct CoreControllerTable : CoreFixture {
                  const json params = json::parse(r["data"].get<std::string>());
                  for (const auto& item : params.items())
                      keys.push_back(item.key());
-                 return keys == std::vector<std::string>{"tun", "mixed-port", "allow-lan",
-                                                         "find-process-mode", "mode", "log-level",
-                                                         "ipv6", "tcp-concurrent",
-                                                         "external-controller", "unified-delay"} &&
+                 return keys == std::vector<std::string>{"tun",
+                                                         "mixed-port",
+                                                         "allow-lan",
+                                                         "find-process-mode",
+                                                         "mode",
+                                                         "log-level",
+                                                         "ipv6",
+                                                         "tcp-concurrent",
+                                                         "external-controller",
+                                                         "unified-delay"} &&
                         params["external-controller"] == "" && params["mode"] == "rule";
              }},
             {"getDelay",
-             [](CoreController& c) -> QCoro::Task<QString> { co_return show(co_await c.getDelay("https://t", "node-a")); },
+             [](CoreController& c) -> QCoro::Task<QString> {
+                 co_return show(co_await c.getDelay("https://t", "node-a"));
+             },
              "node-a https://t 120", "node-a https://t -1",
-             body("asyncTestDelay", {{"proxy-name", "node-a"}, {"timeout", 5000}, {"test-url", "https://t"}})},
+             body("asyncTestDelay",
+                  {{"proxy-name", "node-a"}, {"timeout", 5000}, {"test-url", "https://t"}})},
             {"getTraffic",
-             [](CoreController& c) -> QCoro::Task<QString> { co_return show(co_await c.getTraffic(true)); },
+             [](CoreController& c) -> QCoro::Task<QString> {
+                 co_return show(co_await c.getTraffic(true));
+             },
              "1/2", "0/0", plain("getTraffic", true)},
             {"getTotalTraffic",
-             [](CoreController& c) -> QCoro::Task<QString> { co_return show(co_await c.getTotalTraffic(false)); },
+             [](CoreController& c) -> QCoro::Task<QString> {
+                 co_return show(co_await c.getTotalTraffic(false));
+             },
              "30.5/40", "0/0", plain("getTotalTraffic", false)},
             {"resetTraffic",
              [](CoreController& c) -> QCoro::Task<QString> {
@@ -194,10 +213,14 @@ struct CoreControllerTable : CoreFixture {
              },
              "", "", plain("closeConnection", "c1")},
             {"closeConnections",
-             [](CoreController& c) -> QCoro::Task<QString> { co_return show(co_await c.closeConnections()); },
+             [](CoreController& c) -> QCoro::Task<QString> {
+                 co_return show(co_await c.closeConnections());
+             },
              "true", "false", plain("closeConnections")},
             {"resetConnections",
-             [](CoreController& c) -> QCoro::Task<QString> { co_return show(co_await c.resetConnections()); },
+             [](CoreController& c) -> QCoro::Task<QString> {
+                 co_return show(co_await c.resetConnections());
+             },
              "true", "false", plain("resetConnections")},
             {"getExternalProviders",
              [](CoreController& c) -> QCoro::Task<QString> {
@@ -214,7 +237,9 @@ struct CoreControllerTable : CoreFixture {
              },
              "sub", "none", plain("getExternalProvider", "sub")},
             {"updateExternalProvider",
-             [](CoreController& c) -> QCoro::Task<QString> { co_return co_await c.updateExternalProvider("sub"); },
+             [](CoreController& c) -> QCoro::Task<QString> {
+                 co_return co_await c.updateExternalProvider("sub");
+             },
              "", ack("updateExternalProvider"), plain("updateExternalProvider", "sub")},
             {"sideLoadExternalProvider",
              [](CoreController& c) -> QCoro::Task<QString> {
@@ -242,13 +267,19 @@ struct CoreControllerTable : CoreFixture {
              },
              "", "", plain("stopLog")},
             {"startListener",
-             [](CoreController& c) -> QCoro::Task<QString> { co_return show(co_await c.startListener()); },
+             [](CoreController& c) -> QCoro::Task<QString> {
+                 co_return show(co_await c.startListener());
+             },
              "true", "false", plain("startListener")},
             {"stopListener",
-             [](CoreController& c) -> QCoro::Task<QString> { co_return show(co_await c.stopListener()); },
+             [](CoreController& c) -> QCoro::Task<QString> {
+                 co_return show(co_await c.stopListener());
+             },
              "true", "false", plain("stopListener")},
             {"getMemory",
-             [](CoreController& c) -> QCoro::Task<QString> { co_return QString::number(co_await c.getMemory()); },
+             [](CoreController& c) -> QCoro::Task<QString> {
+                 co_return QString::number(co_await c.getMemory());
+             },
              "52428800", "0", plain("getMemory")},
             {"requestGc",
              [](CoreController& c) -> QCoro::Task<QString> {
@@ -257,7 +288,9 @@ struct CoreControllerTable : CoreFixture {
              },
              "", "", plain("forceGc")},
             {"deleteFile",
-             [doomed](CoreController& c) -> QCoro::Task<QString> { co_return co_await c.deleteFile(doomed); },
+             [doomed](CoreController& c) -> QCoro::Task<QString> {
+                 co_return co_await c.deleteFile(doomed);
+             },
              "", ack("deleteFile"), plain("deleteFile", doomed.toStdString())},
         };
     }
@@ -277,7 +310,8 @@ TEST_F(CoreControllerTable, EveryOperationSendsItsRequestAndConvertsTheReply) {
     const auto sent = requests();
     ASSERT_EQ(sent.size(), table.size());
     for (size_t i = 0; i < table.size(); ++i)
-        EXPECT_TRUE(table[i].request(sent[i])) << table[i].name.toStdString() << ": " << sent[i].dump();
+        EXPECT_TRUE(table[i].request(sent[i]))
+            << table[i].name.toStdString() << ": " << sent[i].dump();
     const QRegularExpression idForm(QStringLiteral("^([A-Za-z]+)#\\d{16}[a-z]{8}$"));
     for (const auto& entry : files.journal()) {
         const auto match = idForm.match(QString::fromStdString(entry.value("id", "")));
@@ -301,9 +335,10 @@ TEST_F(CoreControllerTable, SilenceGivesTheDefaultOrAFailureAtTheLimit) {
     QMap<QString, QString> results;
     std::vector<QCoro::Task<>> running;
     for (const Op& op : table) {
-        running.push_back([](Op op, CoreController& c, QMap<QString, QString>& out) -> QCoro::Task<> {
-            out[op.name] = co_await guarded(op.run, c);
-        }(op, *controller, results));
+        running.push_back(
+            [](Op op, CoreController& c, QMap<QString, QString>& out) -> QCoro::Task<> {
+                out[op.name] = co_await guarded(op.run, c);
+            }(op, *controller, results));
     }
     // Every request reaches the core while nothing moves in virtual time.
     ASSERT_TRUE(waitUntil([&] { return requests().size() == table.size(); }));

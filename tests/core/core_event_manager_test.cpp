@@ -29,7 +29,8 @@ public:
         record("log", (enumName(log.logLevel) + " " + log.payload).toStdString());
     }
     void onDelay(const Delay& delay) override {
-        record("delay", (delay.name + " " + QString::number(delay.value.value_or(-99))).toStdString());
+        record("delay",
+               (delay.name + " " + QString::number(delay.value.value_or(-99))).toStdString());
     }
     void onRequest(const TrackerInfo& info) override {
         record("request", (info.id + " " + info.metadata.host).toStdString());
@@ -77,11 +78,11 @@ TEST_F(CoreEventManagerTest, DispatchesLaterInSendingOrderByType) {
     manager.sendEvent(event(CoreEventType::loaded, "sub"));
     manager.sendEvent(event(CoreEventType::crash, "core done"));
     manager.sendEvent(event(CoreEventType::log, json::object()));  // level info, empty payload
-    EXPECT_TRUE(calls.isEmpty());  // never inside sendEvent
+    EXPECT_TRUE(calls.isEmpty());                                  // never inside sendEvent
     pump();
-    EXPECT_EQ(calls, (QStringList{"A log:error boom", "A delay:node-a 80",
-                                  "A request:c1 example.com", "A loaded:sub", "A crash:core done",
-                                  "A log:info "}));
+    EXPECT_EQ(calls,
+              (QStringList{"A log:error boom", "A delay:node-a 80", "A request:c1 example.com",
+                           "A loaded:sub", "A crash:core done", "A log:info "}));
 }
 
 TEST_F(CoreEventManagerTest, PayloadOfTheWrongKindReachesNobody) {
@@ -104,7 +105,8 @@ TEST_F(CoreEventManagerTest, PayloadOfTheWrongKindReachesNobody) {
     EXPECT_EQ(calls, QStringList{"A crash:after"});
     EXPECT_EQ(console.size(), 7);
     EXPECT_EQ(console.value(0), "[APP] Dropped core event crash: its payload is not a text");
-    EXPECT_TRUE(console.value(4).startsWith("[APP] Dropped core event delay: ")) << console.value(4).toStdString();
+    EXPECT_TRUE(console.value(4).startsWith("[APP] Dropped core event delay: "))
+        << console.value(4).toStdString();
 }
 
 TEST_F(CoreEventManagerTest, TwiceRegisteredGetsEachEventTwiceUntilRemovedOnce) {

@@ -103,15 +103,15 @@ protected:
 
     void SetUp() override {
         commonPrint().setConsole([this](const QString& line) { console << line; });
-        paths = std::make_unique<AppPath>(AppDirs{home.path(), home.file(QStringLiteral("tmp")),
-                                                  home.path(), home.path()});
+        paths = std::make_unique<AppPath>(
+            AppDirs{home.path(), home.file(QStringLiteral("tmp")), home.path(), home.path()});
         setAppPath(paths.get());
         writeFile(QStringLiteral("config.yaml"), kCoreConfig);
         CoreService::Hooks hooks;
         hooks.coreExecutablePath = [this] { return readyText(coreProgram); };
         hooks.events = &events;
-        service = std::make_unique<CoreService>(home.file(QStringLiteral("QuellixSocket_7.sock")),
-                                                hooks);
+        service =
+            std::make_unique<CoreService>(home.file(QStringLiteral("QuellixSocket_7.sock")), hooks);
         runTask(service->serverStarted());
         controller =
             std::make_unique<CoreController>(*service, home.file(QStringLiteral("assets")));

@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
-#include <functional>
 #include <QStringList>
+#include <functional>
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +48,8 @@ public:
     QStringList sentMethods() const {
         QStringList methods;
         for (const QByteArray& message : sent)
-            methods << QString::fromStdString(json::parse(message.toStdString()).value("method", ""));
+            methods << QString::fromStdString(
+                json::parse(message.toStdString()).value("method", ""));
         return methods;
     }
 };
@@ -156,10 +157,10 @@ TEST_F(CoreServiceChannel, DamagedMessagesAreLoggedAndTheNextOnesStillCount) {
         if (!line.startsWith("[APP] IPC "))
             problems << line.section(':', 0, 0);
     }
-    EXPECT_EQ(problems, (QStringList{"[APP] Transport data stream error", "[APP] Dropped core event",
-                                     "[APP] Failed to parse transport data"}));
+    EXPECT_EQ(problems,
+              (QStringList{"[APP] Transport data stream error", "[APP] Dropped core event",
+                           "[APP] Failed to parse transport data"}));
 }
-
 
 // ---- Conversions and local steps of the controller ----
 
@@ -200,7 +201,8 @@ struct CoreControllerLocal : CoreServiceChannel {
 TEST_F(CoreControllerLocal, DeleteFileSendsOnlyPathsInsideTheHomeDirectory) {
     write("outside/secret", "x");
     ASSERT_TRUE(QFile::link(home.file("outside"), home.file("home/linked")));
-    const QStringList refused = {"/etc/passwd", "relative/file", home.file("home/../outside/secret"),
+    const QStringList refused = {"/etc/passwd", "relative/file",
+                                 home.file("home/../outside/secret"),
                                  home.file("home/linked/secret"), home.file("home")};
     for (const QString& path : refused) {
         EXPECT_TRUE(runTask(controller->deleteFile(path)).startsWith("Refused to delete "))
@@ -240,7 +242,8 @@ TEST_F(CoreControllerLocal, GetConfigRenamesRuleToRules) {
         json expected;
     };
     const std::vector<Case> cases = {
-        {{{"mode", "rule"}, {"rule", {"MATCH,DIRECT"}}}, {{"mode", "rule"}, {"rules", {"MATCH,DIRECT"}}}},
+        {{{"mode", "rule"}, {"rule", {"MATCH,DIRECT"}}},
+         {{"mode", "rule"}, {"rules", {"MATCH,DIRECT"}}}},
         // Without "rule", "rules" is null even when the core sent one.
         {{{"rules", {"MATCH,Proxy"}}, {"mode", "rule"}}, {{"rules", nullptr}, {"mode", "rule"}}},
     };
@@ -298,7 +301,8 @@ TEST_F(CoreControllerLocal, InitCopiesOnlyGeoFilesThatHomeLacksAndTheAssetsHold)
 TEST_F(CoreControllerLocal, AGeoCopyThatFailsFailsInitBeforeAnythingIsSent) {
     write("assets/GEOIP.dat", "asset");
     write("blocked", "a file where the home directory should be");
-    const AppPath blocked(AppDirs{home.file("blocked"), home.file("tmp"), home.path(), home.path()});
+    const AppPath blocked(
+        AppDirs{home.file("blocked"), home.file("tmp"), home.path(), home.path()});
     setAppPath(&blocked);
     EXPECT_THROW(runTask(controller->init(14)), std::exception);
     setAppPath(paths.get());

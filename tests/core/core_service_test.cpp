@@ -27,14 +27,16 @@ TEST_F(CoreStartStop, CoreThatExitsBeforeConnectingFailsTheStart) {
     setScript({{"startup", {{"exitCode", 7}}}});
     EXPECT_EQ(runTask(controller->preload()),
               "Core startup failed: Core exited before IPC connection: 7");
-    EXPECT_TRUE(consoleHas("[APP] Failed to start core process: Core exited before IPC connection: 7"));
+    EXPECT_TRUE(
+        consoleHas("[APP] Failed to start core process: Core exited before IPC connection: 7"));
     EXPECT_EQ(service->process(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return !recorder.seen.isEmpty(); }));
     EXPECT_EQ(recorder.seen, QStringList{"crash core done"});
     EXPECT_EQ(clock.elapsedMs(), 0);
 
     coreProgram = home.file("no-such-core");
-    EXPECT_TRUE(runTask(controller->preload()).startsWith("Core startup failed: Core could not be started: "));
+    EXPECT_TRUE(runTask(controller->preload())
+                    .startsWith("Core startup failed: Core could not be started: "));
     coreProgram = "QuellixCore";  // never looked up through the search path
     EXPECT_EQ(runTask(controller->preload()),
               "Core startup failed: Core could not be started: not an absolute path: QuellixCore");
@@ -152,10 +154,12 @@ TEST_F(CoreStartStop, AStopEndsWaitingRequestsAtOnceWithTheirDefault) {
 TEST_F(CoreStartStop, ACoreThatDiesIsACrashEventAndLaterRequestsWaitForTheNextOne) {
     startCore();
     std::optional<bool> crashed;
-    auto crash = keep([](CoreController& c) -> QCoro::Task<bool> {
-        co_await c.crash();
-        co_return true;
-    }(*controller), crashed);
+    auto crash = keep(
+        [](CoreController& c) -> QCoro::Task<bool> {
+            co_await c.crash();
+            co_return true;
+        }(*controller),
+        crashed);
     ASSERT_TRUE(waitUntil([&] { return recorder.seen.size() == 2; }));
     EXPECT_EQ(recorder.seen, (QStringList{"crash crash requested", "crash core done"}));
     EXPECT_FALSE(controller->isCompleted());
@@ -226,13 +230,14 @@ TEST_F(CoreReplies, TheFirstOfTwoRepliesWins) {
 }
 
 TEST_F(CoreReplies, UnreadableRepliesAreDroppedAndTheirRequestsEndByTheLimit) {
-    startCore({{"methods",
-                {{"getMemory", {{"replyMethod", "bogus"}}},
-                 {"getTraffic", {{"behavior", "malformed"}}},
-                 {"getIsInit", {{"code", 1}}},
-                 {"getConnections", {{"behavior", "wrong"}}}}},
-               {"on",
-                {{"getConnections", json::array({{{"type", "loaded"}, {"data", "wrong id sent"}}})}}}});
+    startCore(
+        {{"methods",
+          {{"getMemory", {{"replyMethod", "bogus"}}},
+           {"getTraffic", {{"behavior", "malformed"}}},
+           {"getIsInit", {{"code", 1}}},
+           {"getConnections", {{"behavior", "wrong"}}}}},
+         {"on",
+          {{"getConnections", json::array({{{"type", "loaded"}, {"data", "wrong id sent"}}})}}}});
     std::optional<qint64> memory;
     std::optional<Traffic> traffic;
     std::optional<bool> isInit;
@@ -267,11 +272,12 @@ TEST_F(CoreReplies, EventsKeepTheirOrderAcrossMessagesDecodedOnAWorker) {
                              {"vehicle-type", "HTTP"},
                              {"update-at", "2026-01-15T10:00:00Z"}});
     }
-    startCore({{"providers", providers},
-               {"events", json::array({{{"type", "crash"}, {"data", big}},
-                                       {{"type", "loaded"}, {"data", "small"}},
-                                       {{"type", "delay"},
-                                        {"data", {{"name", "node-a"}, {"url", "u"}, {"value", 5}}}}})}});
+    startCore(
+        {{"providers", providers},
+         {"events", json::array({{{"type", "crash"}, {"data", big}},
+                                 {{"type", "loaded"}, {"data", "small"}},
+                                 {{"type", "delay"},
+                                  {"data", {{"name", "node-a"}, {"url", "u"}, {"value", 5}}}}})}});
     ASSERT_TRUE(waitUntil([&] { return recorder.seen.size() == 3; }));
     EXPECT_EQ(recorder.seen.value(0), "crash " + QString::fromStdString(big));
     EXPECT_EQ(recorder.seen.mid(1), (QStringList{"loaded small", "delay node-a"}));

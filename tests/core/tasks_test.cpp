@@ -33,7 +33,8 @@ json group(const char* name, const char* type, json all, json extra = json::obje
 ProxiesData proxiesData(const json& entries, const QStringList& order) {
     ProxiesData data;
     for (const auto& entry : entries)
-        data.proxies.insert(QString::fromStdString(entry["name"].get<std::string>()), JsonValue(entry));
+        data.proxies.insert(QString::fromStdString(entry["name"].get<std::string>()),
+                            JsonValue(entry));
     data.all = order;
     return data;
 }
@@ -77,10 +78,10 @@ TEST(ToGroupsTask, KeepsGroupsInTheCoreOrderWithTheirKnownMembers) {
 
 TEST(ToGroupsTask, AnEntryThatIsNoGroupFailsTheJob) {
     ComputeGroupsState state;
-    state.proxiesData =
-        proxiesData(json::array({json{{"name", "Broken"}, {"type", "Selector"}, {"all", json::array({"a"})}},
-                                 node("a")}),
-                    {"Broken"});
+    state.proxiesData = proxiesData(
+        json::array({json{{"name", "Broken"}, {"type", "Selector"}, {"all", json::array({"a"})}},
+                     node("a")}),
+        {"Broken"});
     state.proxiesData.proxies["Broken"] = JsonValue(json{{"type", "Selector"}});  // no name
     EXPECT_THROW(runTask(toGroupsTask(state)), std::exception);
 }
@@ -101,8 +102,9 @@ TEST(ComputeSort, OrdersMembersByNameOrByTheDelayOfTheNodeBehindThem) {
                               {{"testUrl", "https://inner"}})),
     };
     DelayMap delays;
-    delays["https://t"] = {{"B", 120}, {"a", 80}, {"slow", 300}, {"failed", -1},
-                           {"untested", std::nullopt}, {"Inner", 500}};
+    delays["https://t"] = {
+        {"B", 120},    {"a", 80}, {"slow", 300}, {"failed", -1}, {"untested", std::nullopt},
+        {"Inner", 500}};
     delays["https://inner"] = {{"fast", 50}};
     const std::vector<SortCase> cases = {
         {"none", ProxiesSortType::none, {"B", "a", "slow", "untested", "failed", "Inner"}},
@@ -122,9 +124,11 @@ TEST(ComputeSort, OrdersMembersByNameOrByTheDelayOfTheNodeBehindThem) {
 
 TEST(ComputeSort, TheWalkFollowsSelectionsAndStopsOnARing) {
     const QList<Group> groups = {
-        Group::fromJson(group("A", "Selector", json::array({node("B", "Selector")}), {{"testUrl", "u-a"}})),
+        Group::fromJson(
+            group("A", "Selector", json::array({node("B", "Selector")}), {{"testUrl", "u-a"}})),
         Group::fromJson(group("B", "Selector", json::array({node("A", "Selector"), node("n")}))),
-        Group::fromJson(group("Auto", "URLTest", json::array({node("n"), node("m")}), {{"now", "m"}})),
+        Group::fromJson(
+            group("Auto", "URLTest", json::array({node("n"), node("m")}), {{"now", "m"}})),
         Group::fromJson(group("Empty", "Selector", json::array())),
     };
     const QMap<QString, QString> selected = {{"A", "B"}, {"B", "A"}, {"Auto", "n"}};
@@ -160,8 +164,9 @@ TEST(DecodeJSONTask, DecodesOnAWorkerAndChecksTheKind) {
         EXPECT_STREQ(e.what(), "type 'an array' is not an object");
     }
     const QString big = "[\"" + QString(60000, 'x') + "\"]";
-    EXPECT_EQ(runTask(StringExtension::commonToJSON(big, JsonKind::array))[0].get<std::string>().size(),
-              60000u);
+    EXPECT_EQ(
+        runTask(StringExtension::commonToJSON(big, JsonKind::array))[0].get<std::string>().size(),
+        60000u);
     EXPECT_THROW(runTask(StringExtension::commonToJSON(big.chopped(1))), std::exception);
 }
 
@@ -202,10 +207,10 @@ TEST_F(ShakingTest, ReportsFilesWhoseNameIsNoKnownId) {
     touch("scripts/6.js");
     ASSERT_TRUE(QFile::link(home.file("profiles/notes.txt"), home.file("profiles/99.yaml")));
     const QStringList orphans = runTask(shakingProfileTask({12}, {5}));
-    EXPECT_EQ(orphans, (QStringList{home.file("profiles/12.yaml.bak"), home.file("profiles/13.yaml"),
-                                    home.file("profiles/notes.txt"),
-                                    home.file("profiles/providers/stray.yaml"),
-                                    home.file("scripts/6.js")}));
+    EXPECT_EQ(orphans,
+              (QStringList{home.file("profiles/12.yaml.bak"), home.file("profiles/13.yaml"),
+                           home.file("profiles/notes.txt"),
+                           home.file("profiles/providers/stray.yaml"), home.file("scripts/6.js")}));
 }
 
 TEST_F(ShakingTest, MissingFoldersAreEmptyAndAnUnreadableOneFailsTheJob) {
@@ -215,8 +220,8 @@ TEST_F(ShakingTest, MissingFoldersAreEmptyAndAnUnreadableOneFailsTheJob) {
     if (QFileInfo(home.file("scripts")).isReadable())
         GTEST_SKIP() << "running with rights that read any folder";
     EXPECT_THROW(runTask(shakingProfileTask({}, {})), std::exception);
-    QFile::setPermissions(home.file("scripts"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ExeOwner);
+    QFile::setPermissions(home.file("scripts"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 }  // namespace

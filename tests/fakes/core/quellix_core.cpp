@@ -674,7 +674,9 @@ private:
 
     json trafficJson(const char* key) const {
         const json traffic = _script.value(key, json::object());
-        const auto figure = [&](const char* name) { return traffic.contains(name) ? traffic[name] : json(0); };
+        const auto figure = [&](const char* name) {
+            return traffic.contains(name) ? traffic[name] : json(0);
+        };
         return json{{"up", figure("up")}, {"down", figure("down")}};
     }
 
