@@ -24,7 +24,7 @@ bool isDone(const std::optional<T>& slot) {
 using CoreStartStop = CoreFixture;
 
 TEST_F(CoreStartStop, CoreThatExitsBeforeConnectingFailsTheStart) {
-    setScript({{"startup", {{"exitCode", 7}}}});
+    setScript({{"startup", {{"exitCode", 7}, {"stderr", "panic: no config\npartial li"}}}});
     EXPECT_EQ(runTask(controller->preload()),
               "Core startup failed: Core exited before IPC connection: 7");
     EXPECT_TRUE(
@@ -33,6 +33,8 @@ TEST_F(CoreStartStop, CoreThatExitsBeforeConnectingFailsTheStart) {
     ASSERT_TRUE(waitUntil([&] { return !recorder.seen.isEmpty(); }));
     EXPECT_EQ(recorder.seen, QStringList{"crash core done"});
     EXPECT_EQ(clock.elapsedMs(), 0);
+    // The core's standard error goes to the log as it came.
+    EXPECT_TRUE(console.contains("[APP] panic: no config\npartial li"));
 
     coreProgram = home.file("no-such-core");
     EXPECT_TRUE(runTask(controller->preload())

@@ -907,6 +907,10 @@ int main(int argc, char** argv) {
         std::signal(SIGTERM, noteSigterm);
     }
     const json startup = script.value("startup", json::object());
+    if (startup.contains("stderr")) {
+        std::cerr << startup["stderr"].get<std::string>();
+        std::cerr.flush();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(startup.value("delayMs", 0)));
     if (startup.contains("exitCode"))
         return startup["exitCode"].get<int>();
