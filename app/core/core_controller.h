@@ -12,12 +12,12 @@
 #include <optional>
 
 #include "core/core_service.h"
-#include "core/proxies_compute.h"
 #include "models/change_proxy_params.h"
 #include "models/delay.h"
 #include "models/external_provider.h"
 #include "models/group.h"
 #include "models/json_fwd.h"
+#include "models/proxy_compute.h"
 #include "models/setup_params.h"
 #include "models/tracker_info.h"
 #include "models/traffic.h"

@@ -6,11 +6,11 @@
 
 #include "common/app_path.h"
 #include "common/async.h"
+#include "common/worker_task.h"
 #include "common/yaml.h"
 #include "core/core_service.h"
-#include "core/proxies_compute.h"
-#include "core/worker.h"
 #include "enum/enum_ext.h"
+#include "models/proxy_compute.h"
 #include "models/record_json.h"
 
 namespace ostrune {

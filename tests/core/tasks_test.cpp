@@ -9,7 +9,6 @@
 #include <QThread>
 
 #include "common/app_path.h"
-#include "core/proxies_compute.h"
 #include "models/record_json.h"
 #include "run_task.h"
 #include "temp_home.h"
@@ -84,73 +83,6 @@ TEST(ToGroupsTask, AnEntryThatIsNoGroupFailsTheJob) {
         {"Broken"});
     state.proxiesData.proxies["Broken"] = JsonValue(json{{"type", "Selector"}});  // no name
     EXPECT_THROW(runTask(toGroupsTask(state)), std::exception);
-}
-
-struct SortCase {
-    const char* name;
-    ProxiesSortType sortType;
-    QStringList expected;
-};
-
-TEST(ComputeSort, OrdersMembersByNameOrByTheDelayOfTheNodeBehindThem) {
-    // Inner selects fast under its own test URL; the map also holds a slower value for Inner.
-    const QList<Group> groups = {
-        Group::fromJson(group("Outer", "Selector",
-                              json::array({node("B"), node("a"), node("slow"), node("untested"),
-                                           node("failed"), node("Inner", "Selector")}))),
-        Group::fromJson(group("Inner", "Selector", json::array({node("fast")}),
-                              {{"testUrl", "https://inner"}})),
-    };
-    DelayMap delays;
-    delays["https://t"] = {
-        {"B", 120},    {"a", 80}, {"slow", 300}, {"failed", -1}, {"untested", std::nullopt},
-        {"Inner", 500}};
-    delays["https://inner"] = {{"fast", 50}};
-    const std::vector<SortCase> cases = {
-        {"none", ProxiesSortType::none, {"B", "a", "slow", "untested", "failed", "Inner"}},
-        {"name", ProxiesSortType::name, {"B", "Inner", "a", "failed", "slow", "untested"}},
-        {"delay", ProxiesSortType::delay, {"Inner", "a", "B", "slow", "untested", "failed"}},
-    };
-    for (const auto& c : cases) {
-        const auto sorted =
-            computeSort(QString("https://t"), delays, groups, {{"Inner", "fast"}}, c.sortType);
-        QStringList names;
-        for (const Proxy& p : sorted[0].all)
-            names << p.name;
-        EXPECT_EQ(names, c.expected) << c.name;
-        EXPECT_EQ(sorted[1], groups[1]) << c.name;
-    }
-}
-
-TEST(ComputeSort, TheWalkFollowsSelectionsAndStopsOnARing) {
-    const QList<Group> groups = {
-        Group::fromJson(
-            group("A", "Selector", json::array({node("B", "Selector")}), {{"testUrl", "u-a"}})),
-        Group::fromJson(group("B", "Selector", json::array({node("A", "Selector"), node("n")}))),
-        Group::fromJson(
-            group("Auto", "URLTest", json::array({node("n"), node("m")}), {{"now", "m"}})),
-        Group::fromJson(group("Empty", "Selector", json::array())),
-    };
-    const QMap<QString, QString> selected = {{"A", "B"}, {"B", "A"}, {"Auto", "n"}};
-    struct Case {
-        QString name;
-        SelectedProxyState expected;
-    };
-    const std::vector<Case> cases = {
-        {"", {"", false, std::nullopt}},
-        {"node", {"node", true, std::nullopt}},
-        {"Auto", {"m", true, std::nullopt}},  // the core's choice wins for url-test
-        {"Empty", {"Empty", true, std::nullopt}},
-        {"A", {"A", true, std::nullopt}},  // A -> B -> A: ends where the ring closes
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(computeRealSelectedProxyState(c.name, groups, selected), c.expected)
-            << c.name.toStdString();
-    EXPECT_EQ(computeRealSelectedProxyState("A", groups, {{"A", "B"}, {"B", "n"}}),
-              (SelectedProxyState{"n", true, std::nullopt}));
-    // B has no selection of its own: it stands for itself, tested with A's URL.
-    EXPECT_EQ(computeRealSelectedProxyState("A", groups, {{"A", "B"}}),
-              (SelectedProxyState{"B", true, "u-a"}));
 }
 
 TEST(DecodeJSONTask, DecodesOnAWorkerAndChecksTheKind) {
