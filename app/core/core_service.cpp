@@ -172,8 +172,7 @@ void CoreService::onPayload(const QByteArray& payload) {
         _decoder = std::make_unique<QStringDecoder>(QStringDecoder::Utf8);
         return;
     }
-    if (!text.isEmpty())
-        onMessage(text);
+    onMessage(text);
 }
 
 void CoreService::onMessage(QString text) {
