@@ -1,0 +1,64 @@
+#pragma once
+
+// Fans the core's events out to the registered listeners, one event after the other, never
+// inside sendEvent itself.
+
+#include <QList>
+#include <QString>
+#include <deque>
+#include <memory>
+
+#include "core/core_event.h"
+
+class QObject;
+
+namespace ostrune {
+
+// Each operation may start asynchronous work; the manager does not wait for it.
+class CoreEventListener {
+public:
+    virtual ~CoreEventListener() = default;
+    virtual void onLog(const nlohmann::ordered_json& log) { (void)log; }
+    virtual void onDelay(const nlohmann::ordered_json& delay) { (void)delay; }
+    virtual void onRequest(const nlohmann::ordered_json& trackerInfo) { (void)trackerInfo; }
+    virtual void onLoaded(const QString& providerName) { (void)providerName; }
+    virtual void onCrash(const QString& message) { (void)message; }
+};
+
+class CoreEventManager {
+public:
+    static CoreEventManager& instance();
+
+    CoreEventManager();
+    ~CoreEventManager();
+
+    // Queues the event; it is dispatched on a later turn of the event loop, in sending order.
+    void sendEvent(CoreEvent event);
+    // The same listener may be added twice and then gets every event twice.
+    void addListener(CoreEventListener* listener);
+    // Removes the first registration of the listener, if any.
+    void removeListener(CoreEventListener* listener);
+
+private:
+    struct Entry {
+        CoreEventListener* listener;
+        quint64 id;
+    };
+
+    void scheduleDrain();
+    void drain();
+    void dispatch(const CoreEvent& event);
+    bool isRegistered(quint64 id) const;
+
+    QList<Entry> _listeners;
+    quint64 _nextId = 1;
+    std::deque<CoreEvent> _queue;
+    bool _drainScheduled = false;
+    std::unique_ptr<QObject> _context;
+};
+
+inline CoreEventManager& coreEventManager() {
+    return CoreEventManager::instance();
+}
+
+}  // namespace ostrune

@@ -1,0 +1,538 @@
+#include "rx/core.h"
+
+
+#include "rx/runtime.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QThread>
+#include <algorithm>
+
+#include "common/common_print.h"
+#include "common/error_text.h"
+
+namespace ostrune::rx::detail {
+
+namespace {
+
+// A flush that announces this often is a loop of listeners changing what they listen to.
+constexpr int kMaxAnnouncements = 100000;
+constexpr int kMaxDependencyDepth = 64;
+
+
+}  // namespace
+
+void logListenerError(const QString& name, std::exception_ptr error) {
+    commonPrint().log(QStringLiteral("state: %1 failed: %2").arg(name, errorText(error)),
+                      LogLevel::error);
+}
+
+// ---- ElementBase ----
+
+ElementBase::ElementBase(Scope& scope, std::shared_ptr<const ProviderDef> def)
+    : _scope(&scope),
+      _def(std::move(def)),
+      _token(std::make_shared<BuildToken>()),
+      _life(std::make_shared<Life>(Life{this})),
+      _sequence(scope.runtime().nextSequence()) {}
+
+ElementBase::~ElementBase() {
+    _life->element = nullptr;
+    _token->element = nullptr;
+}
+
+QString nameOf(const Key& key) {
+    if (!key.arg)
+        return key.id->name;
+    return key.id->name + QLatin1Char('(') + key.arg->text() + QLatin1Char(')');
+}
+
+QString ElementBase::name() const {
+    return nameOf(_def->key);
+}
+
+Runtime& ElementBase::runtime() const {
+    return _scope->runtime();
+}
+
+bool ElementBase::autoDisposes() const {
+    return _def->key.id->options.disposal == Disposal::autoDispose;
+}
+
+void ElementBase::ensureFresh() {
+    if (_disposed)
+        throw Error(name() + QStringLiteral(" was disposed"));
+    if (_building)
+        throwCycle();
+    if (!_built) {
+        rebuild();
+        return;
+    }
+    if (_mark == Mark::check) {
+        // Something upstream may have changed: settle the sources first, in order; one that
+        // announces a change marks this element dirty.
+        for (std::size_t i = 0; i < _sources.size() && _mark == Mark::check; ++i) {
+            if (ElementBase* source = _sources[i]->source)
+                source->ensureFresh();
+        }
+    }
+    if (_mark == Mark::dirty)
+        rebuild();
+    _mark = Mark::clean;
+}
+
+void ElementBase::invalidate() {
+    if (_built)
+        markDirty();
+}
+
+void ElementBase::rebuild() {
+    Runtime& rt = runtime();
+    endBuild();
+    _token = std::make_shared<BuildToken>(BuildToken{this, _def});
+    _building = true;
+    rt._buildStack.push_back(this);
+    try {
+        build();
+    } catch (...) {
+        _building = false;
+        rt._buildStack.pop_back();
+        throw;
+    }
+    _building = false;
+    rt._buildStack.pop_back();
+    _built = true;
+    _mark = Mark::clean;
+}
+
+void ElementBase::endBuild() {
+    _token->element = nullptr;
+    auto disposers = std::exchange(_disposers, {});
+    auto owned = std::exchange(_ownedListeners, {});
+    auto sources = std::exchange(_sources, {});
+    for (auto& fn : disposers) {
+        try {
+            fn();
+        } catch (...) {
+            logListenerError(name(), std::current_exception());
+        }
+    }
+    for (auto& listener : owned) {
+        if (listener->source)
+            listener->source->removeListener(listener.get());
+    }
+    // The sources stay until the deferred disposal pass, so a source watched again by the
+    // next build keeps its state.
+    for (auto& edge : sources) {
+        if (ElementBase* source = edge->source) {
+            std::erase(source->_observers, edge.get());
+            runtime().maybeUnused(source);
+        }
+    }
+}
+
+void ElementBase::addEdge(std::unique_ptr<Edge> edge) {
+    edge->observer = this;
+    edge->source->_observers.push_back(edge.get());
+    _sources.push_back(std::move(edge));
+}
+
+void ElementBase::addListener(std::shared_ptr<ListenerBase> listener) {
+    listener->source = this;
+    _listeners.push_back(std::move(listener));
+}
+
+void ElementBase::removeListener(ListenerBase* listener) {
+    listener->source = nullptr;
+    std::erase_if(_listeners, [listener](const auto& l) { return l.get() == listener; });
+    runtime().maybeUnused(this);
+}
+
+void ElementBase::onDispose(std::function<void()> fn) {
+    _disposers.push_back(std::move(fn));
+}
+
+void ElementBase::ownListener(std::shared_ptr<ListenerBase> listener) {
+    _ownedListeners.push_back(std::move(listener));
+}
+
+void ElementBase::changed(Snapshot prev) {
+    Runtime& rt = runtime();
+    if (!_queuedAnnounce) {
+        _queuedAnnounce = true;
+        rt._announcements.push_back({this, std::move(prev)});
+    }
+    for (std::size_t i = 0; i < _observers.size(); ++i) {
+        Edge* edge = _observers[i];
+        bool hit = true;
+        try {
+            hit = edge->affected();
+        } catch (...) {
+            // A failing selection rebuilds the observer, which then sees the error itself.
+        }
+        if (hit)
+            edge->observer->markDirty();
+    }
+}
+
+void ElementBase::markDirty() {
+    const Mark before = _mark;
+    _mark = Mark::dirty;
+    if (before != Mark::clean)
+        return;
+    runtime()._stale.push_back(this);
+    for (Edge* edge : _observers)
+        edge->observer->markCheck();
+}
+
+void ElementBase::markCheck() {
+    if (_mark != Mark::clean)
+        return;
+    _mark = Mark::check;
+    runtime()._stale.push_back(this);
+    for (Edge* edge : _observers)
+        edge->observer->markCheck();
+}
+
+void ElementBase::dispose() {
+    if (_disposed)
+        return;
+    _disposed = true;
+    _life->element = nullptr;
+    endBuild();
+    teardown();
+    for (auto& listener : std::exchange(_listeners, {}))
+        listener->source = nullptr;
+    for (Edge* edge : std::exchange(_observers, {}))
+        edge->source = nullptr;
+    runtime().forget(this);
+}
+
+void ElementBase::throwCycle() const {
+    const auto& stack = _scope->runtime()._buildStack;
+    QStringList names;
+    for (auto it = std::find(stack.begin(), stack.end(), this); it != stack.end(); ++it) {
+        names << (*it)->name();
+    }
+    names << name();
+    throw Error(QStringLiteral("dependency cycle: ") + names.join(QStringLiteral(" -> ")));
+}
+
+void ElementBase::checkThread() const {
+    runtime().checkThread();
+}
+void ElementBase::checkMutable() const {
+    runtime().checkMutable(*this);
+}
+void ElementBase::flush() {
+    runtime().flush();
+}
+void ElementBase::releaseIfUnused() {
+    runtime().maybeUnused(this);
+}
+void ElementBase::whenIdle(std::function<void()> fn) {
+    runtime().whenIdle(std::move(fn));
+}
+void ElementBase::drainIfIdle() {
+    runtime().drainIfIdle();
+}
+void ElementBase::beginBatch() {
+    runtime().beginBatch();
+}
+void ElementBase::endBatch(bool unwinding) {
+    runtime().endBatch(unwinding);
+}
+
+ElementBase& elementIn(Scope& scope, const std::shared_ptr<const ProviderDef>& def) {
+    return scope.element(def);
+}
+ElementBase* existingIn(Scope& scope, const Key& key) {
+    return scope.existing(key);
+}
+void checkThread(const Scope& scope) {
+    scope.checkUsable();
+}
+void beginBatch(Scope& scope) {
+    scope.checkUsable();
+    scope.runtime().beginBatch();
+}
+void endBatch(Scope& scope, bool unwinding) {
+    scope.runtime().endBatch(unwinding);
+}
+
+// ---- Runtime ----
+
+Runtime::Runtime() : _thread(QThread::currentThread()), _poster(std::make_unique<QObject>()) {}
+
+Runtime::~Runtime() = default;
+
+void Runtime::checkThread() const {
+    if (QThread::currentThread() != _thread) {
+        throw Error(QStringLiteral("the state container is used off the thread that made it"));
+    }
+}
+
+void Runtime::checkMutable(const ElementBase& target) const {
+    checkThread();
+    if (!_buildStack.empty()) {
+        throw Error(target.name() + QStringLiteral(" changed while ") + _buildStack.back()->name() +
+                    QStringLiteral(" builds"));
+    }
+}
+
+void Runtime::endBatch(bool unwinding) {
+    if (--_batchDepth > 0)
+        return;
+    if (!unwinding) {
+        flush();
+        return;
+    }
+    try {
+        flush();
+    } catch (...) {
+        logListenerError(QStringLiteral("batch"), std::current_exception());
+    }
+}
+
+bool Runtime::isIdle() const {
+    return !_flushing && !_disposing && _batchDepth == 0 && _buildStack.empty();
+}
+
+void Runtime::whenIdle(std::function<void()> fn) {
+    _idle.push_back(std::move(fn));
+    drainIfIdle();
+}
+
+void Runtime::drainIfIdle() {
+    while (isIdle() && !_idle.empty()) {
+        auto fns = std::exchange(_idle, {});
+        for (auto& fn : fns)
+            fn();
+    }
+}
+
+void Runtime::flush() {
+    if (_batchDepth > 0 || _flushing || !_buildStack.empty())
+        return;
+    auto keep = shared_from_this();  // a listener may destroy the container
+    _flushing = true;
+    std::exception_ptr firstError;
+    int count = 0;
+    try {
+        for (;;) {
+            stabilize();
+            if (_announcements.empty())
+                break;
+            if (++count > kMaxAnnouncements) {
+                throw Error(
+                    QStringLiteral("state keeps changing: listeners change what they "
+                                   "listen to without end"));
+            }
+            Announcement a = std::move(_announcements.front());
+            _announcements.pop_front();
+            a.element->_queuedAnnounce = false;
+            a.element->fire(a.prev, firstError);
+        }
+    } catch (...) {
+        for (auto& a : _announcements)
+            a.element->_queuedAnnounce = false;
+        _announcements.clear();
+        _flushing = false;
+        emptyGraveyard();
+        throw;
+    }
+    _flushing = false;
+    emptyGraveyard();
+    drainIfIdle();
+    if (firstError)
+        std::rethrow_exception(firstError);
+}
+
+void Runtime::stabilize() {
+    while (!_stale.empty()) {
+        auto stale = std::exchange(_stale, {});
+        for (ElementBase* element : stale) {
+            if (!element->_disposed && element->_mark != ElementBase::Mark::clean) {
+                element->ensureFresh();
+            }
+        }
+    }
+}
+
+void Runtime::maybeUnused(ElementBase* element) {
+    if (element->_disposed || element->_queuedDisposal || !element->autoDisposes() ||
+        element->inUse()) {
+        return;
+    }
+    element->_queuedDisposal = true;
+    _disposals.push_back(element);
+    postDisposals();
+}
+
+void Runtime::postDisposals() {
+    if (_disposalPosted)
+        return;
+    _disposalPosted = true;
+    QMetaObject::invokeMethod(
+        _poster.get(),
+        [this] {
+            _disposalPosted = false;
+            runDisposals();
+        },
+        Qt::QueuedConnection);
+}
+
+// Auto-dispose elements go at the end of the event-loop turn in which their last watcher or
+// listener left, so a screen that swaps its subscription keeps the state.
+void Runtime::runDisposals() {
+    if (!isIdle()) {
+        postDisposals();
+        return;
+    }
+    auto keep = shared_from_this();
+    _disposing = true;
+    while (!_disposals.empty()) {
+        ElementBase* element = _disposals.front();
+        _disposals.pop_front();
+        element->_queuedDisposal = false;
+        if (element->_disposed || element->inUse())
+            continue;
+        try {
+            element->scope().disposeElement(element);
+        } catch (...) {
+            logListenerError(element->name(), std::current_exception());
+        }
+    }
+    _disposing = false;
+    emptyGraveyard();
+    drainIfIdle();
+}
+
+void Runtime::retire(std::unique_ptr<ElementBase> element) {
+    if (_flushing || _disposing || !_buildStack.empty()) {
+        _graveyard.push_back(std::move(element));  // code of it may still be on the stack
+    }
+}
+
+void Runtime::forget(ElementBase* element) {
+    std::erase(_stale, element);
+    std::erase_if(_announcements, [element](const auto& a) { return a.element == element; });
+    std::erase(_disposals, element);
+}
+
+void Runtime::emptyGraveyard() {
+    if (_flushing || _disposing || !_buildStack.empty())
+        return;
+    _graveyard.clear();
+}
+
+// ---- Scope ----
+
+Scope::Scope(std::shared_ptr<Runtime> runtime, Scope* parent, std::vector<OverrideEntry> overrides)
+    : _runtime(std::move(runtime)), _parent(parent) {
+    _runtime->checkThread();
+    if (_parent)
+        _parent->checkUsable();
+    for (auto& o : overrides) {
+        const QString name = o.key.id->name;
+        if (!_overrides.emplace(o.key, std::move(o.def)).second) {
+            throw Error(name + QStringLiteral(" is overridden twice in one container"));
+        }
+        _overriddenIds.insert(o.key.id);
+    }
+    if (_parent)
+        _parent->_children.push_back(this);
+}
+
+Scope::~Scope() {
+    teardown();
+}
+
+void Scope::checkUsable() const {
+    _runtime->checkThread();
+    if (_disposed)
+        throw Error(QStringLiteral("the state container was disposed"));
+}
+
+ElementBase& Scope::element(const std::shared_ptr<const ProviderDef>& def) {
+    checkUsable();
+    Scope& owner = ownerOf(def->key);
+    if (auto it = owner._elements.find(def->key); it != owner._elements.end())
+        return *it->second;
+    auto o = owner._overrides.find(def->key);
+    const auto& effective = o != owner._overrides.end() ? o->second : def;
+    auto created = effective->create(owner, effective);
+    ElementBase& element = *created;
+    owner._elements.emplace(def->key, std::move(created));
+    return element;
+}
+
+ElementBase* Scope::existing(const Key& key) {
+    checkUsable();
+    Scope& owner = ownerOf(key);
+    auto it = owner._elements.find(key);
+    return it == owner._elements.end() ? nullptr : it->second.get();
+}
+
+Scope& Scope::ownerOf(const Key& key) {
+    Scope* scope = this;
+    for (; scope->_parent; scope = scope->_parent) {
+        if (scope->_overrides.count(key) || scope->scopesDependencies(*key.id, 0))
+            return *scope;
+    }
+    return *scope;
+}
+
+bool Scope::scopesDependencies(const ProviderId& id, int depth) const {
+    if (depth > kMaxDependencyDepth) {
+        throw Error(id.name + QStringLiteral(": its declared dependencies form a cycle"));
+    }
+    for (const ProviderBase* dependency : id.options.dependencies) {
+        const ProviderId& dep = dependency->id();
+        if (_overriddenIds.count(&dep) || scopesDependencies(dep, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+void Scope::disposeElement(ElementBase* element) {
+    auto it = _elements.find(element->def().key);
+    if (it == _elements.end() || it->second.get() != element)
+        return;
+    auto owned = std::move(it->second);
+    _elements.erase(it);
+    owned->dispose();
+    _runtime->retire(std::move(owned));
+}
+
+void Scope::teardown() {
+    if (_disposed)
+        return;
+    for (Scope* child : std::vector<Scope*>(_children))
+        child->teardown();
+    _disposed = true;
+    std::vector<std::unique_ptr<ElementBase>> all;
+    all.reserve(_elements.size());
+    for (auto& [key, element] : _elements)
+        all.push_back(std::move(element));
+    _elements.clear();
+    // Newest first: what watches is usually made after what it watches.
+    std::sort(all.begin(), all.end(),
+              [](const auto& a, const auto& b) { return a->_sequence > b->_sequence; });
+    for (auto& element : all) {
+        try {
+            element->dispose();
+        } catch (...) {
+            logListenerError(element->name(), std::current_exception());
+        }
+    }
+    for (auto& element : all)
+        _runtime->retire(std::move(element));
+    if (_parent) {
+        std::erase(_parent->_children, this);
+        _parent = nullptr;
+    }
+    _runtime->drainIfIdle();
+}
+
+}  // namespace ostrune::rx::detail

@@ -1,0 +1,204 @@
+#pragma once
+
+// Providers of plain and derived values, selections and families of them.
+
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "rx/container.h"
+
+namespace ostrune::rx {
+
+template <typename V, typename S>
+class Selection;
+
+namespace detail {
+
+// The listening side shared by every provider whose element holds a V.
+template <typename V>
+class ValueListenable : public ProviderBase {
+public:
+    using Value = V;
+    using Source = V;
+
+    // A part of the value: watchers and listeners are told only when that part changes.
+    template <typename F>
+    auto select(F select) const {
+        using S = std::decay_t<std::invoke_result_t<F&, const V&>>;
+        return Selection<V, S>(_def, std::function<S(const V&)>(std::move(select)));
+    }
+
+    const std::shared_ptr<const ProviderDef>& def() const { return _def; }
+    V get(Element<V>& element) const { return element.value(); }
+    std::unique_ptr<Edge> edge(Element<V>&) const { return std::make_unique<PlainEdge>(); }
+    template <typename Cb>
+    std::shared_ptr<ListenerWith<V, V>> listener(Element<V>&, Cb&& cb, ErrorHandler onError) const {
+        return std::make_shared<PlainListener<V>>(adapt<V>(std::forward<Cb>(cb)),
+                                                  std::move(onError));
+    }
+
+protected:
+    explicit ValueListenable(std::shared_ptr<const ProviderDef> def)
+        : ProviderBase(def->id), _def(std::move(def)) {}
+
+    template <typename D>
+    const D& typedDef() const {
+        return static_cast<const D&>(*_def);
+    }
+
+    std::shared_ptr<const ProviderDef> _def;
+};
+
+template <typename T>
+class ValueElement;
+
+template <typename T>
+struct ValueDef final : ProviderDef {
+    ValueDef(Key key, std::shared_ptr<const ProviderId> id, std::function<T(Ref&)> b)
+        : ProviderDef(std::move(key), std::move(id)), build(std::move(b)) {}
+    std::unique_ptr<ElementBase> create(Scope& scope,
+                                        std::shared_ptr<const ProviderDef> self) const override {
+        return std::make_unique<ValueElement<T>>(
+            scope, std::static_pointer_cast<const ValueDef>(std::move(self)));
+    }
+
+    std::function<T(Ref&)> build;
+};
+
+template <typename T>
+class ValueElement final : public Element<T> {
+public:
+    ValueElement(Scope& scope, std::shared_ptr<const ValueDef<T>> def)
+        : Element<T>(scope, def), _def(std::move(def)) {}
+
+protected:
+    void build() override {
+        const Snapshot prev = this->snapshot();
+        Ref ref = this->ref();
+        try {
+            this->_value = std::make_shared<const T>(_def->build(ref));
+            this->_error = nullptr;
+        } catch (...) {
+            this->_error = std::current_exception();
+        }
+        if (this->isBuilt())
+            this->announceIfDiffers(prev);
+    }
+
+private:
+    std::shared_ptr<const ValueDef<T>> _def;
+};
+
+inline std::shared_ptr<const ProviderId> makeId(QString name, Options options) {
+    return std::make_shared<const ProviderId>(ProviderId{std::move(name), std::move(options)});
+}
+
+}  // namespace detail
+
+template <typename V, typename S>
+class Selection {
+public:
+    using Value = S;
+    using Source = V;
+
+    Selection(std::shared_ptr<const detail::ProviderDef> def, std::function<S(const V&)> select)
+        : _def(std::move(def)), _select(std::move(select)) {}
+
+    const std::shared_ptr<const detail::ProviderDef>& def() const { return _def; }
+    S get(detail::Element<V>& element) const { return _select(element.value()); }
+    std::unique_ptr<detail::Edge> edge(detail::Element<V>& element) const {
+        auto edge = std::make_unique<detail::SelectEdge<V, S>>();
+        edge->select = _select;
+        // A failing selection still records the dependency; get() reports the failure.
+        try {
+            if (!element.error())
+                edge->last = _select(element.value());
+        } catch (...) {
+        }
+        return edge;
+    }
+    template <typename Cb>
+    std::shared_ptr<detail::ListenerWith<V, S>> listener(detail::Element<V>&, Cb&& cb,
+                                                         ErrorHandler onError) const {
+        return std::make_shared<detail::SelectListener<V, S>>(
+            _select, detail::adapt<S>(std::forward<Cb>(cb)), std::move(onError));
+    }
+
+private:
+    std::shared_ptr<const detail::ProviderDef> _def;
+    std::function<S(const V&)> _select;
+};
+
+// A value computed by build: constant, or derived from what it watches (recomputed when
+// that changes, announced only when the result differs).
+template <typename T>
+class Provider : public detail::ValueListenable<T> {
+public:
+    using Build = std::function<T(Ref&)>;
+
+    Provider(QString name, Build build, Options options = {})
+        : Provider(makeDef(detail::makeId(std::move(name), std::move(options)), std::move(build))) {
+    }
+
+    Override overrideWithValue(T value) const {
+        return overrideWith([value = std::move(value)](Ref&) { return value; });
+    }
+    Override overrideWith(Build build) const {
+        const auto& d = this->template typedDef<detail::ValueDef<T>>();
+        return Override(
+            {d.key, std::make_shared<const detail::ValueDef<T>>(d.key, d.id, std::move(build))});
+    }
+
+private:
+    template <typename, typename>
+    friend class ProviderFamily;
+
+    explicit Provider(std::shared_ptr<const detail::ValueDef<T>> def)
+        : detail::ValueListenable<T>(std::move(def)) {}
+
+    static std::shared_ptr<const detail::ValueDef<T>> makeDef(
+        std::shared_ptr<const detail::ProviderId> id, Build build) {
+        detail::Key key{id.get(), nullptr};
+        return std::make_shared<const detail::ValueDef<T>>(std::move(key), std::move(id),
+                                                           std::move(build));
+    }
+};
+
+namespace detail {
+// Makes the definition of a family member. It is made where the family is defined, so code
+// that only calls a family does not compile what its members build.
+template <typename Arg, typename Def>
+using MemberFactory = std::function<std::shared_ptr<const Def>(std::shared_ptr<const ArgOf<Arg>>)>;
+
+template <typename Arg>
+std::shared_ptr<const ArgOf<Arg>> boxArg(Arg arg) {
+    return std::make_shared<const ArgOf<Arg>>(std::move(arg));
+}
+}  // namespace detail
+
+// One provider per argument; equal arguments (by ==) give the same provider.
+template <typename Arg, typename T>
+class ProviderFamily : public ProviderBase {
+public:
+    using Build = std::function<T(Ref&, const Arg&)>;
+
+    ProviderFamily(QString name, Build build, Options options = {})
+        : ProviderBase(detail::makeId(std::move(name), std::move(options))),
+          _make([id = _id, build = std::make_shared<const Build>(std::move(build))](
+                    std::shared_ptr<const detail::ArgOf<Arg>> a) {
+              return std::make_shared<const detail::ValueDef<T>>(
+                  detail::Key{id.get(), a}, id,
+                  [build, a](Ref& ref) { return (*build)(ref, a->value); });
+          }) {}
+
+    Provider<T> operator()(Arg arg) const {
+        return Provider<T>(_make(detail::boxArg(std::move(arg))));
+    }
+
+private:
+    detail::MemberFactory<Arg, detail::ValueDef<T>> _make;
+};
+
+}  // namespace ostrune::rx

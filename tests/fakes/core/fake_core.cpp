@@ -1,0 +1,52 @@
+#include "fakes/core/fake_core.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace ostrune::test {
+
+FakeCoreFiles::FakeCoreFiles(const QString& dir)
+    : _script(QDir(dir).filePath(QStringLiteral("fake-core-script.json"))),
+      _journal(QDir(dir).filePath(QStringLiteral("fake-core-journal.jsonl"))) {}
+
+QString FakeCoreFiles::program() {
+    return QStringLiteral(OSTRUNE_FAKE_CORE_PATH);
+}
+
+void FakeCoreFiles::setScript(const nlohmann::ordered_json& script) const {
+    QFile file(_script);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write(QByteArray::fromStdString(script.dump()));
+}
+
+QProcessEnvironment FakeCoreFiles::environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (QFile::exists(_script))
+        env.insert(QStringLiteral("QUELLIX_FAKE_SCRIPT"), _script);
+    env.insert(QStringLiteral("QUELLIX_FAKE_JOURNAL"), _journal);
+    return env;
+}
+
+std::vector<nlohmann::ordered_json> FakeCoreFiles::journal() const {
+    std::vector<nlohmann::ordered_json> out;
+    QFile file(_journal);
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            out.push_back(nlohmann::ordered_json::parse(line.toStdString(), nullptr, false));
+    }
+    return out;
+}
+
+QStringList FakeCoreFiles::journalMethods() const {
+    QStringList methods;
+    for (const auto& entry : journal()) {
+        methods << (entry.is_object() ? QString::fromStdString(entry.value("method", ""))
+                                      : QString());
+    }
+    return methods;
+}
+
+}  // namespace ostrune::test

@@ -1,0 +1,234 @@
+// Derived values: what they watch, when they recompute, when they announce, and misuse.
+#include <gtest/gtest.h>
+
+#include "rx/rx.h"
+#include "rx_test_support.h"
+
+using namespace ostrune;
+
+namespace {
+
+struct Settings {
+    int port = 7890;
+    QString name = QStringLiteral("a");
+    bool operator==(const Settings&) const = default;
+};
+
+TEST(Derived, DiamondRecomputesOnceInDependencyOrderWithoutGlitches) {
+    auto a = test::holderProvider<int>("a", 1);
+    QList<QString> builds;
+    QList<std::pair<int, int>> seenByD;
+    // Each build logs when it is done.
+    rx::Provider<int> b("b", [&](rx::Ref& ref) {
+        const int v = ref.watch(a) + 1;
+        builds << "b";
+        return v;
+    });
+    rx::Provider<int> c("c", [&](rx::Ref& ref) {
+        const int v = ref.watch(a) * 10;
+        builds << "c";
+        return v;
+    });
+    // d reads c before b, e watches a and d: every build sees one consistent moment.
+    rx::Provider<int> d("d", [&](rx::Ref& ref) {
+        const int cv = ref.watch(c);
+        const int bv = ref.watch(b);
+        builds << "d";
+        seenByD.append({bv, cv});
+        return bv + cv;
+    });
+    QList<std::pair<int, int>> seenByE;
+    rx::Provider<int> e("e", [&](rx::Ref& ref) {
+        const int dv = ref.watch(d);
+        const int av = ref.watch(a);
+        builds << "e";
+        seenByE.append({av, dv});
+        return av + dv;
+    });
+    rx::Container container;
+    auto sub = container.listen(e, [](int) {});
+    builds.clear();
+    seenByD.clear();
+    seenByE.clear();
+
+    container.read(a.notifier())->set(2);
+
+    EXPECT_EQ(builds.count("b"), 1);
+    EXPECT_EQ(builds.count("c"), 1);
+    EXPECT_EQ(builds.count("d"), 1);
+    EXPECT_EQ(builds.count("e"), 1);
+    EXPECT_LT(builds.indexOf("c"), builds.indexOf("d"));
+    EXPECT_LT(builds.indexOf("b"), builds.indexOf("d"));
+    EXPECT_LT(builds.indexOf("d"), builds.indexOf("e"));
+    EXPECT_EQ(seenByD, (QList<std::pair<int, int>>{{3, 20}}));
+    EXPECT_EQ(seenByE, (QList<std::pair<int, int>>{{2, 23}}));
+    EXPECT_EQ(sub.read(), 25);
+}
+
+TEST(Derived, UnchangedResultAnnouncesNothingAndStopsPropagation) {
+    auto a = test::holderProvider<int>("a", 1);
+    int parityBuilds = 0;
+    int labelBuilds = 0;
+    rx::Provider<bool> odd("odd", [&](rx::Ref& ref) {
+        ++parityBuilds;
+        return ref.watch(a) % 2 == 1;
+    });
+    rx::Provider<QString> label("label", [&](rx::Ref& ref) {
+        ++labelBuilds;
+        return ref.watch(odd) ? QStringLiteral("odd") : QStringLiteral("even");
+    });
+    rx::Container container;
+    QList<bool> oddSeen;
+    auto s1 = container.listen(odd, [&](bool v) { oddSeen << v; });
+    auto s2 = container.listen(label, [](const QString&) {});
+    auto n = container.read(a.notifier());
+
+    n->set(3);  // input changed, result did not
+    EXPECT_EQ(parityBuilds, 2);
+    EXPECT_EQ(labelBuilds, 1);
+    EXPECT_TRUE(oddSeen.isEmpty());
+
+    n->set(4);
+    EXPECT_EQ(oddSeen, QList<bool>{false});
+    EXPECT_EQ(labelBuilds, 2);
+    EXPECT_EQ(s2.read(), QStringLiteral("even"));
+}
+
+TEST(Derived, WatchingASelectionRebuildsOnlyWhenThatPartChanges) {
+    auto settings = test::holderProvider<Settings>("settings", {});
+    int builds = 0;
+    rx::Provider<int> port("port", [&](rx::Ref& ref) {
+        ++builds;
+        return ref.watch(settings.select([](const Settings& s) { return s.port; }));
+    });
+    rx::Container container;
+    auto sub = container.listen(port, [](int) {});
+    auto n = container.read(settings.notifier());
+
+    n->update([](Settings s) {
+        s.name = "b";
+        return s;
+    });
+    EXPECT_EQ(builds, 1);
+    n->update([](Settings s) {
+        s.port = 1;
+        return s;
+    });
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(sub.read(), 1);
+}
+
+TEST(Derived, DependenciesFollowTheLastBuild) {
+    auto useX = test::holderProvider<bool>("useX", true);
+    auto x = test::holderProvider<int>("x", 1);
+    auto y = test::holderProvider<int>("y", 2);
+    int builds = 0;
+    rx::Provider<int> pick("pick", [&](rx::Ref& ref) {
+        ++builds;
+        return ref.watch(useX) ? ref.watch(x) : ref.watch(y);
+    });
+    rx::Container container;
+    auto sub = container.listen(pick, [](int) {});
+    container.read(y.notifier())->set(20);  // not watched yet
+    EXPECT_EQ(builds, 1);
+    container.read(useX.notifier())->set(false);
+    EXPECT_EQ(sub.read(), 20);
+    container.read(x.notifier())->set(10);  // no longer watched
+    EXPECT_EQ(builds, 2);
+    container.read(y.notifier())->set(30);
+    EXPECT_EQ(builds, 3);
+    EXPECT_EQ(sub.read(), 30);
+}
+
+TEST(Derived, ACycleFailsLoudlyWithItsPath) {
+    std::optional<rx::Provider<int>> b;
+    rx::Provider<int> a("aProvider", [&](rx::Ref& ref) { return ref.watch(*b) + 1; });
+    b.emplace("bProvider", [&](rx::Ref& ref) { return ref.watch(a) + 1; });
+    rx::Container container;
+    try {
+        container.read(a);
+        FAIL() << "no error";
+    } catch (const rx::Error& e) {
+        EXPECT_STREQ(e.what(), "dependency cycle: aProvider -> bProvider -> aProvider");
+    }
+    EXPECT_THROW(container.read(a), rx::Error);  // stays failed
+}
+
+TEST(Derived, AFailedBuildIsRethrownToReadersAndRecovers) {
+    auto input = test::holderProvider<int>("input", 1);
+    rx::Provider<int> root("root", [&](rx::Ref& ref) {
+        const int v = ref.watch(input);
+        if (v < 0)
+            throw std::runtime_error("negative");
+        return v * 2;
+    });
+    rx::Provider<int> plusOne("plusOne", [&](rx::Ref& ref) { return ref.watch(root) + 1; });
+    rx::Container container;
+    QStringList events;
+    auto sub = container.listen(
+        plusOne, [&](int v) { events << QString::number(v); }, rx::Fire::onChange,
+        [&](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception& ex) {
+                events << ex.what();
+            }
+        });
+    auto n = container.read(input.notifier());
+    n->set(-1);
+    EXPECT_THROW(container.read(plusOne), std::runtime_error);
+    n->set(2);
+    EXPECT_EQ(container.read(plusOne), 5);
+    EXPECT_EQ(events, (QStringList{"negative", "5"}));
+}
+
+TEST(Derived, AFailingSelectionStillWatchesItsSource) {
+    auto items = test::holderProvider<QList<int>>("items", {});
+    rx::Provider<int> first("first", [&](rx::Ref& ref) {
+        return ref.watch(items.select([](const QList<int>& l) {
+            if (l.isEmpty())
+                throw std::runtime_error("empty");
+            return l.first();
+        }));
+    });
+    rx::Container container;
+    auto sub = container.listen(first, [](int) {});
+    EXPECT_THROW(container.read(first), std::runtime_error);
+    container.read(items.notifier())->set({4, 5});
+    EXPECT_EQ(container.read(first), 4);
+}
+
+TEST(Derived, ChangingStateWhileBuildingFails) {
+    auto counter = test::holderProvider<int>("counterProvider", 0);
+    rx::Provider<int> impure("impureProvider", [&](rx::Ref& ref) {
+        ref.read(counter.notifier())->set(1);
+        return 0;
+    });
+    rx::Container container;
+    try {
+        container.read(impure);
+        FAIL() << "no error";
+    } catch (const rx::Error& e) {
+        EXPECT_STREQ(e.what(), "counterProvider changed while impureProvider builds");
+    }
+    EXPECT_EQ(container.read(counter), 0);
+}
+
+TEST(Derived, ReadsInsideABatchSeeTheNewInputs) {
+    auto a = test::holderProvider<int>("a", 1);
+    auto b = test::holderProvider<int>("b", 1);
+    rx::Provider<int> sum("sum", [&](rx::Ref& ref) { return ref.watch(a) + ref.watch(b); });
+    rx::Container container;
+    QList<int> seen;
+    auto sub = container.listen(sum, [&](int v) { seen << v; });
+    int inside = 0;
+    container.batch([&] {
+        container.read(a.notifier())->set(10);
+        inside = container.read(sum);
+        container.read(b.notifier())->set(20);
+    });
+    EXPECT_EQ(inside, 11);
+    EXPECT_EQ(seen, QList<int>{30});
+}
+
+}  // namespace
