@@ -38,6 +38,17 @@ public:
     static constexpr Duration receiveTimeout = std::chrono::seconds(60);
 
     explicit DAVClient(const DAVAccount& account, PasswordSource storedPassword = {});
+    // From the WebDAV settings record (DAVProps) or anything else with the same four fields.
+    template <class Props>
+    requires requires(const Props& p) {
+        p.uri;
+        p.user;
+        p.password;
+        p.fileName;
+    }
+    explicit DAVClient(const Props& props, PasswordSource storedPassword = {})
+        : DAVClient(DAVAccount{props.uri, props.user, props.password, props.fileName},
+                    std::move(storedPassword)) {}
     ~DAVClient();
     DAVClient(const DAVClient&) = delete;
     DAVClient& operator=(const DAVClient&) = delete;
@@ -55,8 +66,7 @@ public:
     QString backupFile() const;
     QString fileName() const;
 
-    // An unfinished request keeps the client's connection alive until it ends; a client dropped
-    // meanwhile changes nothing for it.
+    // Shared with the requests in flight, so dropping the client does not cut them off.
     struct State;
 
 private:

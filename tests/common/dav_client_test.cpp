@@ -20,6 +20,7 @@
 
 #include "apache_dav_server.h"
 #include "common/app_path.h"
+#include "models/dav_props.h"
 #include "run_task.h"
 #include "temp_home.h"
 #include "virtual_scheduler.h"
@@ -226,7 +227,8 @@ TEST_F(DavServerTest, PingTellsWhetherTheServerAnswers) {
     }
 
     int asked = 0;
-    DAVClient stored(account("digest/", "backup.zip", ""), [&] {
+    const DAVProps props{server->url("digest/"), ApacheDavServer::user, "", "backup.zip"};
+    DAVClient stored(props, [&] {
         ++asked;
         return QString(ApacheDavServer::password);
     });
