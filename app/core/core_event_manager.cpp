@@ -64,16 +64,16 @@ bool CoreEventManager::isRegistered(quint64 id) const {
 void CoreEventManager::dispatch(const CoreEvent& event) {
     const bool wantsText =
         event.type == CoreEventType::loaded || event.type == CoreEventType::crash;
-    if (wantsText ? !event.data.is_string() : !event.data.is_object()) {
+    if (wantsText ? !event.data.json().is_string() : !event.data.json().is_object()) {
         commonPrint().log(
             QStringLiteral("Dropped core event %1: its payload is not %2")
-                .arg(coreEventTypeName(event.type),
+                .arg(enumWire(event.type),
                      wantsText ? QStringLiteral("a text") : QStringLiteral("an object")),
             LogLevel::warning);
         return;
     }
     const QString text =
-        wantsText ? QString::fromStdString(event.data.get<std::string>()) : QString();
+        wantsText ? QString::fromStdString(event.data.json().get<std::string>()) : QString();
     // A snapshot, so listeners may register or leave while the event is delivered; one that
     // left (and may be gone) is skipped.
     const QList<Entry> snapshot = _listeners;
@@ -84,13 +84,13 @@ void CoreEventManager::dispatch(const CoreEvent& event) {
         try {
             switch (event.type) {
                 case CoreEventType::log:
-                    listener->onLog(event.data);
+                    listener->onLog(event.data.json());
                     break;
                 case CoreEventType::delay:
-                    listener->onDelay(event.data);
+                    listener->onDelay(event.data.json());
                     break;
                 case CoreEventType::request:
-                    listener->onRequest(event.data);
+                    listener->onRequest(event.data.json());
                     break;
                 case CoreEventType::loaded:
                     listener->onLoaded(text);

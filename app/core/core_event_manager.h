@@ -8,7 +8,9 @@
 #include <deque>
 #include <memory>
 
-#include "core/core_event.h"
+#include <nlohmann/json.hpp>
+
+#include "models/core_event.h"
 
 class QObject;
 

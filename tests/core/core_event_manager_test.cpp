@@ -143,8 +143,8 @@ TEST_F(CoreEventManagerTest, AFailingListenerDoesNotStopTheOthers) {
 
 TEST(CoreEventRead, TypeIsRequiredAndKnown) {
     const auto loaded = CoreEvent::fromJson(json{{"type", "loaded"}, {"data", "p1"}});
-    EXPECT_EQ(loaded, (CoreEvent{CoreEventType::loaded, "p1"}));
-    EXPECT_TRUE(CoreEvent::fromJson(json{{"type", "crash"}}).data.is_null());
+    EXPECT_EQ(loaded, (CoreEvent{CoreEventType::loaded, json("p1")}));
+    EXPECT_TRUE(CoreEvent::fromJson(json{{"type", "crash"}}).data.isNull());
     EXPECT_EQ(loaded.toJson().dump(), R"({"type":"loaded","data":"p1"})");
     for (const json& bad :
          {json{{"data", "x"}}, json{{"type", "Log"}}, json{{"type", 1}}, json("log")}) {
