@@ -23,6 +23,10 @@
 #include "common/async.h"
 #include "common/backup_archive_reader.h"
 #include "common/file_ext.h"
+#include "database/connection.h"
+#include "database/database.h"
+#include "database/row_mapping.h"
+#include "database/session.h"
 #include "models/record_json.h"
 
 namespace ostrune {
@@ -307,7 +311,63 @@ Unpacked unpack(const AppPath& paths, const OldSettingsConverter& convert) {
     return result;
 }
 
+QCoro::Task<> vacuumInto(std::shared_ptr<Connection> connection, QString target) {
+    auto copying = connection->run([target](Session& session) {
+        const SqlValue path = target;
+        session.execute("VACUUM INTO ?", std::span<const SqlValue>(&path, 1));
+    });
+    co_await std::move(copying);
+}
+
+template <class Raw, class Record, class Table>
+QCoro::Task<QList<Record>> readAll(const Table& table, Record (*convert)(const Raw&),
+                                   std::string orderBy = {}) {
+    auto query = table.select(std::nullopt, orderBy).get();
+    const QList<Raw> rows = co_await std::move(query);
+    QList<Record> records;
+    records.reserve(rows.size());
+    for (const Raw& row : rows)
+        records.append(convert(row));
+    co_return records;
+}
+
+Rule ruleOf(const RawRule& row) {
+    return RawRuleExt::toRule(row);
+}
+
 }  // namespace
+
+DatabaseSnapshot snapshotOf(std::shared_ptr<Connection> connection) {
+    return [connection](QString target) { return vacuumInto(connection, std::move(target)); };
+}
+
+QCoro::Task<MigrationData> readBackupDatabase(QString path) {
+    std::unique_ptr<Database> db = Database::atPath(path, Trust::untrusted);
+    MigrationData data;
+    std::exception_ptr error;
+    try {
+        // Placed profiles first by their position, then the others; ties by id.
+        auto profiles = readAll<RawProfile>(db->profiles, &RawProfileExt::toProfile,
+                                            R"("order" IS NULL, "order", "id")");
+        data.profiles = co_await std::move(profiles);
+        auto scripts = readAll<RawScript>(db->scripts, &RawScriptExt::toScript);
+        data.scripts = co_await std::move(scripts);
+        auto rules = readAll<RawRule>(db->rules, &ruleOf);
+        data.rules = co_await std::move(rules);
+        auto links =
+            readAll<RawProfileRuleLink>(db->profileRuleLinks, &RawProfileRuleLinkExt::toLink);
+        data.links = co_await std::move(links);
+        auto groups = readAll<RawProxyGroup>(db->proxyGroups, &RawProxyGroupExt::toProxyGroup);
+        data.proxyGroups = co_await std::move(groups);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    auto closing = db->close();
+    co_await std::move(closing);
+    if (error)
+        std::rethrow_exception(error);
+    co_return data;
+}
 
 QCoro::Task<QString> backupTask(Json settings, QStringList fileNames, DatabaseSnapshot snapshot) {
     const AppPath& paths = appPath();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -31,8 +32,14 @@ private:
     Kind _kind;
 };
 
+class Connection;
+
 // Writes a consistent copy of the live database into target, an empty private file.
 using DatabaseSnapshot = std::function<QCoro::Task<>(QString target)>;
+
+// The copy taken on the live connection itself (VACUUM INTO), between two of its statements,
+// so it never sees half of a write.
+DatabaseSnapshot snapshotOf(std::shared_ptr<Connection> connection);
 
 // Writes a new archive into a fresh private temporary file and gives its path; the caller owns
 // that file from then on. Entries: "database.sqlite" (the snapshot), "config.json" (settings,
@@ -43,6 +50,10 @@ QCoro::Task<QString> backupTask(Json settings, QStringList fileNames, DatabaseSn
 // Reads the profiles, scripts, rules, rule links and proxy groups of the database file at path,
 // a file out of an archive, which the database layer opens as untrusted. configMap stays empty.
 using BackupDatabaseReader = std::function<QCoro::Task<MigrationData>(QString path)>;
+
+// Opens the file as an untrusted database (upgrading an older schema in place) and reads every
+// profile (in list order), script, rule, rule link and proxy group.
+QCoro::Task<MigrationData> readBackupDatabase(QString path);
 
 // Converts settings of the oldest form, reading old profile files below sourceRoot and writing
 // the converted profile and script files below targetRoot. Runs on the restore's worker.
