@@ -76,10 +76,11 @@ struct DAVClient::State {
                     return;
                 reply->setProperty(authTriedProperty, true);
                 auth->setUser(user);
-                auth->setPassword(password.isEmpty() && storedPassword ? storedPassword()
-                                                                       : password);
+                auth->setPassword(password);
             });
     }
+
+    bool passwordAsked = false;
 
     QString backupFile() const { return QLatin1String(remoteDir) + u'/' + fileName; }
 
@@ -217,7 +218,8 @@ QCoro::Task<Answer> exchange(std::shared_ptr<State> d, QByteArray verb, QString 
     if (reply->isFinished() && !ex->finished.isCompleted())
         ex->finished.complete(Unit{});
 
-    co_await ex->finished.future();
+    auto finished = ex->finished.future();
+    co_await std::move(finished);
     ex->disarm();
     reply->deleteLater();
     if (reply->bytesAvailable() > 0)
@@ -243,6 +245,15 @@ QCoro::Task<Answer> exchange(std::shared_ptr<State> d, QByteArray verb, QString 
     co_return answer;
 }
 
+// Settings restored from a backup carry no password: it comes from the credential store.
+QCoro::Task<> ensurePassword(std::shared_ptr<State> d) {
+    if (!d->password.isEmpty() || !d->storedPassword || d->passwordAsked)
+        co_return;
+    auto reading = d->storedPassword();
+    d->password = co_await std::move(reading);
+    d->passwordAsked = true;
+}
+
 [[noreturn]] void unexpected(const char* verb, const QString& path, const Answer& answer) {
     throw DAVError((QString::fromLatin1(verb) + u' ' + path + QStringLiteral(": ") +
                     QString::number(answer.status) + u' ' + answer.reason)
@@ -253,7 +264,8 @@ QCoro::Task<Answer> exchange(std::shared_ptr<State> d, QByteArray verb, QString 
 // 201 creates the folder; 405 says it exists already.
 QCoro::Task<> makeRemoteDir(std::shared_ptr<State> d) {
     const QString path = QLatin1String(DAVClient::remoteDir);
-    const Answer answer = co_await exchange(d, "MKCOL", path);
+    auto creating = exchange(d, "MKCOL", path);
+    const Answer answer = co_await std::move(creating);
     if (answer.status != 201 && answer.status != 405)
         unexpected("MKCOL", path, answer);
 }
@@ -262,7 +274,10 @@ QCoro::Task<bool> pingWith(std::shared_ptr<State> d) {
     if (d->base.isEmpty())
         co_return false;
     try {
-        const Answer answer = co_await exchange(d, "OPTIONS", QStringLiteral("/"));
+        auto asking = ensurePassword(d);
+        co_await std::move(asking);
+        auto options = exchange(d, "OPTIONS", QStringLiteral("/"));
+        const Answer answer = co_await std::move(options);
         co_return answer.status == 200;
     } catch (const std::exception&) {
         co_return false;
@@ -278,9 +293,13 @@ QCoro::Task<bool> backupWith(std::shared_ptr<State> d, QString localPath) {
             (QStringLiteral("Cannot read ") + localPath + QStringLiteral(": ") + file.errorString())
                 .toStdString());
     }
-    co_await makeRemoteDir(d);
+    auto asking = ensurePassword(d);
+    co_await std::move(asking);
+    auto creating = makeRemoteDir(d);
+    co_await std::move(creating);
     const QString remote = d->backupFile();
-    const Answer answer = co_await exchange(d, "PUT", remote, &file);
+    auto uploading = exchange(d, "PUT", remote, &file);
+    const Answer answer = co_await std::move(uploading);
     if (answer.status != 200 && answer.status != 201 && answer.status != 204)
         unexpected("PUT", remote, answer);
     co_return true;
@@ -290,7 +309,10 @@ QCoro::Task<bool> restoreWith(std::shared_ptr<State> d) {
     d->checkAddress();
     d->checkFileName();
     const QString target = appPath().backupFilePath();
-    co_await makeRemoteDir(d);
+    auto asking = ensurePassword(d);
+    co_await std::move(asking);
+    auto creating = makeRemoteDir(d);
+    co_await std::move(creating);
 
     QDir().mkpath(QFileInfo(target).absolutePath());
     const bool existed = QFileInfo::exists(target);
@@ -303,7 +325,8 @@ QCoro::Task<bool> restoreWith(std::shared_ptr<State> d) {
     if (!existed)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString remote = d->backupFile();
-    const Answer answer = co_await exchange(d, "GET", remote, nullptr, &file);
+    auto downloading = exchange(d, "GET", remote, nullptr, &file);
+    const Answer answer = co_await std::move(downloading);
     if (answer.status != 200) {
         file.cancelWriting();
         unexpected("GET", remote, answer);

@@ -29,8 +29,9 @@ struct DAVAccount {
 
 class DAVClient {
 public:
-    // Gives the stored WebDAV password when the account carries none.
-    using PasswordSource = std::function<QString()>;
+    // Gives the stored WebDAV password (the credential store's entry) when the account carries
+    // none; asked once, before the first request.
+    using PasswordSource = std::function<QCoro::Task<QString>()>;
 
     static constexpr const char* remoteDir = "/Ostrune";
     static constexpr Duration connectTimeout = std::chrono::seconds(8);

@@ -9,20 +9,20 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <type_traits>
 
 #include "common/app_path.h"
 #include "common/async.h"
 #include "common/backup_archive_reader.h"
 #include "common/file_ext.h"
+#include "common/old_to_now.h"
+#include "common/scheduler.h"
+#include "common/worker_task.h"
 #include "database/connection.h"
 #include "database/database.h"
 #include "database/row_mapping.h"
@@ -37,42 +37,6 @@ RestoreError::RestoreError(Kind kind)
       _kind(kind) {}
 
 namespace {
-
-// Runs fn on a fresh background worker and gives its result, or raises its failure.
-template <class F>
-QCoro::Task<std::invoke_result_t<F>> onWorker(F fn) {
-    using R = std::invoke_result_t<F>;
-    struct Outcome {
-        std::optional<ValueOf<R>> value;
-        std::exception_ptr error;
-    };
-    using Result = std::shared_ptr<Outcome>;
-    Completer<Result> done;
-    auto* watcher = new QFutureWatcher<Result>();
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, done]() mutable {
-        watcher->deleteLater();
-        done.complete(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run([fn = std::move(fn)]() mutable {
-        auto outcome = std::make_shared<Outcome>();
-        try {
-            if constexpr (std::is_void_v<R>) {
-                fn();
-                outcome->value = Unit{};
-            } else {
-                outcome->value = fn();
-            }
-        } catch (...) {
-            outcome->error = std::current_exception();
-        }
-        return outcome;
-    }));
-    const Result outcome = co_await done.future();
-    if (outcome->error)
-        std::rethrow_exception(outcome->error);
-    if constexpr (!std::is_void_v<R>)
-        co_return std::move(*outcome->value);
-}
 
 [[noreturn]] void failFile(const QString& what, const QString& path, const QString& reason) {
     throw FileError(
@@ -291,8 +255,6 @@ Unpacked unpack(const AppPath& paths, const OldSettingsConverter& convert) {
     if (!settings.is_null())
         result.settings = settings;
     if (version == 0 && !settings.is_null()) {
-        if (!convert)
-            throw std::logic_error("No converter for settings of the oldest form");
         // The converted files wait in a private folder until the rows are stored.
         RestoredBackup converted;
         converted.stagingDir = paths.tempFilePath();
@@ -341,6 +303,13 @@ DatabaseSnapshot snapshotOf(std::shared_ptr<Connection> connection) {
     return [connection](QString target) { return vacuumInto(connection, std::move(target)); };
 }
 
+OldSettingsConverter oldSettingsConverter() {
+    const QDateTime now = scheduler().now();
+    return [now](const Json& settings, const QString& sourceRoot, const QString& targetRoot) {
+        return _oldToNowTask(settings, sourceRoot, targetRoot, now);
+    };
+}
+
 QCoro::Task<MigrationData> readBackupDatabase(QString path) {
     std::unique_ptr<Database> db = Database::atPath(path, Trust::untrusted);
     MigrationData data;
@@ -376,18 +345,20 @@ QCoro::Task<QString> backupTask(Json settings, QStringList fileNames, DatabaseSn
         settings["davProps"].erase("password");
     const QByteArray settingsText = QByteArray::fromStdString(settings.dump());
     const QSet<QString> names(fileNames.begin(), fileNames.end());
+    if (!snapshot)
+        snapshot = snapshotOf(database().connection());
 
     RemoveOnExit archive{paths.tempFilePath()};
     RemoveOnExit databaseCopy{paths.tempFilePath()};
     // Every task is a named local before it is awaited: GCC 12 destroys temporaries of a
     // co_await expression twice.
-    auto prepare = onWorker([path = databaseCopy.path] { createPrivateFile(path); });
+    auto prepare = runOnWorker([path = databaseCopy.path] { createPrivateFile(path); });
     co_await std::move(prepare);
     auto copy = snapshot(databaseCopy.path);
     co_await std::move(copy);
     auto write =
-        onWorker([archivePath = archive.path, copy = databaseCopy.path, settingsText,
-                  profiles = paths.profilesPath(), scripts = paths.scriptsDirPath(), names] {
+        runOnWorker([archivePath = archive.path, copy = databaseCopy.path, settingsText,
+                     profiles = paths.profilesPath(), scripts = paths.scriptsDirPath(), names] {
             createPrivateFile(archivePath);
             writeArchive(archivePath, copy, settingsText, profiles, scripts, names);
         });
@@ -399,8 +370,12 @@ QCoro::Task<QString> backupTask(Json settings, QStringList fileNames, DatabaseSn
 QCoro::Task<RestoredBackup> restoreTask(BackupDatabaseReader readDatabase,
                                         OldSettingsConverter convert) {
     const AppPath& paths = appPath();
+    if (!readDatabase)
+        readDatabase = readBackupDatabase;
+    if (!convert)
+        convert = oldSettingsConverter();
     auto unpacking =
-        onWorker([&paths, convert = std::move(convert)] { return unpack(paths, convert); });
+        runOnWorker([&paths, convert = std::move(convert)] { return unpack(paths, convert); });
     Unpacked unpacked = co_await std::move(unpacking);
     if (unpacked.converted)
         co_return std::move(*unpacked.converted);
@@ -415,7 +390,7 @@ QCoro::Task<RestoredBackup> restoreTask(BackupDatabaseReader readDatabase,
         restored.data.configMap = toConfigMap(*unpacked.settings);
     else
         restored.data.configMap.reset();
-    auto listing = onWorker([&paths, data = restored.data] {
+    auto listing = runOnWorker([&paths, data = restored.data] {
         return filesToPlace(data, paths.restoreDirPath(), paths);
     });
     restored.files = co_await std::move(listing);
@@ -423,7 +398,7 @@ QCoro::Task<RestoredBackup> restoreTask(BackupDatabaseReader readDatabase,
 }
 
 QCoro::Task<> installRestoredFiles(QList<FileMove> files) {
-    auto copying = onWorker([files = std::move(files)] {
+    auto copying = runOnWorker([files = std::move(files)] {
         std::exception_ptr first;
         for (const FileMove& move : files) {
             try {
@@ -441,7 +416,7 @@ QCoro::Task<> installRestoredFiles(QList<FileMove> files) {
 
 QCoro::Task<> discardRestore(QString stagingDir) {
     const QString restoreDir = appPath().restoreDirPath();
-    auto removing = onWorker([restoreDir, stagingDir] {
+    auto removing = runOnWorker([restoreDir, stagingDir] {
         removeQuietly(restoreDir);
         removeQuietly(stagingDir);
     });

@@ -44,8 +44,10 @@ DatabaseSnapshot snapshotOf(std::shared_ptr<Connection> connection);
 // Writes a new archive into a fresh private temporary file and gives its path; the caller owns
 // that file from then on. Entries: "database.sqlite" (the snapshot), "config.json" (settings,
 // without any WebDAV password), and the files of the profiles and scripts folders whose names
-// are in fileNames. A failure removes everything the job wrote.
-QCoro::Task<QString> backupTask(Json settings, QStringList fileNames, DatabaseSnapshot snapshot);
+// are in fileNames. A failure removes everything the job wrote. Without a snapshot, the copy is
+// taken on the process-wide database.
+QCoro::Task<QString> backupTask(Json settings, QStringList fileNames,
+                                DatabaseSnapshot snapshot = {});
 
 // Reads the profiles, scripts, rules, rule links and proxy groups of the database file at path,
 // a file out of an archive, which the database layer opens as untrusted. configMap stays empty.
@@ -59,6 +61,9 @@ QCoro::Task<MigrationData> readBackupDatabase(QString path);
 // the converted profile and script files below targetRoot. Runs on the restore's worker.
 using OldSettingsConverter = std::function<MigrationData(
     const Json& settings, const QString& sourceRoot, const QString& targetRoot)>;
+
+// The conversion of the oldest settings form, with the scripts' update time taken now.
+OldSettingsConverter oldSettingsConverter();
 
 struct FileMove {
     QString from;
@@ -79,9 +84,10 @@ struct RestoredBackup {
 // left there by an interrupted restore is removed first), reads "config.json" and the archive's
 // database, and lists the files to put in place. Settings of the oldest form (no "version" or
 // version 0) go through convert instead. Fails with RestoreError::invalidBackupFile when
-// "config.json" is missing or is not an object.
-QCoro::Task<RestoredBackup> restoreTask(BackupDatabaseReader readDatabase,
-                                        OldSettingsConverter convert);
+// "config.json" is missing or is not an object. Empty functions stand for readBackupDatabase and
+// oldSettingsConverter().
+QCoro::Task<RestoredBackup> restoreTask(BackupDatabaseReader readDatabase = {},
+                                        OldSettingsConverter convert = {});
 
 // Copies every file into place, each one atomically; all are tried, and the first failure is
 // raised once all have finished.
@@ -91,8 +97,8 @@ QCoro::Task<> installRestoredFiles(QList<FileMove> files);
 QCoro::Task<> discardRestore(QString stagingDir);
 
 struct RestoreSteps {
-    BackupDatabaseReader readDatabase;
-    OldSettingsConverter convertOldSettings;
+    BackupDatabaseReader readDatabase;        // empty: readBackupDatabase
+    OldSettingsConverter convertOldSettings;  // empty: oldSettingsConverter()
     // Writes the five lists into the live database in one batch.
     std::function<QCoro::Task<>(MigrationData)> commitRows;
     // Sets the restored settings; empty when only the profiles are restored.

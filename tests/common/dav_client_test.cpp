@@ -228,12 +228,13 @@ TEST_F(DavServerTest, PingTellsWhetherTheServerAnswers) {
 
     int asked = 0;
     const DAVProps props{server->url("digest/"), ApacheDavServer::user, "", "backup.zip"};
-    DAVClient stored(props, [&] {
+    DAVClient stored(props, [&asked]() -> QCoro::Task<QString> {
         ++asked;
-        return QString(ApacheDavServer::password);
+        co_return QString(ApacheDavServer::password);
     });
     EXPECT_TRUE(runTask(stored.ping())) << "an empty password is taken from the credential store";
-    EXPECT_GE(asked, 1);
+    EXPECT_TRUE(runTask(stored.ping()));
+    EXPECT_EQ(asked, 1) << "the store is asked once";
 }
 
 TEST_F(DavServerTest, BackupAndRestoreRoundTrip) {

@@ -16,6 +16,7 @@
 #include "database/database.h"
 #include "database/row_mapping.h"
 #include "models/record_json.h"
+#include "old_settings_fixture.h"
 #include "run_task.h"
 #include "temp_home.h"
 #include "zip_builder.h"
@@ -393,6 +394,39 @@ TEST_F(BackupJobsTest, OldestSettingsGoThroughTheConverter) {
     EXPECT_THROW(runTask(restoreBackup(steps)), std::runtime_error);
     EXPECT_FALSE(exists(staging));
     EXPECT_FALSE(exists(a.home.file("scripts/9.js")));
+    EXPECT_FALSE(exists(a.paths.restoreDirPath()));
+}
+
+TEST_F(BackupJobsTest, OldestSettingsWithTheRealConverter) {
+    ZipBuilder zip;
+    zip.file("config.json", test::oldSettingsText());
+    for (const char* id : {"p1", "p2", "p3"})
+        zip.file("profiles/" + QByteArray(id) + ".yaml", "proxies: []  # " + QByteArray(id) + "\n");
+    zip.write(a.paths.backupFilePath());
+
+    Journal journal;
+    RestoreSteps steps = recordingSteps(journal, a, {});
+    steps.convertOldSettings = {};
+    MigrationData committed;
+    steps.commitRows = [&committed](MigrationData data) -> QCoro::Task<> {
+        committed = std::move(data);
+        co_return;
+    };
+    runTask(restoreBackup(steps));
+
+    ASSERT_EQ(committed.profiles.size(), 3);
+    ASSERT_EQ(committed.scripts.size(), 1);
+    const QMap<QString, QByteArray> oldIdOf{{"Work", "p1"}, {"Home", "p2"}, {"Plain", "p3"}};
+    for (const Profile& p : committed.profiles) {
+        EXPECT_EQ(readAll(a.paths.getProfilePath(p.id)),
+                  "proxies: []  # " + oldIdOf[p.label] + "\n")
+            << p.label.toStdString() << ": its old file under its new id";
+    }
+    EXPECT_EQ(readAll(a.paths.getScriptPath(committed.scripts[0].id)),
+              "function main(c) { return c; }");
+    ASSERT_TRUE(journal.applied);
+    EXPECT_EQ(journal.applied->currentProfileId, std::optional<qint64>(committed.profiles[1].id));
+    EXPECT_EQ(entriesOf(a.home.file("tmp")), QStringList()) << "no staging folder is left";
     EXPECT_FALSE(exists(a.paths.restoreDirPath()));
 }
 
