@@ -197,8 +197,9 @@ QCoro::Task<Answer> exchange(std::shared_ptr<State> d, QByteArray verb, QString 
         if (ex->phase == Phase::connecting)
             arm(ex, Phase::sending);
     });
+    // A body is sent again after an authentication challenge: any progress counts as sending.
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [ex](qint64 sent, qint64) {
-        if (sent > 0 && ex->phase != Phase::receiving)
+        if (sent > 0)
             arm(ex, Phase::sending);
     });
     QObject::connect(reply, &QNetworkReply::requestSent, reply,
