@@ -13,6 +13,9 @@
 #include "database/batch.h"
 #include "database/connection.h"
 #include "database/icon_record.h"
+#include "database/icon_records_dao.h"
+#include "database/profiles_dao.h"
+#include "database/proxy_groups_dao.h"
 #include "database/raw_profile.h"
 #include "database/raw_profile_rule_link.h"
 #include "database/raw_proxy_group.h"
@@ -20,9 +23,12 @@
 #include "database/raw_script.h"
 #include "database/rules_dao.h"
 #include "database/schema.h"
+#include "database/scripts_dao.h"
 #include "database/selectable.h"
 #include "database/smart_proxy_probe_record.h"
+#include "database/smart_proxy_probe_records_dao.h"
 #include "database/table.h"
+#include "models/migration_data.h"
 
 namespace ostrune {
 
@@ -58,6 +64,22 @@ public:
     QCoro::Task<int> customStatement(std::string sql, std::vector<SqlValue> args = {},
                                      TableSet writes = 0);
 
+    // Writes restored or converted data in one transaction. Merging (isOverride false) upserts
+    // every record with its own id, position and order key and deletes nothing; the lists whose
+    // order keys then collide get fresh keys in their order, so an item can always be moved
+    // between two neighbours. Replacing makes the five tables hold exactly the given records,
+    // profiles placed by list position and links and groups keyed in list order. Merging five
+    // empty lists writes nothing. Icon and probe records are never touched.
+    QCoro::Task<> restore(QList<Profile> profiles, QList<Script> scripts, QList<Rule> rules,
+                          QList<ProfileRuleLink> links, QList<ProxyGroup> proxyGroups,
+                          bool isOverride = false);
+    // The same for the lists of migration data (its settings map is not the database's).
+    QCoro::Task<> restore(MigrationData data, bool isOverride = false);
+    // Replaces the profile's custom proxy groups and custom rules in one transaction; its added
+    // and disabled links, the global rules and other profiles' data stay.
+    QCoro::Task<> setProfileCustomData(qint64 profileId, QList<ProxyGroup> proxyGroups,
+                                       QList<Rule> rules);
+
     // Closes the connection after the statements issued before; the object is not used after.
     QCoro::Task<> close();
 
@@ -81,7 +103,15 @@ public:
     const IndexSpec& idxProbeProfileCountryTime = schema::idxProbeProfileCountryTime;
     const IndexSpec& idxProbeProfileProxyTime = schema::idxProbeProfileProxyTime;
 
+    // Suggestions of the icon field: the most recently used URLs, at most this many.
+    static constexpr qint64 iconRecordsCap = 1000;
+
+    ProfilesDao profilesDao{*this};
+    ScriptsDao scriptsDao{*this};
     RulesDao rulesDao{*this};
+    ProxyGroupsDao proxyGroupsDao{*this};
+    IconRecordsDao iconRecordsDao{*this, iconRecordsCap};
+    SmartProxyProbeRecordsDao smartProxyProbeRecordsDao{*this};
 };
 
 // The process-wide database, made at its first use.
