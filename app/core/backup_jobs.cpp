@@ -282,9 +282,8 @@ QCoro::Task<> vacuumInto(std::shared_ptr<Connection> connection, QString target)
 }
 
 template <class Raw, class Record, class Table>
-QCoro::Task<QList<Record>> readAll(const Table& table, Record (*convert)(const Raw&),
-                                   std::string orderBy = {}) {
-    auto query = table.select(std::nullopt, orderBy).get();
+QCoro::Task<QList<Record>> readAll(const Table& table, Record (*convert)(const Raw&)) {
+    auto query = table.select().get();
     const QList<Raw> rows = co_await std::move(query);
     QList<Record> records;
     records.reserve(rows.size());
@@ -315,12 +314,11 @@ QCoro::Task<MigrationData> readBackupDatabase(QString path) {
     MigrationData data;
     std::exception_ptr error;
     try {
-        // Placed profiles first by their position, then the others; ties by id.
-        auto profiles = readAll<RawProfile>(db->profiles, &RawProfileExt::toProfile,
-                                            R"("order" IS NULL, "order", "id")");
+        auto profiles = db->profilesDao.query().get();
         data.profiles = co_await std::move(profiles);
-        auto scripts = readAll<RawScript>(db->scripts, &RawScriptExt::toScript);
+        auto scripts = db->scriptsDao.query().get();
         data.scripts = co_await std::move(scripts);
+        // The stores read these per profile; a restore takes them all, in table order.
         auto rules = readAll<RawRule>(db->rules, &ruleOf);
         data.rules = co_await std::move(rules);
         auto links =

@@ -54,7 +54,7 @@ QCoro::Task<QString> backupTask(Json settings, QStringList fileNames,
 using BackupDatabaseReader = std::function<QCoro::Task<MigrationData>(QString path)>;
 
 // Opens the file as an untrusted database (upgrading an older schema in place) and reads every
-// profile (in list order), script, rule, rule link and proxy group.
+// profile (in list order, through the profiles store), script, rule, rule link and proxy group.
 QCoro::Task<MigrationData> readBackupDatabase(QString path);
 
 // Converts settings of the oldest form, reading old profile files below sourceRoot and writing
