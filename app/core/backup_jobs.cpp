@@ -12,6 +12,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -395,21 +396,51 @@ QCoro::Task<RestoredBackup> restoreTask(BackupDatabaseReader readDatabase,
     co_return restored;
 }
 
-QCoro::Task<> installRestoredFiles(QList<FileMove> files) {
-    auto copying = runOnWorker([files = std::move(files)] {
-        std::exception_ptr first;
-        for (const FileMove& move : files) {
-            try {
-                FileExt::safeCopy(move.from, move.to);
-            } catch (...) {
-                if (!first)
-                    first = std::current_exception();
+QCoro::Task<QList<FileMove>> stageRestoredFiles(QList<FileMove> files) {
+    auto staging = runOnWorker([files = std::move(files)] {
+        QList<FileMove> staged;
+        try {
+            for (const FileMove& move : files) {
+                if (!QFileInfo::exists(move.from))
+                    continue;
+                const QString temporary = move.to + QStringLiteral(".restoring");
+                FileExt::safeCopy(move.from, temporary);
+                staged.append({temporary, move.to});
+            }
+        } catch (...) {
+            for (const FileMove& move : std::as_const(staged))
+                QFile::remove(move.from);
+            throw;
+        }
+        return staged;
+    });
+    co_return co_await std::move(staging);
+}
+
+QCoro::Task<> installStagedFiles(QList<FileMove> staged) {
+    auto renaming = runOnWorker([staged = std::move(staged)] {
+        QString failed;
+        for (const FileMove& move : staged) {
+            // rename() replaces the target in one step; both names share a folder.
+            if (::rename(QFile::encodeName(move.from).constData(),
+                         QFile::encodeName(move.to).constData()) != 0 &&
+                failed.isEmpty()) {
+                failed = move.to;
+                QFile::remove(move.from);
             }
         }
-        if (first)
-            std::rethrow_exception(first);
+        if (!failed.isEmpty())
+            throw FileError(("Moving a restored file into place failed: " + failed).toStdString());
     });
-    co_await std::move(copying);
+    co_await std::move(renaming);
+}
+
+QCoro::Task<> removeStagedFiles(QList<FileMove> staged) {
+    auto removing = runOnWorker([staged = std::move(staged)] {
+        for (const FileMove& move : staged)
+            QFile::remove(move.from);
+    });
+    co_await std::move(removing);
 }
 
 QCoro::Task<> discardRestore(QString stagingDir) {
@@ -433,9 +464,23 @@ QCoro::Task<MigrationData> restoreBackup(RestoreSteps steps) {
         std::optional<Config> config;
         if (steps.applySettings && restored.data.configMap)
             config = Config::fromJson(fromConfigMap(*restored.data.configMap));
-        auto committing = steps.commitRows(restored.data);
-        co_await std::move(committing);
-        auto installing = installRestoredFiles(restored.files);
+        // Files are copied next to their targets first, so a failure before the rows are
+        // committed leaves home untouched; after the commit they only need renaming.
+        auto staging = stageRestoredFiles(restored.files);
+        const QList<FileMove> staged = co_await std::move(staging);
+        std::exception_ptr commitError;
+        try {
+            auto committing = steps.commitRows(restored.data);
+            co_await std::move(committing);
+        } catch (...) {
+            commitError = std::current_exception();
+        }
+        if (commitError) {
+            auto removing = removeStagedFiles(staged);
+            co_await std::move(removing);
+            std::rethrow_exception(commitError);
+        }
+        auto installing = installStagedFiles(staged);
         co_await std::move(installing);
         if (config)
             steps.applySettings(*config);

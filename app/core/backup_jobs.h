@@ -89,9 +89,12 @@ struct RestoredBackup {
 QCoro::Task<RestoredBackup> restoreTask(BackupDatabaseReader readDatabase = {},
                                         OldSettingsConverter convert = {});
 
-// Copies every file into place, each one atomically; all are tried, and the first failure is
-// raised once all have finished.
-QCoro::Task<> installRestoredFiles(QList<FileMove> files);
+// Copies every existing source to "<target>.restoring"; gives those moves. On a failure the
+// copies made so far are removed and home is as it was.
+QCoro::Task<QList<FileMove>> stageRestoredFiles(QList<FileMove> files);
+// Renames every staged copy over its target; all are tried, the first failure is raised.
+QCoro::Task<> installStagedFiles(QList<FileMove> staged);
+QCoro::Task<> removeStagedFiles(QList<FileMove> staged);
 
 // Removes the restore folder and the staging folder, without following links.
 QCoro::Task<> discardRestore(QString stagingDir);

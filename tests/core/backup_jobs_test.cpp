@@ -315,6 +315,7 @@ TEST_F(BackupJobsTest, FailuresBeforeTheCommitChangeNothing) {
             EXPECT_FALSE(journal.events.join(u'|').contains("commit")) << "nothing is committed";
         }
         EXPECT_EQ(readAll(a.home.file("profiles/1.yaml")), "old profile");
+        EXPECT_FALSE(exists(a.home.file("profiles/1.yaml.restoring"))) << "no staged copy is left";
         EXPECT_FALSE(exists(a.paths.restoreDirPath()));
         EXPECT_TRUE(entriesOf(a.home.file("tmp")).isEmpty());
     }
@@ -451,20 +452,33 @@ TEST_F(BackupJobsTest, OnlyProfilesLeavesTheSettingsAlone) {
     EXPECT_FALSE(journal.applied);
 }
 
-TEST_F(BackupJobsTest, InstallingFilesTriesEveryOne) {
+TEST_F(BackupJobsTest, StagingIsAllOrNothingAndInstallingRenamesIntoPlace) {
     writeFile(a.home.file("src/1.yaml"), "one");
     writeFile(a.home.file("src/2.yaml"), "two");
+    writeFile(a.home.file("profiles/1.yaml"), "old one");
     writeFile(a.home.file("blocker"), "a file where a folder should be");
-    const QList<FileMove> moves = {
+
+    const QList<FileMove> blocked = {
         {a.home.file("src/1.yaml"), a.home.file("profiles/1.yaml")},
         {a.home.file("src/2.yaml"), a.home.file("blocker/2.yaml")},
+    };
+    EXPECT_THROW(runTask(stageRestoredFiles(blocked)), FileError);
+    EXPECT_EQ(readAll(a.home.file("profiles/1.yaml")), "old one");
+    EXPECT_FALSE(exists(a.home.file("profiles/1.yaml.restoring"))) << "earlier copies are removed";
+
+    const QList<FileMove> moves = {
+        {a.home.file("src/1.yaml"), a.home.file("profiles/1.yaml")},
         {a.home.file("src/3.yaml"), a.home.file("profiles/3.yaml")},
         {a.home.file("src/2.yaml"), a.home.file("profiles/2.yaml")},
     };
-    EXPECT_THROW(runTask(installRestoredFiles(moves)), FileError);
+    const QList<FileMove> staged = runTask(stageRestoredFiles(moves));
+    ASSERT_EQ(staged.size(), 2) << "a missing source stages nothing";
+    EXPECT_EQ(readAll(a.home.file("profiles/1.yaml")), "old one") << "staging leaves targets alone";
+    runTask(installStagedFiles(staged));
     EXPECT_EQ(readAll(a.home.file("profiles/1.yaml")), "one");
-    EXPECT_EQ(readAll(a.home.file("profiles/2.yaml")), "two") << "copies after a failure still run";
-    EXPECT_FALSE(exists(a.home.file("profiles/3.yaml"))) << "a missing source copies nothing";
+    EXPECT_EQ(readAll(a.home.file("profiles/2.yaml")), "two");
+    EXPECT_FALSE(exists(a.home.file("profiles/3.yaml")));
+    EXPECT_FALSE(exists(a.home.file("profiles/1.yaml.restoring")));
 }
 
 // With the real database layer: the snapshot comes from the live connection, the archive's copy
