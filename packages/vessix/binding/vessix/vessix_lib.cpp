@@ -163,8 +163,8 @@ QCoro::Task<> VessixLib::init(QString libraryPath) {
         candidates << QDir(appDir).filePath(QStringLiteral("../Frameworks/vessix.framework/vessix"))
                    << QDir(appDir).filePath(QStringLiteral("vessix.framework/vessix"))
                    << QDir(appDir).filePath(QStringLiteral("libvessix.so"))
-                   << QDir(appDir).filePath(QStringLiteral("../lib/libvessix.so"))
-                   << QStringLiteral("vessix");
+                   << QDir(appDir).filePath(QStringLiteral("../lib/libvessix.so"));
+        // Never the loader's search path: only the copy shipped beside the application runs.
     }
     auto library = std::make_unique<QLibrary>();
     QStringList tried;
