@@ -319,7 +319,9 @@ TEST_F(DavFixture, ServerThatStopsAnsweringTimesOut) {
     EXPECT_TRUE(silent.requests[0].startsWith("OPTIONS /dav/ HTTP/1.1"));
     EXPECT_TRUE(silent.requests[0].toLower().contains("accept-charset: utf-8"));
     EXPECT_TRUE(silent.requests[0].toLower().contains("content-type: text/xml"));
-    pumpFor(50);
+    // Qt reports the sent request from its own thread: wait for the 60 s answer limit.
+    const auto answerLimitArmed = [&] { return clock.latestDueMs() >= clock.elapsedMs() + 59000; };
+    ASSERT_TRUE(pumpUntil(answerLimitArmed));
     clock.advance(59s);
     pumpFor(50);
     EXPECT_FALSE(ping.done) << "waiting for the answer may take 60 s";
@@ -335,7 +337,7 @@ TEST_F(DavFixture, ServerThatStopsAnsweringTimesOut) {
     ASSERT_TRUE(pumpUntil([&] { return stalls.requests.size() == 2; }));
     EXPECT_TRUE(stalls.requests[0].startsWith("MKCOL /dav/Ostrune HTTP/1.1"));
     EXPECT_TRUE(stalls.requests[1].startsWith("GET /dav/Ostrune/backup.zip HTTP/1.1"));
-    pumpFor(50);
+    ASSERT_TRUE(pumpUntil(answerLimitArmed));
     clock.advance(61s);
     ASSERT_TRUE(pumpUntil([&] { return restore.done; }));
     EXPECT_EQ(restore.errorText(), "GET /Ostrune/backup.zip: receiving timed out");

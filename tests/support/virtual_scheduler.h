@@ -25,6 +25,8 @@ public:
     // Fires the next pending timer, moving time to it; false when none is pending.
     bool advanceToNext();
     qsizetype pendingCount() const { return static_cast<qsizetype>(_queue.size()); }
+    // Virtual ms at which the last pending timer falls due, or -1 when none is pending.
+    qint64 latestDueMs() const { return _queue.empty() ? -1 : _queue.rbegin()->first.first; }
     qint64 elapsedMs() const { return _nowMs; }
 
 private:
