@@ -1,3 +1,4 @@
+#include "test_files.h"
 #include "common/backup_archive_reader.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,9 @@ using test::TempHome;
 using test::ZipBuilder;
 using test::ZipEntrySpec;
 
+using test::readAll;
+using test::writeFile;
+
 namespace {
 
 const char* kNoError = "<no error>";
@@ -35,18 +39,6 @@ std::string outcome(const std::function<void()>& fn) {
     } catch (const std::exception& e) {
         return std::string("<other> ") + e.what();
     }
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 bool exists(const QString& path) {

@@ -1,3 +1,4 @@
+#include "test_files.h"
 #include "common/dav_client.h"
 
 #include <gtest/gtest.h>
@@ -32,19 +33,10 @@ using test::runTask;
 using test::TempHome;
 using test::VirtualScheduler;
 
+using test::readAll;
+using test::writeFile;
+
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QByteArray noise(qsizetype n, quint32 seed) {
     QRandomGenerator gen(seed);

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include "test_files.h"
 #include <QFileInfo>
 #include <QString>
 #include <stdexcept>
@@ -45,13 +47,6 @@ inline const char* oldSettingsText() {
   ],
   "currentProfileId": "p2"
 })";
-}
-
-inline void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write a test file");
 }
 
 inline QByteArray readFile(const QString& path) {

@@ -1,3 +1,4 @@
+#include "test_files.h"
 #include "core/backup_jobs.h"
 
 #include <gtest/gtest.h>
@@ -26,19 +27,10 @@ using test::runTask;
 using test::TempHome;
 using test::ZipBuilder;
 
+using test::readAll;
+using test::writeFile;
+
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 mode_t modeOf(const QString& path) {
     struct stat st {};
