@@ -142,6 +142,24 @@ TEST_F(RequestTest, SlowServerTimesOutAfterTheLimitOnTheScheduler) {
     EXPECT_EQ(clock.elapsedMs(), 60000);
 }
 
+TEST_F(RequestTest, RequestStillRunningWhenTheClientGoesEndsAsCancelled) {
+    server.answer(
+        CannedReply{.status = 200, .headers = {}, .body = {}, .chunked = false, .hang = true});
+    auto shortLived = std::make_unique<NetworkHttpClient>();
+    Request service(*shortLived, [] { return QStringLiteral("ua"); });
+    QCoro::Task<HttpResponse> task = service.getFileResponseForUrl(server.url("/sub"));
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
+
+    shortLived.reset();
+    ASSERT_TRUE(waitUntil([&] { return task.isReady(); }, 1000)) << "the download hangs on";
+    try {
+        runTask(std::move(task));
+        FAIL() << "the download succeeded";
+    } catch (const HttpError& error) {
+        EXPECT_EQ(error.kind(), HttpError::Kind::cancelled) << error.what();
+    }
+}
+
 TEST_F(RequestTest, RefusesBodiesOverTheSizeCap) {
     const struct {
         const char* name;
