@@ -50,7 +50,8 @@ class Completer {
     static QCoro::Task<T> wait(std::shared_ptr<State> s) {
         co_await Awaiter{s.get()};
         if (s->error) std::rethrow_exception(s->error);
-        co_return *s->value;
+        // QCoro moves from an lvalue it is given; every waiter must get its own copy.
+        co_return T(*s->value);
     }
 
     void finish() {

@@ -2,8 +2,6 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -12,6 +10,7 @@
 
 #include "common/async.h"
 #include "common/common_print.h"
+#include "common/worker_task.h"
 
 // Exported by JavaScriptCore, declared only in its private headers.
 extern "C" {
@@ -291,21 +290,14 @@ Outcome evaluate(const QString& script, Json config, std::chrono::milliseconds l
 }
 
 QCoro::Task<Json> evaluateOnWorker(QString script, Json config, std::chrono::milliseconds limit) {
-    using Result = std::shared_ptr<Outcome>;
-    Completer<Result> done;
-    auto* watcher = new QFutureWatcher<Result>();
-    QObject::connect(watcher, &QFutureWatcherBase::finished, [watcher, done]() mutable {
-        watcher->deleteLater();
-        done.complete(watcher->result());
+    // A closure built inside a co_await expression is destroyed twice by GCC 12: name the task.
+    auto run = runOnWorker([script = std::move(script), config = std::move(config), limit]() mutable {
+        return evaluate(script, std::move(config), limit);
     });
-    watcher->setFuture(QtConcurrent::run(
-        [script = std::move(script), config = std::move(config), limit]() mutable {
-            return std::make_shared<Outcome>(evaluate(script, std::move(config), limit));
-        }));
-    const Result outcome = co_await done.future();
-    if (!outcome->value)
-        throw ScriptError(outcome->error);
-    co_return std::move(*outcome->value);
+    Outcome outcome = co_await std::move(run);
+    if (!outcome.value)
+        throw ScriptError(outcome.error);
+    co_return std::move(*outcome.value);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <QMetaObject>
 #include <QObject>
 #include <exception>
+#include <variant>
 
 #include "common/common_print.h"
+#include "models/record_json.h"
 
 namespace ostrune {
 
@@ -64,16 +66,38 @@ bool CoreEventManager::isRegistered(quint64 id) const {
 void CoreEventManager::dispatch(const CoreEvent& event) {
     const bool wantsText =
         event.type == CoreEventType::loaded || event.type == CoreEventType::crash;
-    if (wantsText ? !event.data.json().is_string() : !event.data.json().is_object()) {
-        commonPrint().log(
-            QStringLiteral("Dropped core event %1: its payload is not %2")
-                .arg(enumWire(event.type),
-                     wantsText ? QStringLiteral("a text") : QStringLiteral("an object")),
-            LogLevel::warning);
+    const Json& data = event.data.json();
+    if (wantsText ? !data.is_string() : !data.is_object()) {
+        commonPrint().log(QStringLiteral("Dropped core event %1: its payload is not %2")
+                              .arg(enumWire(event.type), wantsText ? QStringLiteral("a text")
+                                                                   : QStringLiteral("an object")),
+                          LogLevel::warning);
         return;
     }
-    const QString text =
-        wantsText ? QString::fromStdString(event.data.json().get<std::string>()) : QString();
+    // The payload is read once, before anybody gets it: an unreadable one reaches nobody.
+    std::variant<std::monostate, Log, Delay, TrackerInfo, QString> payload;
+    try {
+        switch (event.type) {
+            case CoreEventType::log:
+                payload = Log::fromJson(data);
+                break;
+            case CoreEventType::delay:
+                payload = Delay::fromJson(data);
+                break;
+            case CoreEventType::request:
+                payload = TrackerInfo::fromJson(data);
+                break;
+            case CoreEventType::loaded:
+            case CoreEventType::crash:
+                payload = QString::fromStdString(data.get<std::string>());
+                break;
+        }
+    } catch (const std::exception& e) {
+        commonPrint().log(QStringLiteral("Dropped core event %1: %2")
+                              .arg(enumWire(event.type), QString::fromUtf8(e.what())),
+                          LogLevel::warning);
+        return;
+    }
     // A snapshot, so listeners may register or leave while the event is delivered; one that
     // left (and may be gone) is skipped.
     const QList<Entry> snapshot = _listeners;
@@ -84,19 +108,19 @@ void CoreEventManager::dispatch(const CoreEvent& event) {
         try {
             switch (event.type) {
                 case CoreEventType::log:
-                    listener->onLog(event.data.json());
+                    listener->onLog(std::get<Log>(payload));
                     break;
                 case CoreEventType::delay:
-                    listener->onDelay(event.data.json());
+                    listener->onDelay(std::get<Delay>(payload));
                     break;
                 case CoreEventType::request:
-                    listener->onRequest(event.data.json());
+                    listener->onRequest(std::get<TrackerInfo>(payload));
                     break;
                 case CoreEventType::loaded:
-                    listener->onLoaded(text);
+                    listener->onLoaded(std::get<QString>(payload));
                     break;
                 case CoreEventType::crash:
-                    listener->onCrash(text);
+                    listener->onCrash(std::get<QString>(payload));
                     break;
             }
         } catch (const std::exception& e) {

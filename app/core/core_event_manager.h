@@ -8,9 +8,10 @@
 #include <deque>
 #include <memory>
 
-#include <nlohmann/json.hpp>
-
 #include "models/core_event.h"
+#include "models/delay.h"
+#include "models/log.h"
+#include "models/tracker_info.h"
 
 class QObject;
 
@@ -20,9 +21,9 @@ namespace ostrune {
 class CoreEventListener {
 public:
     virtual ~CoreEventListener() = default;
-    virtual void onLog(const nlohmann::ordered_json& log) { (void)log; }
-    virtual void onDelay(const nlohmann::ordered_json& delay) { (void)delay; }
-    virtual void onRequest(const nlohmann::ordered_json& trackerInfo) { (void)trackerInfo; }
+    virtual void onLog(const Log& log) { (void)log; }
+    virtual void onDelay(const Delay& delay) { (void)delay; }
+    virtual void onRequest(const TrackerInfo& trackerInfo) { (void)trackerInfo; }
     virtual void onLoaded(const QString& providerName) { (void)providerName; }
     virtual void onCrash(const QString& message) { (void)message; }
 };

@@ -1,53 +1,18 @@
 #include "models/script.h"
 
 #include <QFile>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
-#include <exception>
-#include <memory>
 
 #include "common/app_path.h"
 #include "common/async.h"
 #include "common/file_ext.h"
 #include "common/scheduler.h"
 #include "common/snowflake.h"
+#include "common/worker_task.h"
 #include "models/record_json.h"
 
 namespace ostrune {
 
 namespace {
-
-// Runs fn on a worker; the task resumes its awaiter on this thread with the value or the
-// error. Not a coroutine itself: GCC 12 destroys temporaries of a co_await expression twice, so
-// fn must not be one.
-template <class T, class F>
-QCoro::Task<T> onWorker(F fn) {
-    struct Outcome {
-        std::optional<T> value;
-        std::exception_ptr error;
-    };
-    using Shared = std::shared_ptr<Outcome>;
-    Completer<T> done;
-    auto* watcher = new QFutureWatcher<Shared>();
-    QObject::connect(watcher, &QFutureWatcherBase::finished, [watcher, done]() mutable {
-        watcher->deleteLater();
-        const Shared outcome = watcher->result();
-        if (outcome->error)
-            done.completeError(outcome->error);
-        else
-            done.complete(std::move(*outcome->value));
-    });
-    watcher->setFuture(QtConcurrent::run([fn = std::move(fn)]() {
-        auto outcome = std::make_shared<Outcome>();
-        try {
-            outcome->value = fn();
-        } catch (...) {
-            outcome->error = std::current_exception();
-        }
-        return outcome;
-    }));
-    return done.future();
-}
 
 std::optional<QString> readText(const QString& filePath) {
     QFile file(filePath);
@@ -76,14 +41,13 @@ QString ScriptExt::path(const Script& script) {
 
 QCoro::Task<std::optional<QString>> ScriptExt::content(const Script& script) {
     const QString filePath = path(script);
-    return onWorker<std::optional<QString>>([filePath]() { return readText(filePath); });
+    return runOnWorker([filePath]() { return readText(filePath); });
 }
 
 QCoro::Task<Script> ScriptExt::save(Script script, QString content) {
     const QString filePath = path(script);
-    auto written = onWorker<bool>([filePath, content = std::move(content)]() {
+    auto written = runOnWorker([filePath, content = std::move(content)]() {
         FileExt::safeWriteAsString(filePath, content);
-        return true;
     });
     co_await std::move(written);
     script.lastUpdateTime = scheduler().now();

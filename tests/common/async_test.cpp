@@ -126,6 +126,20 @@ TEST_F(AsyncTest, CompleterResumesEveryWaiter) {
     EXPECT_EQ(sum, 10);
 }
 
+TEST_F(AsyncTest, EveryWaiterGetsTheWholeValue) {
+    Completer<QString> c;
+    QStringList got;
+    auto waiter = [&]() -> QCoro::Task<> {
+        QString v = co_await c.future();
+        got << v;
+    };
+    auto a = waiter();
+    auto b = waiter();
+    c.complete(QStringLiteral("hello"));
+    EXPECT_EQ(runTask(c.future(), &clock), "hello") << "a waiter after completion";
+    EXPECT_EQ(got, QStringList({"hello", "hello"}));
+}
+
 TEST_F(AsyncTest, SingleFlightSharesOneRun) {
     SingleFlight<int> flight;
     int runs = 0;

@@ -299,22 +299,26 @@ TEST_F(ChannelE2E, PushedEventsReachTheListenersInArrivalOrder) {
                        {{"afterMs", 10},
                         {"type", "delay"},
                         {"data", {{"name", "node-a"}, {"url", "u"}, {"value", 42}}}},
-                       {{"afterMs", 20}, {"type", "request"}, {"data", {{"id", "conn-1"}}}}})},
+                       {{"afterMs", 20},
+                        {"type", "request"},
+                        {"data",
+                         {{"id", "conn-1"},
+                          {"start", "2026-01-15T10:00:00Z"},
+                          {"metadata", json::object()},
+                          {"chains", json::array()},
+                          {"rule", "Match"},
+                          {"rulePayload", ""}}}}})},
          {"on",
           {{"startLog", json::array({{{"type", "log"},
                                       {"data", {{"LogLevel", "error"}, {"Payload", "bad"}}}}})}}}});
 
     struct Listener : CoreEventListener {
         QStringList seen;
-        void onLog(const json& log) override {
-            seen << "log " + QString::fromStdString(log.value("Payload", ""));
+        void onLog(const Log& log) override { seen << "log " + log.payload; }
+        void onDelay(const Delay& delay) override {
+            seen << "delay " + QString::number(delay.value.value_or(0));
         }
-        void onDelay(const json& delay) override {
-            seen << "delay " + QString::number(delay.value("value", 0));
-        }
-        void onRequest(const json& info) override {
-            seen << "request " + QString::fromStdString(info.value("id", ""));
-        }
+        void onRequest(const TrackerInfo& info) override { seen << "request " + info.id; }
         void onLoaded(const QString& name) override { seen << "loaded " + name; }
         void onCrash(const QString& message) override { seen << "crash " + message; }
     } listener;

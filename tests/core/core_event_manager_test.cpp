@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "common/common_print.h"
+#include "models/record_json.h"
 
 using namespace ostrune;
 using json = nlohmann::ordered_json;
@@ -24,9 +25,16 @@ public:
     Recorder(QString name, QStringList& calls) : _name(std::move(name)), _calls(calls) {}
     std::function<void()> hook;
 
-    void onLog(const json& log) override { record("log", log.value("Payload", "")); }
-    void onDelay(const json& delay) override { record("delay", delay.value("name", "")); }
-    void onRequest(const json& info) override { record("request", info.value("id", "")); }
+    void onLog(const Log& log) override {
+        record("log", (enumName(log.logLevel) + " " + log.payload).toStdString());
+    }
+    void onDelay(const Delay& delay) override {
+        record("delay",
+               (delay.name + " " + QString::number(delay.value.value_or(-99))).toStdString());
+    }
+    void onRequest(const TrackerInfo& info) override {
+        record("request", (info.id + " " + info.metadata.host).toStdString());
+    }
     void onLoaded(const QString& name) override { record("loaded", name.toStdString()); }
     void onCrash(const QString& message) override { record("crash", message.toStdString()); }
 
@@ -45,6 +53,15 @@ CoreEvent event(CoreEventType type, json data) {
     return CoreEvent{type, std::move(data)};
 }
 
+json connection(const char* id) {
+    return json{{"id", id},
+                {"start", "2025-03-04T05:06:07+08:00"},
+                {"metadata", {{"host", "example.com"}}},
+                {"chains", json::array({"Proxy"})},
+                {"rule", "Match"},
+                {"rulePayload", ""}};
+}
+
 struct CoreEventManagerTest : ::testing::Test {
     CoreEventManager manager;
     QStringList calls;
@@ -57,13 +74,15 @@ TEST_F(CoreEventManagerTest, DispatchesLaterInSendingOrderByType) {
     manager.sendEvent(event(CoreEventType::log, {{"LogLevel", "error"}, {"Payload", "boom"}}));
     manager.sendEvent(
         event(CoreEventType::delay, {{"name", "node-a"}, {"url", "u"}, {"value", 80}}));
-    manager.sendEvent(event(CoreEventType::request, {{"id", "c1"}}));
+    manager.sendEvent(event(CoreEventType::request, connection("c1")));
     manager.sendEvent(event(CoreEventType::loaded, "sub"));
     manager.sendEvent(event(CoreEventType::crash, "core done"));
-    EXPECT_TRUE(calls.isEmpty());  // never inside sendEvent
+    manager.sendEvent(event(CoreEventType::log, json::object()));  // level info, empty payload
+    EXPECT_TRUE(calls.isEmpty());                                  // never inside sendEvent
     pump();
-    EXPECT_EQ(calls, (QStringList{"A log:boom", "A delay:node-a", "A request:c1", "A loaded:sub",
-                                  "A crash:core done"}));
+    EXPECT_EQ(calls,
+              (QStringList{"A log:error boom", "A delay:node-a 80", "A request:c1 example.com",
+                           "A loaded:sub", "A crash:core done", "A log:info "}));
 }
 
 TEST_F(CoreEventManagerTest, PayloadOfTheWrongKindReachesNobody) {
@@ -74,12 +93,20 @@ TEST_F(CoreEventManagerTest, PayloadOfTheWrongKindReachesNobody) {
     manager.sendEvent(event(CoreEventType::loaded, 42));
     manager.sendEvent(event(CoreEventType::log, "not an object"));
     manager.sendEvent(event(CoreEventType::delay, nullptr));
+    // Objects that do not read as their record: no name, an unknown level, no start time.
+    manager.sendEvent(event(CoreEventType::delay, {{"url", "u"}, {"value", 1}}));
+    manager.sendEvent(event(CoreEventType::log, {{"LogLevel", "loud"}, {"Payload", "x"}}));
+    json noStart = connection("c2");
+    noStart.erase("start");
+    manager.sendEvent(event(CoreEventType::request, noStart));
     manager.sendEvent(event(CoreEventType::crash, "after"));
     pump();
     commonPrint().setConsole({});
     EXPECT_EQ(calls, QStringList{"A crash:after"});
-    EXPECT_EQ(console.size(), 4);
+    EXPECT_EQ(console.size(), 7);
     EXPECT_EQ(console.value(0), "[APP] Dropped core event crash: its payload is not a text");
+    EXPECT_TRUE(console.value(4).startsWith("[APP] Dropped core event delay: "))
+        << console.value(4).toStdString();
 }
 
 TEST_F(CoreEventManagerTest, TwiceRegisteredGetsEachEventTwiceUntilRemovedOnce) {

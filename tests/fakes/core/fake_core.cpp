@@ -28,6 +28,32 @@ QProcessEnvironment FakeCoreFiles::environment() const {
     return env;
 }
 
+void FakeCoreFiles::exportToEnvironment() {
+    if (!_exported) {
+        _oldScript = qgetenv("QUELLIX_FAKE_SCRIPT");
+        _oldJournal = qgetenv("QUELLIX_FAKE_JOURNAL");
+        _exported = true;
+    }
+    if (QFile::exists(_script))
+        qputenv("QUELLIX_FAKE_SCRIPT", _script.toLocal8Bit());
+    else
+        qunsetenv("QUELLIX_FAKE_SCRIPT");
+    qputenv("QUELLIX_FAKE_JOURNAL", _journal.toLocal8Bit());
+}
+
+FakeCoreFiles::~FakeCoreFiles() {
+    if (!_exported)
+        return;
+    const auto restore = [](const char* name, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    restore("QUELLIX_FAKE_SCRIPT", _oldScript);
+    restore("QUELLIX_FAKE_JOURNAL", _oldJournal);
+}
+
 std::vector<nlohmann::ordered_json> FakeCoreFiles::journal() const {
     std::vector<nlohmann::ordered_json> out;
     QFile file(_journal);

@@ -20,6 +20,9 @@ public:
     void setScript(const nlohmann::ordered_json& script) const;
     // The process environment with the script and journal variables set.
     QProcessEnvironment environment() const;
+    // Sets (or, without a script, clears) the variables in this process, for the children it
+    // starts; the previous values come back on destruction.
+    void exportToEnvironment();
     // Every request received so far, in order.
     std::vector<nlohmann::ordered_json> journal() const;
     QStringList journalMethods() const;
@@ -27,9 +30,14 @@ public:
     const QString& scriptPath() const { return _script; }
     const QString& journalPath() const { return _journal; }
 
+    ~FakeCoreFiles();
+
 private:
     QString _script;
     QString _journal;
+    bool _exported = false;
+    QByteArray _oldScript;
+    QByteArray _oldJournal;
 };
 
 }  // namespace ostrune::test

@@ -10,6 +10,7 @@
 // Answers of getProxies: "all" lists DIRECT, REJECT, the proxies, the groups, then GLOBAL, in
 // config order; GLOBAL is a selector over DIRECT, REJECT, the groups and the proxies.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -447,15 +448,30 @@ private:
         auto delay = std::chrono::milliseconds(rule.value("delayMs", 0)) + reply.delay;
 
         const std::string replyId = behavior == "wrong" ? id + "-wrong" : id;
-        std::string out = std::move(_outBuffer);
-        out.clear();
-        out.reserve(dataView.size() + method.size() + replyId.size() + 48);
-        out.append("{\"method\":").append(json(method).dump());
-        out.append(",\"data\":").append(dataView);
-        out.append(",\"id\":").append(json(replyId).dump());
-        out.append(",\"code\":").append(reply.code.dump()).append("}");
+        const std::string replyMethod = rule.value("replyMethod", method);
+        const bool withCode = !rule.value("noCode", false);
+        const auto envelope = [&](std::string out, std::string_view data) {
+            out.clear();
+            out.reserve(data.size() + replyMethod.size() + replyId.size() + 48);
+            out.append("{\"method\":").append(json(replyMethod).dump());
+            out.append(",\"data\":").append(data);
+            out.append(",\"id\":").append(json(replyId).dump());
+            if (withCode)
+                out.append(",\"code\":").append(reply.code.dump());
+            return out.append("}");
+        };
+        std::string out = envelope(std::move(_outBuffer), dataView);
         if (behavior == "malformed")
             out = out.substr(0, out.size() / 2);
+        if (rule.contains("again")) {
+            // A second reply to the same request, right after the first.
+            const std::string second = envelope({}, rule["again"].dump());
+            reply.followUp = [this, second, before = std::move(reply.followUp)] {
+                sendText(second);
+                if (before)
+                    before();
+            };
+        }
 
         const json after =
             _script.contains("on") ? _script["on"].value(method, json::array()) : json::array();
@@ -658,7 +674,10 @@ private:
 
     json trafficJson(const char* key) const {
         const json traffic = _script.value(key, json::object());
-        return json{{"up", traffic.value("up", 0)}, {"down", traffic.value("down", 0)}};
+        const auto figure = [&](const char* name) {
+            return traffic.contains(name) ? traffic[name] : json(0);
+        };
+        return json{{"up", figure("up")}, {"down", figure("down")}};
     }
 
     Reply answer(const std::string& method, const json& data) {
@@ -849,6 +868,16 @@ private:
     bool _connectionsRead = false;
 };
 
+int gJournalFd = -1;
+
+void noteSigterm(int) {
+    static const char line[] = "{\"signal\":\"TERM\"}\n";
+    if (gJournalFd >= 0) {
+        const ssize_t written = ::write(gJournalFd, line, sizeof line - 1);
+        (void)written;
+    }
+}
+
 json readScript() {
     const char* path = std::getenv("QUELLIX_FAKE_SCRIPT");
     if (!path || !*path)
@@ -871,9 +900,17 @@ int main(int argc, char** argv) {
     }
     const json script = readScript();
     const char* journal = std::getenv("QUELLIX_FAKE_JOURNAL");
-    if (script.value("ignoreSigterm", false))
-        std::signal(SIGTERM, SIG_IGN);
+    if (script.value("ignoreSigterm", false)) {
+        // Each SIGTERM is noted in the journal and otherwise ignored.
+        if (journal && *journal)
+            gJournalFd = ::open(journal, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        std::signal(SIGTERM, noteSigterm);
+    }
     const json startup = script.value("startup", json::object());
+    if (startup.contains("stderr")) {
+        std::cerr << startup["stderr"].get<std::string>();
+        std::cerr.flush();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(startup.value("delayMs", 0)));
     if (startup.contains("exitCode"))
         return startup["exitCode"].get<int>();

@@ -1,0 +1,113 @@
+#pragma once
+
+// Writing and unpacking backup archives. The file work runs on background workers; the database
+// work goes through the database layer, which the caller hands in.
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "models/config.h"
+#include "models/json_fwd.h"
+#include "models/migration_data.h"
+
+namespace ostrune {
+
+// A restore failure that the caller turns into a text of the user's language.
+class RestoreError : public std::runtime_error {
+public:
+    enum class Kind {
+        invalidBackupFile,        // no usable "config.json"
+        restoreDirectoryMissing,  // the unpacked folder vanished before it was read
+    };
+    explicit RestoreError(Kind kind);
+    Kind kind() const { return _kind; }
+
+private:
+    Kind _kind;
+};
+
+class Connection;
+
+// Writes a consistent copy of the live database into target, an empty private file.
+using DatabaseSnapshot = std::function<QCoro::Task<>(QString target)>;
+
+// The copy taken on the live connection itself (VACUUM INTO), between two of its statements,
+// so it never sees half of a write.
+DatabaseSnapshot snapshotOf(std::shared_ptr<Connection> connection);
+
+// Writes a new archive into a fresh private temporary file and gives its path; the caller owns
+// that file from then on. Entries: "database.sqlite" (the snapshot), "config.json" (settings,
+// without any WebDAV password), and the files of the profiles and scripts folders whose names
+// are in fileNames. A failure removes everything the job wrote. Without a snapshot, the copy is
+// taken on the process-wide database.
+QCoro::Task<QString> backupTask(Json settings, QStringList fileNames,
+                                DatabaseSnapshot snapshot = {});
+
+// Reads the profiles, scripts, rules, rule links and proxy groups of the database file at path,
+// a file out of an archive, which the database layer opens as untrusted. configMap stays empty.
+using BackupDatabaseReader = std::function<QCoro::Task<MigrationData>(QString path)>;
+
+// Opens the file as an untrusted database (upgrading an older schema in place) and reads every
+// profile (in list order, through the profiles store), script, rule, rule link and proxy group.
+QCoro::Task<MigrationData> readBackupDatabase(QString path);
+
+// Converts settings of the oldest form, reading old profile files below sourceRoot and writing
+// the converted profile and script files below targetRoot. Runs on the restore's worker.
+using OldSettingsConverter = std::function<MigrationData(
+    const Json& settings, const QString& sourceRoot, const QString& targetRoot)>;
+
+// The conversion of the oldest settings form, with the scripts' update time taken now.
+OldSettingsConverter oldSettingsConverter();
+
+struct FileMove {
+    QString from;
+    QString to;
+    bool operator==(const FileMove&) const = default;
+};
+
+// All that a backup archive brings, read and checked; nothing of the home folder touched yet.
+struct RestoredBackup {
+    MigrationData data;
+    // The profile and script files to put in place once the rows are stored.
+    QList<FileMove> files;
+    // Where the files converted from the oldest form wait; "" when none.
+    QString stagingDir;
+};
+
+// Unpacks "<home>/backup.zip" into "<home>/restore" through the strict archive reader (a folder
+// left there by an interrupted restore is removed first), reads "config.json" and the archive's
+// database, and lists the files to put in place. Settings of the oldest form (no "version" or
+// version 0) go through convert instead. Fails with RestoreError::invalidBackupFile when
+// "config.json" is missing or is not an object. Empty functions stand for readBackupDatabase and
+// oldSettingsConverter().
+QCoro::Task<RestoredBackup> restoreTask(BackupDatabaseReader readDatabase = {},
+                                        OldSettingsConverter convert = {});
+
+// Copies every file into place, each one atomically; all are tried, and the first failure is
+// raised once all have finished.
+QCoro::Task<> installRestoredFiles(QList<FileMove> files);
+
+// Removes the restore folder and the staging folder, without following links.
+QCoro::Task<> discardRestore(QString stagingDir);
+
+struct RestoreSteps {
+    BackupDatabaseReader readDatabase;        // empty: readBackupDatabase
+    OldSettingsConverter convertOldSettings;  // empty: oldSettingsConverter()
+    // Writes the five lists into the live database in one batch.
+    std::function<QCoro::Task<>(MigrationData)> commitRows;
+    // Sets the restored settings; empty when only the profiles are restored.
+    std::function<void(const Config&)> applySettings;
+};
+
+// A whole restore, ordered so that a failure leaves the old data whole: everything is read and
+// checked first (the settings too), then the rows are committed, then the files put in place,
+// then the settings applied. The restore folder is removed at the end in every case.
+QCoro::Task<MigrationData> restoreBackup(RestoreSteps steps);
+
+}  // namespace ostrune

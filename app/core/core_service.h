@@ -1,0 +1,136 @@
+#pragma once
+
+// Owns the core's child process and matches the requests sent over the core channel with the
+// core's replies, under time limits. The end of the core's connection, and a failed start,
+// become the crash event "core done".
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <list>
+#include <memory>
+
+#include "common/async.h"
+#include "core/core_handler_interface.h"
+#include "core/ipc_core_transport.h"
+
+class QStringDecoder;
+
+namespace ostrune {
+
+class CoreEventManager;
+class CoreProcess;
+struct ActionResult;
+
+inline constexpr Duration kCoreConnectTimeout = std::chrono::seconds(15);
+inline constexpr Duration kCoreTermGrace = std::chrono::seconds(3);
+inline constexpr Duration kCoreKillGrace = std::chrono::seconds(2);
+// Replies from this many characters on are decoded on a worker.
+inline constexpr qsizetype kLargeMessageChars = 51200;
+
+class CoreService final : public CoreHandlerInterface {
+public:
+    // What the service reaches outside itself. Every member may be left empty for the default.
+    struct Hooks {
+        // The bridge library's operations; by default the process's VessixLib.
+        IPCCoreTransport::ApiSource api;
+        // The executable to start; by default System::getCoreExecutablePath.
+        std::function<QCoro::Task<QString>()> coreExecutablePath;
+        // Runs before the socket server starts; by default AppPath::ensureSocketDir.
+        std::function<void()> prepareSocketDir;
+        // Where events go; by default the process's CoreEventManager.
+        CoreEventManager* events = nullptr;
+    };
+
+    // Starts the socket server at once, without waiting for it.
+    explicit CoreService(QString socketPath);
+    CoreService(QString socketPath, Hooks hooks);
+    ~CoreService() override;
+    CoreService(const CoreService&) = delete;
+    CoreService& operator=(const CoreService&) = delete;
+
+    // The one service of the process, on the socket path of AppPath; created on first use.
+    static CoreService& instance();
+
+    Completer<Unit> completer() const override { return _transport->connectedSignal(); }
+    QCoro::Task<CoreReply> invoke(ActionMethod method, JsonValue data,
+                                  std::optional<Duration> timeout) override;
+    // Hands the text to the transport once the channel is up (at once when it is).
+    void sendMessage(const QString& text);
+    // Delivers one reply to its request, or one event to the event manager.
+    void handleResult(const ActionResult& result);
+    // What a reply delivers: getConfig keeps the reply's code, every other method succeeds.
+    static Result<JsonValue> parasResult(const ActionResult& result);
+
+    // Starts the core and completes once it has connected; fails otherwise.
+    QCoro::Task<> start();
+    // "" when start succeeded, else "Core startup failed: <error>".
+    QCoro::Task<QString> preload();
+    // True when no core process is left. Concurrent calls share one stop.
+    QCoro::Task<bool> shutdown();
+    // Stops the core and closes the channel.
+    QCoro::Task<bool> destroy();
+
+    // Completes once the socket server listens and its messages are read, or it failed.
+    QCoro::Task<> serverStarted() const;
+    IPCCoreTransport& transport() { return *_transport; }
+    const QString& socketPath() const { return _transport->socketPath(); }
+    // The recorded core process, if any.
+    const CoreProcess* process() const { return _process.get(); }
+    // Requests waiting for their reply or their cleanup.
+    qsizetype pendingCount() const;
+
+protected:
+    QCoro::Task<bool> waitForConnection(Duration limit) override;
+
+private:
+    struct Pending;
+    struct Inbound;
+    struct ChannelWaiter;
+
+    QCoro::Task<> _initServer();
+    QCoro::Task<bool> _shutdown();
+    QCoro::Task<> _start();
+    void _clearCompleter();
+    void _handleInvokeCrashEvent();
+
+    // Calls done(true) once the current connected signal completes, done(false) when limit
+    // passes first. No limit: only the completion counts.
+    void whenConnected(std::function<void(bool)> done, std::optional<Duration> limit);
+    void watchSignal(const Completer<Unit>& signal);
+    void releaseWatch();
+    void followReplacedSignal();
+    void settleWaiters(const Completer<Unit>& signal);
+
+    void onPayload(const QByteArray& payload);
+    void onMessage(QString text);
+    void drainInbound();
+
+    CoreEventManager& events() const;
+
+    Hooks _hooks;
+    std::unique_ptr<IPCCoreTransport> _transport;
+    std::shared_ptr<Pending> _pending;
+    std::shared_ptr<Inbound> _inbound;
+    std::unique_ptr<QStringDecoder> _decoder;
+    std::shared_ptr<IPCCoreTransport::DataStream::Subscription> _subscription;
+    Completer<Unit> _serverStarted;
+
+    std::list<std::shared_ptr<ChannelWaiter>> _waiters;
+    // The signal one watcher coroutine waits on, and whether that wait still counts.
+    std::optional<Completer<Unit>> _watched;
+    std::shared_ptr<bool> _watchAbandoned;
+    std::shared_ptr<bool> _alive;
+
+    std::unique_ptr<CoreProcess> _process;
+    SingleFlight<bool> _stopping;
+};
+
+// The process's core service.
+inline CoreService& coreService() {
+    return CoreService::instance();
+}
+
+}  // namespace ostrune

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <nlohmann/json.hpp>
+
+#include "models/json_value.h"
+#include "models/make_real_profile_state.h"
+
+namespace ostrune::test {
+
+using Json = nlohmann::ordered_json;
+
+// Reads a YAML document into JSON: quoted and block scalars are texts, plain ones are typed as
+// a YAML 1.2 core-schema reader would type them. Fails the test on a YAML error.
+Json readYaml(const std::string& text);
+inline Json readYaml(const QString& text) {
+    return readYaml(text.toStdString());
+}
+
+// A profile map as the core hands it over.
+QMap<QString, JsonValue> rawConfigOf(const Json& object);
+
+// A state with the default overrides in their form for the core, profile 42 under
+// "/home/user/profiles" and no overwrite or lane.
+MakeRealProfileState baseState(const Json& profile);
+
+// The keys of a map in document order.
+std::vector<std::string> keysOf(const Json& object);
+
+}  // namespace ostrune::test

@@ -1,0 +1,633 @@
+#include "builder/make_real_profile.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "builder_test_support.h"
+#include "common/yaml.h"
+#include "run_task.h"
+
+using namespace ostrune;
+using namespace ostrune::test;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+namespace {
+
+const QString kProfiles = QStringLiteral("/home/user/profiles");
+
+QString md5Of(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+std::string urlHash(const char* url) {
+    return md5Of(QByteArray(url)).toStdString();
+}
+
+Json baseProfile() {
+    return Json::parse(R"J({
+        "mixed-port": 7890,
+        "allow-lan": true,
+        "mode": "rule",
+        "log-level": "info",
+        "proxies": [
+            {"name": "HK 01", "type": "ss", "server": "hk1.example.com", "port": 8388,
+             "cipher": "aes-128-gcm", "password": "pw1", "udp": true},
+            {"name": "US 01", "type": "trojan", "server": "us1.example.com", "port": 443,
+             "password": "pw2", "sni": "us1.example.com"}
+        ],
+        "proxy-groups": [{"name": "Proxy", "type": "select", "proxies": ["HK 01", "US 01", "DIRECT"]}],
+        "rules": ["DOMAIN-SUFFIX,google.com,Proxy", "GEOIP,CN,DIRECT", "MATCH,Proxy"]
+    })J");
+}
+
+MakeRealProfileState stateWith(const std::function<void(Json&)>& changeProfile,
+                               const std::function<void(MakeRealProfileState&)>& changeState = {}) {
+    Json profile = baseProfile();
+    if (changeProfile)
+        changeProfile(profile);
+    MakeRealProfileState state = baseState(profile);
+    if (changeState)
+        changeState(state);
+    return state;
+}
+
+Rule rule(const char* line) {
+    return Rule::parse(QString::fromUtf8(line), 1);
+}
+
+ProxyLane lane(LaneScene scene, bool enable, const char* target, QList<QString> extraDomains = {}) {
+    ProxyLane lane;
+    lane.scene = scene;
+    lane.enable = enable;
+    if (target) {
+        BeginnerProxyTarget node;
+        node.groupName = QStringLiteral("Proxy");
+        node.proxyName = QString::fromUtf8(target);
+        lane.target = node;
+    }
+    lane.extraDomains = std::move(extraDomains);
+    return lane;
+}
+
+ProxyGroup group(const char* name, GroupType type, QList<QString> proxies) {
+    ProxyGroup group;
+    group.profileId = 42;
+    group.id = 7;
+    group.name = QString::fromUtf8(name);
+    group.type = type;
+    group.proxies = std::move(proxies);
+    return group;
+}
+
+// The keys the builder appends, in its order, to a profile that has none of them.
+const std::vector<std::string> kAppendedKeys = {"external-controller",
+                                                "external-ui",
+                                                "interface-name",
+                                                "external-ui-url",
+                                                "tcp-concurrent",
+                                                "unified-delay",
+                                                "ipv6",
+                                                "log-level",
+                                                "port",
+                                                "socks-port",
+                                                "keep-alive-interval",
+                                                "mixed-port",
+                                                "redir-port",
+                                                "tproxy-port",
+                                                "find-process-mode",
+                                                "allow-lan",
+                                                "mode",
+                                                "tun",
+                                                "geodata-loader",
+                                                "profile",
+                                                "geox-url",
+                                                "global-ua",
+                                                "hosts",
+                                                "dns"};
+
+struct GoldenCase {
+    const char* name;
+    std::function<MakeRealProfileState()> state;
+    const char* md5;
+    // What the case is about, read back from the YAML.
+    std::function<void(const Json& config, const PreparedProfile& prepared)> check;
+};
+
+const GoldenCase kGoldenCases[] = {
+    {"minimal",
+     [] {
+         return baseState(Json{{"proxies", baseProfile()["proxies"]}});
+     },
+     "e0910124aae7679c46878f1e55647dbe",
+     [](const Json& c, const PreparedProfile& p) {
+         std::vector<std::string> keys = {"proxies"};
+         keys.insert(keys.end(), kAppendedKeys.begin(), kAppendedKeys.end());
+         keys.push_back("rules");
+         EXPECT_EQ(keysOf(c), keys) << "no proxy-groups key is added";
+         EXPECT_EQ(c["rules"], Json::array());
+         EXPECT_EQ(c["external-controller"], "");
+         EXPECT_EQ(c["log-level"], "error");
+         EXPECT_EQ(c["mode"], "rule");
+         EXPECT_EQ(c["find-process-mode"], "always");
+         EXPECT_EQ(c["geodata-loader"], "memconservative");
+         EXPECT_EQ(c["profile"], Json({{"store-selected", false}}));
+         EXPECT_EQ(c["global-ua"], "Ostrune/v0.8.92 vivod-ivodo Platform/macos");
+         EXPECT_EQ(c["hosts"], Json::object());
+         EXPECT_EQ(c["dns"]["nameserver"].back(), "system://");
+         EXPECT_TRUE(p.laneExits.isEmpty());
+     }},
+    {"overrides",
+     [] {
+         return stateWith(nullptr, [](MakeRealProfileState& s) {
+             auto& p = s.realPatchConfig;
+             p.mixedPort = 7899, p.socksPort = 7891, p.port = 7892, p.redirPort = 7893;
+             p.tproxyPort = 7894, p.keepAliveInterval = 15;
+             p.allowLan = false, p.ipv6 = true, p.unifiedDelay = false, p.tcpConcurrent = false;
+             p.mode = Mode::global, p.logLevel = LogLevel::debug;
+             p.findProcessMode = FindProcessMode::off;
+             p.externalController = ExternalControllerStatus::open;
+             p.geodataLoader = GeodataLoader::standard;
+             p.globalUa = QStringLiteral("custom-agent/1.0");
+         });
+     },
+     "543e04e02309d53c61dce74df53dbece",
+     [](const Json& c, const PreparedProfile&) {
+         const auto keys = keysOf(c);
+         // The profile's keys keep their places; the rest follows in the builder's order.
+         EXPECT_THAT(
+             std::vector<std::string>(keys.begin(), keys.begin() + 13),
+             ElementsAre("allow-lan", "log-level", "mixed-port", "mode", "proxies", "proxy-groups",
+                         "rules", "external-controller", "external-ui", "interface-name",
+                         "external-ui-url", "tcp-concurrent", "unified-delay"));
+         EXPECT_THAT(std::vector<std::string>(keys.begin() + 13, keys.begin() + 20),
+                     ElementsAre("ipv6", "port", "socks-port", "keep-alive-interval", "redir-port",
+                                 "tproxy-port", "find-process-mode"));
+         EXPECT_EQ(c["allow-lan"], false);
+         EXPECT_EQ(c["log-level"], "debug");
+         EXPECT_EQ(c["mixed-port"], 7899);
+         EXPECT_EQ(c["mode"], "global");
+         EXPECT_EQ(c["external-controller"], "127.0.0.1:9090");
+         EXPECT_EQ(c["find-process-mode"], "off");
+         EXPECT_EQ(c["geodata-loader"], "standard");
+         EXPECT_EQ(c["global-ua"], "custom-agent/1.0");
+         EXPECT_EQ(c["keep-alive-interval"], 15);
+         EXPECT_EQ(c["rules"], baseProfile()["rules"]);
+         EXPECT_EQ(c["proxy-groups"], baseProfile()["proxy-groups"]);
+     }},
+    {"kept_sections",
+     [] {
+         return stateWith([](Json& p) {
+             p[std::string(1001, 'k')] = Json::array({"long key"});
+             p["secret"] = "line 1\nline 2";
+             p["listeners"] = Json::parse(R"J([{"name": "in", "type": "mixed", "port": 7000,
+                 "note": "  indented\nblock\n\n"}, [], {}])J");
+             p["sub-rules"] = Json::object();
+             p["experimental"] = {{"quic-go-disable-gso", true}, {"ratio", 0.5}};
+             p["true"] = nullptr;
+         });
+     },
+     "52d0147dc3a47330448852475fd12e8e",
+     [](const Json& c, const PreparedProfile&) {
+         // Sections the builder leaves alone are written from the state, and read back the same.
+         const Json profile = baseProfile();
+         EXPECT_EQ(c[std::string(1001, 'k')], Json::array({"long key"}));
+         EXPECT_EQ(c["secret"], "line 1\nline 2");
+         EXPECT_EQ(c["listeners"], Json::parse(R"J([{"name": "in", "type": "mixed", "port": 7000,
+             "note": "  indented\nblock\n\n"}, [], {}])J"));
+         EXPECT_EQ(c["sub-rules"], Json::object());
+         EXPECT_EQ(c["experimental"], Json({{"quic-go-disable-gso", true}, {"ratio", 0.5}}));
+         EXPECT_EQ(c["true"], nullptr);
+         EXPECT_EQ(c["proxies"], profile["proxies"]);
+     }},
+    {"tun",
+     [] {
+         return stateWith(
+             [](Json& p) {
+                 p["tun"] = Json::parse(R"J({"enable": false, "stack": "gvisor", "mtu": 9000,
+                     "strict-route": true, "dns-hijack": ["any:53", "tcp://any:53"]})J");
+             },
+             [](MakeRealProfileState& s) {
+                 Tun tun;
+                 tun.enable = true;
+                 tun.device = QStringLiteral("utun7");
+                 tun.stack = TunStack::system;
+                 tun.routeAddress = {QStringLiteral("10.0.0.0/8")};
+                 s.realPatchConfig.tun = TunExt::getRealTun(tun, RouteMode::bypassPrivate);
+             });
+     },
+     "63ed4f34546d185f1cbf53ddb0826b24",
+     [](const Json& c, const PreparedProfile& p) {
+         EXPECT_EQ(c["tun"], Json::parse(R"J({"enable": true, "stack": "system", "mtu": 9000,
+             "strict-route": true, "dns-hijack": ["any:53"], "device": "utun7",
+             "route-address": [], "auto-route": true, "auto-detect-interface": true})J"));
+         EXPECT_FALSE(c.contains("sniffer")) << "TUN alone adds no sniffer";
+         EXPECT_TRUE(p.laneExits.isEmpty());
+     }},
+    {"sniffer_ports",
+     [] {
+         return stateWith([](Json& p) {
+             p["sniffer"] = Json::parse(R"J({"enable": true, "sniff": {
+                 "TLS": {"ports": [443, 8443]},
+                 "HTTP": {"ports": [80, "8080-8880"], "override-destination": true},
+                 "QUIC": null}, "skip-domain": ["Mijia Cloud"]})J");
+         });
+     },
+     "437ce6ed8297d874120b69b39dec55f1",
+     [](const Json& c, const PreparedProfile&) {
+         EXPECT_EQ(c["sniffer"], Json::parse(R"J({"enable": true, "sniff": {
+             "TLS": {"ports": ["443", "8443"]},
+             "HTTP": {"ports": ["80", "8080-8880"], "override-destination": true},
+             "QUIC": null}, "skip-domain": ["Mijia Cloud"]})J"));
+     }},
+    {"provider_paths",
+     [] {
+         return stateWith([](Json& p) {
+             p["proxy-providers"] = Json::parse(R"J({
+                 "airport": {"type": "http", "url": "https://sub.example.com/a?token=x",
+                             "interval": 3600, "path": "./airport.yaml",
+                             "health-check": {"enable": true, "interval": 600}},
+                 "local": {"type": "file", "path": "./local.yaml"},
+                 "nourl": {"type": "http", "path": "./nourl.yaml"}})J");
+             p["rule-providers"] = Json::parse(R"J({
+                 "reject": {"type": "http", "behavior": "domain",
+                            "url": "https://rules.example.com/reject.txt",
+                            "path": "./ruleset/reject.yaml", "interval": 86400},
+                 "custom": {"type": "file", "behavior": "classical", "path": "./custom.yaml"}})J");
+         });
+     },
+     "cfc219d9a1022f0c076caeb988e4332f",
+     [](const Json& c, const PreparedProfile&) {
+         const auto& proxies = c["proxy-providers"];
+         EXPECT_EQ(proxies["airport"]["path"], "/home/user/profiles/providers/42/proxies/" +
+                                                   urlHash("https://sub.example.com/a?token=x"));
+         EXPECT_EQ(proxies["local"]["path"], "./local.yaml");
+         EXPECT_EQ(proxies["nourl"]["path"], "./nourl.yaml");
+         EXPECT_EQ(c["rule-providers"]["reject"]["path"],
+                   "/home/user/profiles/providers/42/rules/" +
+                       urlHash("https://rules.example.com/reject.txt"));
+         EXPECT_EQ(c["rule-providers"]["custom"]["path"], "./custom.yaml");
+         EXPECT_THAT(keysOf(proxies["airport"]),
+                     ElementsAre("type", "url", "interval", "path", "health-check"));
+     }},
+    {"hosts_and_policy",
+     [] {
+         return stateWith(
+             [](Json& p) {
+                 p["hosts"] = {{"router.lan", "192.168.1.1"}};
+             },
+             [](MakeRealProfileState& s) {
+                 s.realPatchConfig.hosts = {
+                     {QStringLiteral("pair.example"), QStringLiteral("1.1.1.1, 2.2.2.2")},
+                     {QStringLiteral("single.example"), QStringLiteral("3.3.3.3")},
+                     {QStringLiteral("mixed.example"), QStringLiteral("4.4.4.4;5.5.5.5  6.6.6.6")},
+                     {QStringLiteral("router.lan"), QStringLiteral("10.0.0.1")},
+                 };
+                 s.realPatchConfig.dns.nameserverPolicy = {
+                     {QStringLiteral("geosite:cn"), QStringLiteral("223.5.5.5, 119.29.29.29")},
+                     {QStringLiteral("+.corp.internal"), QStringLiteral("10.0.0.53")},
+                 };
+             });
+     },
+     "66839388659761430236c883cd5dbb9f",
+     [](const Json& c, const PreparedProfile&) {
+         EXPECT_EQ(c["hosts"], Json::parse(R"J({"router.lan": "10.0.0.1",
+             "mixed.example": ["4.4.4.4", "5.5.5.5", "6.6.6.6"],
+             "pair.example": ["1.1.1.1", "2.2.2.2"], "single.example": "3.3.3.3"})J"));
+         EXPECT_EQ(c["dns"]["nameserver-policy"], Json::parse(R"J({
+             "+.corp.internal": "10.0.0.53", "geosite:cn": ["223.5.5.5", "119.29.29.29"]})J"));
+         // No DNS in the profile: the override is written with the system resolver last.
+         EXPECT_EQ(c["dns"]["nameserver"], Json({"https://doh.pub/dns-query",
+                                                 "https://dns.alidns.com/dns-query", "system://"}));
+         EXPECT_EQ(c["dns"]["listen"], "0.0.0.0:1053");
+     }},
+    {"profile_dns_append_system",
+     [] {
+         return stateWith(
+             [](Json& p) {
+                 p["dns"] = Json::parse(R"J({"enable": true, "ipv6": false,
+                     "enhanced-mode": "redir-host", "nameserver": ["223.5.5.5", "tls://dns.example"]})J");
+             },
+             [](MakeRealProfileState& s) { s.appendSystemDns = true; });
+     },
+     "bddf56391aa37d6337435f2b6e6e4524",
+     [](const Json& c, const PreparedProfile&) {
+         EXPECT_EQ(c["dns"], Json::parse(R"J({"enable": true, "ipv6": false,
+             "enhanced-mode": "redir-host",
+             "nameserver": ["223.5.5.5", "tls://dns.example", "system://"]})J"));
+     }},
+    {"match_target",
+     [] {
+         return stateWith(
+             [](Json& p) {
+                 p["rules"] = {"DOMAIN-SUFFIX,google.com,Proxy", "MATCH,Final", "GEOIP,CN,DIRECT",
+                               "MATCH,"};
+             },
+             [](MakeRealProfileState& s) {
+                 s.addedRules = {rule("DOMAIN,example.com,MATCH"),
+                                 rule("DOMAIN-SUFFIX,lower.example,match"),
+                                 rule("IP-CIDR,10.0.0.0/8,DIRECT,no-resolve")};
+             });
+     },
+     "c4fc7428b9720657234398628ff463d4",
+     [](const Json& c, const PreparedProfile&) {
+         // The last MATCH rule names no exit, so the one before it gives the target.
+         EXPECT_EQ(c["rules"],
+                   Json({"DOMAIN,example.com,Final", "DOMAIN-SUFFIX,lower.example,Final",
+                         "IP-CIDR,10.0.0.0/8,DIRECT,no-resolve", "DOMAIN-SUFFIX,google.com,Proxy",
+                         "MATCH,Final", "GEOIP,CN,DIRECT", "MATCH,"}));
+     }},
+    {"custom_groups_and_rules",
+     [] {
+         return stateWith(nullptr, [](MakeRealProfileState& s) {
+             ProxyGroup automatic = group("Auto", GroupType::URLTest, {"HK 01", "US 01"});
+             automatic.url = QStringLiteral("https://www.gstatic.com/generate_204");
+             automatic.interval = 300;
+             s.proxyGroups = {automatic, group("Select", GroupType::Selector, {"Auto", "DIRECT"})};
+             s.rules = {rule("DOMAIN-SUFFIX,example.com,Select"),
+                        rule("AND,((DOMAIN,a.example),(NETWORK,UDP)),REJECT"), rule("MATCH,Auto")};
+         });
+     },
+     "084b4a6f9e4686e8c3487e2181c40025",
+     [](const Json& c, const PreparedProfile&) {
+         ASSERT_EQ(c["proxy-groups"].size(), 2u);
+         const Json& first = c["proxy-groups"][0];
+         EXPECT_EQ(first["name"], "Auto");
+         EXPECT_EQ(first["type"], "url-test");
+         EXPECT_EQ(first["proxies"], Json({"HK 01", "US 01"}));
+         EXPECT_EQ(first["interval"], 300);
+         EXPECT_EQ(first["lazy"], nullptr);
+         EXPECT_EQ(c["proxy-groups"][1]["type"], "select");
+         EXPECT_EQ(c["rules"],
+                   Json({"DOMAIN-SUFFIX,example.com,Select",
+                         "AND,((DOMAIN,a.example),(NETWORK,UDP)),REJECT", "MATCH,Auto"}));
+     }},
+    {"lanes_unique_names",
+     [] {
+         return stateWith(
+             [](Json& p) {
+                 p["proxy-groups"].push_back(
+                     {{"name", "Ostrune-AI"}, {"type", "select"}, {"proxies", {"US 01"}}});
+                 p["rule-providers"] = {
+                     {"ostrune-AI-aicn",
+                      {{"type", "file"}, {"behavior", "domain"}, {"path", "./ai.yaml"}}}};
+                 p["proxy-providers"] = {{"a", {{"type", "file"}, {"path", "./a.yaml"}}},
+                                         {"b", {{"type", "file"}, {"path", "./b.yaml"}}}};
+             },
+             [](MakeRealProfileState& s) {
+                 s.realPatchConfig.tun.enable = true;
+                 s.addedRules = {rule("DOMAIN,added.example,DIRECT")};
+                 s.lanes = {lane(LaneScene::ai, true, "HK 01"),
+                            lane(LaneScene::streaming, true, "日本 (JP) 01.x+"),
+                            lane(LaneScene::direct, true, nullptr, {"  bank.example ", ""})};
+             });
+     },
+     "ceb415489496e0281d34244d7fef6c7c",
+     [](const Json& c, const PreparedProfile& p) {
+         EXPECT_EQ(p.laneExits, (QMap<LaneScene, QString>{
+                                    {LaneScene::ai, QStringLiteral("Ostrune-AI (2)")},
+                                    {LaneScene::streaming, QStringLiteral("Ostrune-Streaming")},
+                                    {LaneScene::direct, QStringLiteral("DIRECT")}}));
+         const Json& groups = c["proxy-groups"];
+         ASSERT_EQ(groups.size(), 4u);
+         EXPECT_EQ(groups[2], Json::parse(R"J({"name": "Ostrune-AI (2)", "type": "select",
+             "proxies": ["HK 01", "DIRECT"]})J"));
+         EXPECT_EQ(groups[3], Json::parse(R"J({"name": "Ostrune-Streaming", "type": "select",
+             "use": ["a", "b"], "filter": "^日本 \\(JP\\) 01\\.x\\+$"})J"));
+         const Json& rules = c["rules"];
+         ASSERT_EQ(rules.size(), 1u + 7u + 2u + 1u + 3u);
+         EXPECT_EQ(rules[0], "RULE-SET,ostrune-AI-aicn-2,Ostrune-AI (2)");
+         EXPECT_EQ(rules[1], "RULE-SET,ostrune-Streaming-netflix,Ostrune-Streaming");
+         EXPECT_EQ(rules[7], "RULE-SET,ostrune-Streaming-tiktok,Ostrune-Streaming");
+         EXPECT_EQ(rules[8], "DOMAIN-SUFFIX,bank.example,DIRECT");
+         EXPECT_EQ(rules[9], "RULE-SET,ostrune-Direct-cn,DIRECT");
+         EXPECT_EQ(rules[10], "DOMAIN,added.example,DIRECT");
+         EXPECT_EQ(rules[11], "DOMAIN-SUFFIX,google.com,Proxy");
+         const Json& provider = c["rule-providers"]["ostrune-AI-aicn-2"];
+         EXPECT_EQ(keysOf(provider), (std::vector<std::string>{"type", "behavior", "format",
+                                                               "interval", "url", "path"}));
+         EXPECT_EQ(provider["interval"], 86400);
+         EXPECT_EQ(provider["path"],
+                   "/home/user/profiles/providers/42/rules/" +
+                       md5Of(provider["url"].get<std::string>().c_str()).toStdString());
+         EXPECT_EQ(c["rule-providers"]["ostrune-AI-aicn"]["path"], "./ai.yaml");
+         EXPECT_EQ(c["sniffer"], Json::parse(R"J({"enable": true, "parse-pure-ip": true, "sniff": {
+             "TLS": {"ports": ["443", "8443"]}, "QUIC": {"ports": ["443"]},
+             "HTTP": {"ports": ["80", "8080"]}}})J"));
+         EXPECT_EQ(keysOf(c).back(), "sniffer");
+     }},
+    {"no_lanes",
+     [] {
+         return stateWith(nullptr, [](MakeRealProfileState& s) {
+             s.realPatchConfig.tun.enable = true;
+             s.lanes = {lane(LaneScene::ai, true, nullptr),
+                        lane(LaneScene::streaming, false, "HK 01")};
+         });
+     },
+     "575805d17bfa41cb54e5f0cbe921a075",
+     [](const Json& c, const PreparedProfile& p) {
+         EXPECT_TRUE(p.laneExits.isEmpty());
+         EXPECT_FALSE(c.contains("sniffer"));
+         EXPECT_FALSE(c.contains("rule-providers"));
+         EXPECT_EQ(c["proxy-groups"], baseProfile()["proxy-groups"]);
+         EXPECT_EQ(c["rules"], baseProfile()["rules"]);
+     }},
+    {"custom_groups_seen_by_lanes",
+     [] {
+         return stateWith(nullptr, [](MakeRealProfileState& s) {
+             s.proxyGroups = {group("Ostrune-AI", GroupType::Selector, {"HK 01"}),
+                              group("Relay Out", GroupType::Relay, {"HK 01", "US 01"})};
+             s.rules = {rule("MATCH,Ostrune-AI")};
+             s.lanes = {lane(LaneScene::ai, true, "Relay Out")};
+         });
+     },
+     "71e97cd7a13d5e4c44e278c035a7c374",
+     [](const Json& c, const PreparedProfile& p) {
+         EXPECT_EQ(p.laneExits.value(LaneScene::ai), QStringLiteral("Ostrune-AI (2)"));
+         ASSERT_EQ(c["proxy-groups"].size(), 3u);
+         EXPECT_EQ(c["proxy-groups"][2], Json::parse(R"J({"name": "Ostrune-AI (2)",
+             "type": "select", "proxies": ["Relay Out", "DIRECT"]})J"));
+     }},
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GoldenTest : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenTest, MatchesGoldenTextAndReadsBack) {
+    const GoldenCase& c = GetParam();
+    const PreparedProfile prepared = _makeRealProfileTask(c.state());
+    const QByteArray bytes = prepared.yaml.toUtf8();
+    const QString path = QStringLiteral(OSTRUNE_BUILDER_GOLDEN "/%1.yaml").arg(c.name);
+
+    if (qEnvironmentVariableIsSet("OSTRUNE_UPDATE_GOLDEN")) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        std::printf("%s %s\n", c.name, qPrintable(prepared.md5));
+    }
+
+    QFile golden(path);
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << "missing golden " << path.toStdString();
+    EXPECT_EQ(prepared.yaml.toStdString(), golden.readAll().toStdString());
+    EXPECT_EQ(prepared.md5, md5Of(bytes));
+    EXPECT_EQ(prepared.md5.toStdString(), c.md5);
+
+    const Json config = readYaml(prepared.yaml);
+    ASSERT_TRUE(config.is_object());
+    c.check(config, prepared);
+    // The text is laid out exactly as the YAML writer lays out the whole map.
+    EXPECT_EQ(yaml.encode(config).toStdString(), prepared.yaml.toStdString());
+
+    EXPECT_EQ(_makeRealProfileTask(c.state()), prepared) << "the same input gives the same bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenTest, ::testing::ValuesIn(kGoldenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(MakeRealProfileTest, DnsIsReplacedOrCompleted) {
+    const Json on = Json::parse(R"({"enable": true, "nameserver": ["1.1.1.1"]})");
+    const Json withSystem =
+        Json::parse(R"({"enable": true, "nameserver": ["system://", "1.1.1.1"]})");
+    const Json overrideWithSystem = [] {
+        Dns dns;
+        dns.nameserver.append(QStringLiteral("system://"));
+        return readYaml(QString::fromUtf8(yaml.encode(dns.toJson())));
+    }();
+    struct Case {
+        const char* name;
+        std::optional<Json> profileDns;  // none: absent
+        bool overrideDns;
+        bool appendSystemDns;
+        std::function<void(const Json& dns)> check;
+    };
+    const Case cases[] = {
+        {"profile on stays", on, false, false, [&](const Json& d) { EXPECT_EQ(d, on); }},
+        {"system resolver once", withSystem, false, true,
+         [&](const Json& d) { EXPECT_EQ(d, withSystem); }},
+        {"profile on without a nameserver list", Json{{"enable", true}}, false, true,
+         [](const Json& d) { EXPECT_EQ(d["nameserver"], Json({"system://"})); }},
+        {"override of an enabled profile DNS adds no system resolver", on, true, false,
+         [](const Json& d) {
+             EXPECT_EQ(d["nameserver"],
+                       Json({"https://doh.pub/dns-query", "https://dns.alidns.com/dns-query"}));
+         }},
+        {"override with appendSystemDns", on, true, true,
+         [](const Json& d) { EXPECT_EQ(d["nameserver"].back(), "system://"); }},
+        {"enable as a text is not on", Json{{"enable", "true"}}, false, false,
+         [&](const Json& d) { EXPECT_EQ(d, overrideWithSystem); }},
+        {"disabled profile DNS", Json{{"enable", false}, {"listen", ":53"}}, false, true,
+         [&](const Json& d) { EXPECT_EQ(d, overrideWithSystem); }},
+        {"null DNS", Json(nullptr), false, false,
+         [&](const Json& d) { EXPECT_EQ(d, overrideWithSystem); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeRealProfileState state = stateWith(
+            [&](Json& p) {
+                if (c.profileDns)
+                    p["dns"] = *c.profileDns;
+            },
+            [&](MakeRealProfileState& s) {
+                s.overrideDns = c.overrideDns;
+                s.appendSystemDns = c.appendSystemDns;
+            });
+        c.check(readYaml(_makeRealProfileTask(state).yaml)["dns"]);
+    }
+}
+
+TEST(MakeRealProfileTest, AddedRulesTakeTheCatchAllExitOnlyWhenThereIsOne) {
+    struct Case {
+        Json profileRules;
+        Json expected;
+    };
+    const Case cases[] = {
+        // No MATCH rule with an exit: the added rule keeps "MATCH".
+        {{"GEOIP,CN,DIRECT"}, {"DOMAIN,a.example,MATCH", "GEOIP,CN,DIRECT"}},
+        {{"MATCH,"}, {"DOMAIN,a.example,MATCH", "MATCH,"}},
+        // A line after the last MATCH that is no rule at all does not stop the scan.
+        {{"MATCH,Final", "JUNK"}, {"DOMAIN,a.example,Final", "MATCH,Final", "JUNK"}},
+        {{" MATCH , Spaced "}, {"DOMAIN,a.example,Spaced", " MATCH , Spaced "}},
+        // The profile's rules are null when the core found none.
+        {nullptr, {"DOMAIN,a.example,MATCH"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profileRules.dump());
+        const auto state = stateWith(
+            [&](Json& p) { p["rules"] = c.profileRules; },
+            [](MakeRealProfileState& s) { s.addedRules = {rule("DOMAIN,a.example,MATCH")}; });
+        const Json config = readYaml(_makeRealProfileTask(state).yaml);
+        EXPECT_EQ(config["rules"], c.expected);
+        EXPECT_EQ(keysOf(config)[6], "rules") << "the profile's rules key keeps its place";
+    }
+}
+
+// The profile sections whose shape the builder relies on.
+const std::pair<const char*, Json> kBrokenSections[] = {
+    {"tun", "on"},
+    {"dns", Json::array({1})},
+    {"hosts", "127.0.0.1 localhost"},
+    {"profile", 5},
+    {"proxy-providers", {{"airport", "https://sub.example.com"}}},
+    {"proxy-providers", Json::array()},
+    {"rule-providers", {{"reject", {{"type", "http"}, {"url", 12}}}}},
+    {"rules", Json::array({"MATCH,DIRECT", 1})},
+    {"rules", "MATCH,DIRECT"},
+    {"sniffer", {{"sniff", Json::array()}}},
+};
+
+TEST(MakeRealProfileTest, SectionsOfTheWrongShapeFailTheBuild) {
+    for (const auto& [key, value] : kBrokenSections) {
+        SCOPED_TRACE(std::string(key) + " = " + value.dump());
+        const auto state = stateWith([&](Json& p) { p[key] = value; });
+        try {
+            _makeRealProfileTask(state);
+            ADD_FAILURE() << "built";
+        } catch (const std::runtime_error& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr("Invalid configuration"));
+        }
+    }
+}
+
+TEST(MakeRealProfileTest, WorkerGivesTheSameResultAndTheSameFailure) {
+    const auto lanes = std::find_if(
+        std::begin(kGoldenCases), std::end(kGoldenCases),
+        [](const GoldenCase& c) { return std::string(c.name) == "lanes_unique_names"; });
+    const auto good = lanes->state();
+    const PreparedProfile direct = _makeRealProfileTask(good);
+
+    std::vector<QCoro::Task<PreparedProfile>> running;
+    for (int i = 0; i < 4; ++i)
+        running.push_back(makeRealProfileTask(good));
+    for (auto& task : running)
+        EXPECT_EQ(runTask(std::move(task)), direct);
+
+    const auto bad = stateWith([](Json& p) { p["hosts"] = Json::array(); });
+    std::string expected;
+    try {
+        _makeRealProfileTask(bad);
+    } catch (const std::runtime_error& e) {
+        expected = e.what();
+    }
+    ASSERT_FALSE(expected.empty());
+    try {
+        runTask(makeRealProfileTask(bad));
+        ADD_FAILURE() << "the worker built a broken profile";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(e.what(), expected);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,559 @@
+#include "core/backup_jobs.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+
+#include "common/app_path.h"
+#include "common/backup_archive_reader.h"
+#include "common/file_ext.h"
+#include "database/database.h"
+#include "database/row_mapping.h"
+#include "models/record_json.h"
+#include "old_settings_fixture.h"
+#include "run_task.h"
+#include "temp_home.h"
+#include "zip_builder.h"
+
+using namespace ostrune;
+using test::runTask;
+using test::TempHome;
+using test::ZipBuilder;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+bool exists(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+QStringList entriesOf(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+Profile profile(qint64 id) {
+    Profile p;
+    p.id = id;
+    p.label = "P" + QString::number(id);
+    return p;
+}
+
+Script script(qint64 id) {
+    Script s;
+    s.id = id;
+    s.label = "S" + QString::number(id);
+    s.lastUpdateTime = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+    return s;
+}
+
+// One installation: its own home and paths, made the process-wide paths while in use.
+struct Install {
+    TempHome home;
+    AppPath paths{AppDirs{home.path(), home.file("tmp"), home.path(), home.path()}};
+    Install() { QDir().mkpath(home.file("tmp")); }
+    void use() const { setAppPath(&paths); }
+};
+
+// Stands in for the database layer's consistent copy of the live database.
+DatabaseSnapshot snapshotWriting(QByteArray content, QStringList* seen = nullptr) {
+    return [content, seen](QString target) -> QCoro::Task<> {
+        if (seen)
+            seen->append(target);
+        EXPECT_TRUE(QFileInfo(target).isFile());
+        EXPECT_EQ(QFileInfo(target).size(), 0) << "the copy goes into an empty file";
+        EXPECT_EQ(modeOf(target), 0600u) << "the copy is private from the start";
+        writeFile(target, content);
+        co_return;
+    };
+}
+
+struct BackupJobsTest : ::testing::Test {
+    Install a;
+    void SetUp() override { a.use(); }
+    void TearDown() override { setAppPath(nullptr); }
+
+    std::unique_ptr<Install> makeFresh() {
+        auto b = std::make_unique<Install>();
+        b->use();
+        return b;
+    }
+};
+
+Json settingsWithPassword() {
+    return Json::parse(R"({"currentProfileId":1,"overrideDns":true,
+        "davProps":{"uri":"https://dav.example/","user":"u","password":"hunter2","fileName":"b.zip"},
+        "version":1})");
+}
+
+TEST_F(BackupJobsTest, BackupHoldsTheSnapshotSettingsAndListedFilesOnly) {
+    writeFile(a.home.file("profiles/1.yaml"), "proxies: [one]\n");
+    writeFile(a.home.file("profiles/2.yaml"), "proxies: [two]\n");
+    writeFile(a.home.file("profiles/99.yaml"), "leftover of a deleted profile");
+    writeFile(a.home.file("profiles/providers/1/proxies/abc"), "downloaded provider");
+    writeFile(a.home.file("scripts/5.js"), "const main = (c) => c;");
+    writeFile(a.home.file("scripts/6.js"), "not listed");
+    ::symlink("/etc/hostname", QFile::encodeName(a.home.file("scripts/7.js")).constData());
+
+    QStringList snapshots;
+    const QString path =
+        runTask(backupTask(settingsWithPassword(), {"1.yaml", "2.yaml", "5.js", "7.js"},
+                           snapshotWriting("SQLite snapshot", &snapshots)));
+    EXPECT_TRUE(path.startsWith(a.home.file("tmp/temp")));
+    EXPECT_EQ(modeOf(path), 0600u) << "the archive is private";
+    EXPECT_EQ(entriesOf(a.home.file("tmp")), QStringList({QFileInfo(path).fileName()}))
+        << "the database copy is removed";
+    ASSERT_EQ(snapshots.size(), 1);
+    EXPECT_NE(snapshots[0], path);
+
+    const BackupArchive archive = decodeBackupZip(path);
+    QStringList names;
+    for (const BackupEntry& e : archive.entries) {
+        names.append(e.name);
+        EXPECT_EQ(e.compression, BackupLimits::methodDeflate) << e.name.toStdString();
+    }
+    EXPECT_EQ(names, QStringList({"database.sqlite", "config.json", "profiles/1.yaml",
+                                  "profiles/2.yaml", "scripts/5.js"}))
+        << "no unlisted file, no provider download, no link";
+
+    const QString out = a.home.file("out");
+    extractBackupArchive(archive, out);
+    EXPECT_EQ(readAll(out + "/database.sqlite"), "SQLite snapshot");
+    EXPECT_EQ(readAll(out + "/profiles/2.yaml"), "proxies: [two]\n");
+    EXPECT_EQ(readAll(out + "/scripts/5.js"), "const main = (c) => c;");
+    const Json config = Json::parse(readAll(out + "/config.json").toStdString());
+    EXPECT_EQ(config["version"], 1);
+    EXPECT_EQ(config["davProps"]["user"], "u");
+    EXPECT_FALSE(config["davProps"].contains("password")) << "no password in an archive";
+    EXPECT_FALSE(readAll(path).contains("hunter2"));
+
+    // No scripts folder at all: the archive still holds the database and the settings.
+    QDir(a.home.file("scripts")).removeRecursively();
+    QDir(a.home.file("profiles")).removeRecursively();
+    const QString bare = runTask(backupTask(Json::object(), {"1.yaml"}, snapshotWriting("db")));
+    QStringList bareNames;
+    for (const BackupEntry& e : decodeBackupZip(bare).entries)
+        bareNames.append(e.name);
+    EXPECT_EQ(bareNames, QStringList({"database.sqlite", "config.json"}));
+}
+
+TEST_F(BackupJobsTest, FailedBackupLeavesNoTemporaryFile) {
+    DatabaseSnapshot failing = [](QString target) -> QCoro::Task<> {
+        writeFile(target, "half");
+        throw std::runtime_error("database is locked");
+        co_return;
+    };
+    try {
+        runTask(backupTask(Json::object(), {}, failing));
+        FAIL() << "the snapshot's failure is the job's";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "database is locked");
+    }
+    EXPECT_TRUE(entriesOf(a.home.file("tmp")).isEmpty());
+}
+
+// What the database steps saw, in order.
+struct Journal {
+    QStringList events;
+    std::optional<Config> applied;
+};
+
+RestoreSteps recordingSteps(Journal& journal, const Install& target, MigrationData rows) {
+    RestoreSteps steps;
+    steps.readDatabase = [&journal, rows](QString path) -> QCoro::Task<MigrationData> {
+        journal.events.append("read " + QString::fromUtf8(readAll(path)));
+        co_return rows;
+    };
+    steps.convertOldSettings = [&journal](const Json&, const QString&,
+                                          const QString&) -> MigrationData {
+        journal.events.append("convert");
+        return {};
+    };
+    steps.commitRows = [&journal, &target](MigrationData data) -> QCoro::Task<> {
+        journal.events.append(QStringLiteral("commit %1 profiles, files placed: %2")
+                                  .arg(data.profiles.size())
+                                  .arg(exists(target.home.file("profiles/1.yaml"))));
+        co_return;
+    };
+    steps.applySettings = [&journal, &target](const Config& config) {
+        journal.events.append(QStringLiteral("settings, files placed: %1")
+                                  .arg(exists(target.home.file("profiles/1.yaml"))));
+        journal.applied = config;
+    };
+    return steps;
+}
+
+TEST_F(BackupJobsTest, RoundTripIntoAFreshHome) {
+    writeFile(a.home.file("profiles/1.yaml"), "proxies: [one]\n");
+    writeFile(a.home.file("profiles/2.yaml"), "proxies: [two]\n");
+    writeFile(a.home.file("scripts/5.js"), "const main = (c) => c;");
+    const QString archive = runTask(backupTask(settingsWithPassword(), {"1.yaml", "2.yaml", "5.js"},
+                                               snapshotWriting("rows of A")));
+
+    auto b = makeFresh();
+    ASSERT_TRUE(QFile::copy(archive, b->paths.backupFilePath()));
+    MigrationData rows;
+    rows.profiles = {profile(1), profile(2), profile(3)};  // 3 has no file in the archive
+    rows.scripts = {script(5)};
+    Journal journal;
+    const MigrationData restored = runTask(restoreBackup(recordingSteps(journal, *b, rows)));
+
+    EXPECT_EQ(journal.events, QStringList({"read rows of A", "commit 3 profiles, files placed: 0",
+                                           "settings, files placed: 1"}))
+        << "rows first, then files, then settings";
+    EXPECT_EQ(readAll(b->home.file("profiles/1.yaml")), "proxies: [one]\n");
+    EXPECT_EQ(readAll(b->home.file("profiles/2.yaml")), "proxies: [two]\n");
+    EXPECT_FALSE(exists(b->home.file("profiles/3.yaml")));
+    EXPECT_EQ(readAll(b->home.file("scripts/5.js")), "const main = (c) => c;");
+    EXPECT_FALSE(exists(b->paths.restoreDirPath())) << "the restore folder is removed";
+    EXPECT_TRUE(exists(b->paths.backupFilePath())) << "the archive stays";
+
+    ASSERT_TRUE(journal.applied);
+    EXPECT_EQ(journal.applied->currentProfileId, std::optional<qint64>(1));
+    EXPECT_TRUE(journal.applied->overrideDns);
+    ASSERT_TRUE(journal.applied->davProps);
+    EXPECT_EQ(journal.applied->davProps->password, "") << "the archive carried no password";
+    ASSERT_TRUE(restored.configMap);
+    EXPECT_EQ(restored.configMap->value("version").json(), 1);
+    EXPECT_EQ(restored.profiles.size(), 3);
+}
+
+TEST_F(BackupJobsTest, FailuresBeforeTheCommitChangeNothing) {
+    writeFile(a.home.file("profiles/1.yaml"), "old profile");
+    MigrationData rows;
+    rows.profiles = {profile(1)};
+    const struct {
+        const char* label;
+        ZipBuilder archive;
+        std::function<void(RestoreSteps&)> change;
+        std::string error;
+    } cases[] = {
+        {"no config.json", ZipBuilder().file("profiles/1.yaml", "new"), {}, "Invalid backup file"},
+        {"config.json not an object",
+         ZipBuilder().file("config.json", "[1]").file("profiles/1.yaml", "new"),
+         {},
+         "Invalid backup file"},
+        {"config.json not JSON",
+         ZipBuilder().file("config.json", "{version:").file("database.sqlite", "x"),
+         {},
+         "[json.exception.parse_error"},
+        {"damaged settings",
+         ZipBuilder()
+             .file("config.json", R"({"version":1,"davProps":{"uri":7}})")
+             .file("database.sqlite", "x")
+             .file("profiles/1.yaml", "new"),
+         {},
+         "expected a text, found a number"},
+        {"hostile archive",
+         ZipBuilder().file("config.json", R"({"version":1})").file("../profiles/1.yaml", "new"),
+         {},
+         "Unsafe backup entry"},
+        {"database read fails",
+         ZipBuilder()
+             .file("config.json", R"({"version":1})")
+             .file("database.sqlite", "x")
+             .file("profiles/1.yaml", "new"),
+         [](RestoreSteps& s) {
+             s.readDatabase = [](QString) -> QCoro::Task<MigrationData> {
+                 throw std::runtime_error("file is not a database");
+                 co_return {};
+             };
+         },
+         "file is not a database"},
+        {"commit fails",
+         ZipBuilder()
+             .file("config.json", R"({"version":1})")
+             .file("database.sqlite", "x")
+             .file("profiles/1.yaml", "new"),
+         [](RestoreSteps& s) {
+             s.commitRows = [](MigrationData) -> QCoro::Task<> {
+                 throw std::runtime_error("constraint failed");
+                 co_return;
+             };
+         },
+         "constraint failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.archive.write(a.paths.backupFilePath());
+        Journal journal;
+        RestoreSteps steps = recordingSteps(journal, a, rows);
+        if (c.change)
+            c.change(steps);
+        std::string error = "<no error>";
+        try {
+            runTask(restoreBackup(steps));
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
+        EXPECT_FALSE(journal.applied) << "no setting changes";
+        EXPECT_FALSE(journal.events.join(u'|').contains("files placed: 1"));
+        if (std::string(c.label) != "commit fails") {
+            EXPECT_FALSE(journal.events.join(u'|').contains("commit")) << "nothing is committed";
+        }
+        EXPECT_EQ(readAll(a.home.file("profiles/1.yaml")), "old profile");
+        EXPECT_FALSE(exists(a.paths.restoreDirPath()));
+        EXPECT_TRUE(entriesOf(a.home.file("tmp")).isEmpty());
+    }
+
+    ZipBuilder().file("profiles/1.yaml", "new").write(a.paths.backupFilePath());
+    try {
+        runTask(restoreTask({}, {}));
+        FAIL();
+    } catch (const RestoreError& e) {
+        EXPECT_EQ(e.kind(), RestoreError::Kind::invalidBackupFile);
+    }
+}
+
+TEST_F(BackupJobsTest, LeftoverRestoreFolderDoesNotBlockARestore) {
+    const QString outside = a.home.file("outside");
+    writeFile(outside + "/keep.txt", "keep");
+    writeFile(a.paths.restoreDirPath() + "/config.json", "{}");
+    ::symlink(QFile::encodeName(outside).constData(),
+              QFile::encodeName(a.paths.restoreDirPath() + "/profiles").constData());
+    ZipBuilder().file("config.json", R"({"version":1})").write(a.paths.backupFilePath());
+
+    Journal journal;
+    const MigrationData restored = runTask(restoreBackup(recordingSteps(journal, a, {})));
+    EXPECT_EQ(journal.events,
+              QStringList({"commit 0 profiles, files placed: 0", "settings, files placed: 0"}))
+        << "without a database nothing is read";
+    EXPECT_TRUE(restored.profiles.isEmpty());
+    EXPECT_EQ(entriesOf(outside), QStringList({"keep.txt"}));
+    EXPECT_FALSE(exists(a.paths.restoreDirPath()));
+}
+
+TEST_F(BackupJobsTest, OldestSettingsGoThroughTheConverter) {
+    writeFile(a.home.file("profiles/1.yaml"), "old profile");
+    ZipBuilder()
+        .file("config.json", R"({"profiles":[{"id":"abc"}],"currentProfileId":"abc"})")
+        .file("profiles/abc.yaml", "old form profile")
+        .file("database.sqlite", "never read")
+        .write(a.paths.backupFilePath());
+
+    Journal journal;
+    RestoreSteps steps = recordingSteps(journal, a, {});
+    QString staging;
+    steps.convertOldSettings = [&](const Json& settings, const QString& source,
+                                   const QString& target) -> MigrationData {
+        EXPECT_EQ(settings["currentProfileId"], "abc");
+        EXPECT_EQ(source, a.paths.restoreDirPath());
+        EXPECT_TRUE(target.startsWith(a.home.file("tmp/temp")))
+            << "converted files wait in the temporary folder";
+        EXPECT_EQ(modeOf(target), 0700u);
+        staging = target;
+        writeFile(target + "/profiles/1.yaml", readAll(source + "/profiles/abc.yaml"));
+        writeFile(target + "/scripts/8.js", "converted script");
+        MigrationData data;
+        data.configMap = QMap<QString, JsonValue>{{"currentProfileId", JsonValue(Json(1))}};
+        data.profiles = {profile(1)};
+        data.scripts = {script(8)};
+        return data;
+    };
+    const MigrationData restored = runTask(restoreBackup(steps));
+    EXPECT_EQ(journal.events,
+              QStringList({"commit 1 profiles, files placed: 1", "settings, files placed: 1"}))
+        << "the archive's database is not read; the old file stays until the commit";
+    EXPECT_EQ(readAll(a.home.file("profiles/1.yaml")), "old form profile");
+    EXPECT_EQ(readAll(a.home.file("scripts/8.js")), "converted script");
+    EXPECT_FALSE(staging.isEmpty());
+    EXPECT_FALSE(exists(staging)) << "the staging folder is removed";
+    ASSERT_TRUE(journal.applied);
+    EXPECT_EQ(journal.applied->currentProfileId, std::optional<qint64>(1));
+
+    // A converter that fails leaves neither staging folder nor files.
+    steps.convertOldSettings = [&](const Json&, const QString&,
+                                   const QString& target) -> MigrationData {
+        staging = target;
+        writeFile(target + "/scripts/9.js", "x");
+        throw std::runtime_error("type error");
+    };
+    EXPECT_THROW(runTask(restoreBackup(steps)), std::runtime_error);
+    EXPECT_FALSE(exists(staging));
+    EXPECT_FALSE(exists(a.home.file("scripts/9.js")));
+    EXPECT_FALSE(exists(a.paths.restoreDirPath()));
+}
+
+TEST_F(BackupJobsTest, OldestSettingsWithTheRealConverter) {
+    ZipBuilder zip;
+    zip.file("config.json", test::oldSettingsText());
+    for (const char* id : {"p1", "p2", "p3"})
+        zip.file("profiles/" + QByteArray(id) + ".yaml", "proxies: []  # " + QByteArray(id) + "\n");
+    zip.write(a.paths.backupFilePath());
+
+    Journal journal;
+    RestoreSteps steps = recordingSteps(journal, a, {});
+    steps.convertOldSettings = {};
+    MigrationData committed;
+    steps.commitRows = [&committed](MigrationData data) -> QCoro::Task<> {
+        committed = std::move(data);
+        co_return;
+    };
+    runTask(restoreBackup(steps));
+
+    ASSERT_EQ(committed.profiles.size(), 3);
+    ASSERT_EQ(committed.scripts.size(), 1);
+    const QMap<QString, QByteArray> oldIdOf{{"Work", "p1"}, {"Home", "p2"}, {"Plain", "p3"}};
+    for (const Profile& p : committed.profiles) {
+        EXPECT_EQ(readAll(a.paths.getProfilePath(p.id)),
+                  "proxies: []  # " + oldIdOf[p.label] + "\n")
+            << p.label.toStdString() << ": its old file under its new id";
+    }
+    EXPECT_EQ(readAll(a.paths.getScriptPath(committed.scripts[0].id)),
+              "function main(c) { return c; }");
+    ASSERT_TRUE(journal.applied);
+    EXPECT_EQ(journal.applied->currentProfileId, std::optional<qint64>(committed.profiles[1].id));
+    EXPECT_EQ(entriesOf(a.home.file("tmp")), QStringList()) << "no staging folder is left";
+    EXPECT_FALSE(exists(a.paths.restoreDirPath()));
+}
+
+TEST_F(BackupJobsTest, OnlyProfilesLeavesTheSettingsAlone) {
+    ZipBuilder()
+        .file("config.json", "null")
+        .file("database.sqlite", "rows")
+        .write(a.paths.backupFilePath());
+    Journal journal;
+    RestoreSteps steps = recordingSteps(journal, a, {});
+    const MigrationData nullSettings = runTask(restoreBackup(steps));
+    EXPECT_FALSE(nullSettings.configMap) << "a null config.json gives no settings";
+    EXPECT_EQ(journal.events.first(), "read rows") << "and is not the oldest form";
+    EXPECT_FALSE(journal.applied);
+
+    ZipBuilder()
+        .file("config.json", R"({"version":1,"overrideDns":true})")
+        .write(a.paths.backupFilePath());
+    steps.applySettings = {};
+    const MigrationData onlyProfiles = runTask(restoreBackup(steps));
+    EXPECT_TRUE(onlyProfiles.configMap);
+    EXPECT_FALSE(journal.applied);
+}
+
+TEST_F(BackupJobsTest, InstallingFilesTriesEveryOne) {
+    writeFile(a.home.file("src/1.yaml"), "one");
+    writeFile(a.home.file("src/2.yaml"), "two");
+    writeFile(a.home.file("blocker"), "a file where a folder should be");
+    const QList<FileMove> moves = {
+        {a.home.file("src/1.yaml"), a.home.file("profiles/1.yaml")},
+        {a.home.file("src/2.yaml"), a.home.file("blocker/2.yaml")},
+        {a.home.file("src/3.yaml"), a.home.file("profiles/3.yaml")},
+        {a.home.file("src/2.yaml"), a.home.file("profiles/2.yaml")},
+    };
+    EXPECT_THROW(runTask(installRestoredFiles(moves)), FileError);
+    EXPECT_EQ(readAll(a.home.file("profiles/1.yaml")), "one");
+    EXPECT_EQ(readAll(a.home.file("profiles/2.yaml")), "two") << "copies after a failure still run";
+    EXPECT_FALSE(exists(a.home.file("profiles/3.yaml"))) << "a missing source copies nothing";
+}
+
+// With the real database layer: the snapshot comes from the live connection, the archive's copy
+// is read as an untrusted database.
+struct RealDatabaseTest : BackupJobsTest {
+    std::unique_ptr<Database> live = Database::atPath(a.paths.databasePath());
+    void TearDown() override {
+        runTask(live->close());
+        BackupJobsTest::TearDown();
+    }
+
+    // Backs up A with a write queued right behind the snapshot, and restores into a fresh home.
+    std::pair<MigrationData, std::unique_ptr<Install>> roundTrip(QStringList fileNames) {
+        std::optional<QCoro::Task<qint64>> lateWrite;
+        DatabaseSnapshot snapshot = [&](QString target) {
+            auto copy = snapshotOf(live->connection())(std::move(target));
+            lateWrite.emplace(live->scripts.put(ScriptsCompanionExt::toCompanion(script(66))));
+            return copy;
+        };
+        const QString archive =
+            runTask(backupTask(Json::parse(R"({"version":1})"), fileNames, snapshot));
+        runTask(std::move(*lateWrite));
+
+        auto b = makeFresh();
+        EXPECT_TRUE(QFile::copy(archive, b->paths.backupFilePath()));
+        MigrationData committed;
+        RestoreSteps steps;
+        steps.readDatabase = readBackupDatabase;
+        steps.commitRows = [&committed](MigrationData data) -> QCoro::Task<> {
+            committed = std::move(data);
+            co_return;
+        };
+        runTask(restoreBackup(steps));
+        return {committed, std::move(b)};
+    }
+};
+
+TEST_F(RealDatabaseTest, RoundTripOfEveryTable) {
+    const auto put = [&](auto task) { runTask(std::move(task)); };
+    put(live->profiles.put(ProfilesCompanionExt::toCompanion(profile(1), 1)));
+    put(live->profiles.put(ProfilesCompanionExt::toCompanion(profile(2), 0)));
+    put(live->profiles.put(ProfilesCompanionExt::toCompanion(profile(3))));
+    const Script s5{5, "Add rules", QDateTime(QDate(2026, 2, 1), QTime(8, 30, 15))};
+    put(live->scripts.put(ScriptsCompanionExt::toCompanion(s5)));
+    const Rule rule = Rule::parse("DOMAIN-SUFFIX,example.com,DIRECT", 7);
+    put(live->rules.put(RulesCompanionExt::toCompanion(rule)));
+    const ProfileRuleLink link{1, 7, RuleScene::added, "a0"};
+    put(live->profileRuleLinks.put(ProfileRuleLinksCompanionExt::toCompanion(link)));
+    ProxyGroup group;
+    group.id = 4;
+    group.profileId = 1;
+    group.name = "Auto";
+    group.type = GroupType::URLTest;
+    group.proxies = QList<QString>{"HK", "JP"};
+    group.order = "a0";
+    put(live->proxyGroups.put(ProxyGroupsCompanionExt::toCompanion(group)));
+    writeFile(a.home.file("profiles/1.yaml"), "one");
+    writeFile(a.home.file("profiles/2.yaml"), "two");
+    writeFile(a.home.file("scripts/5.js"), "five");
+
+    const auto [restored, b] = roundTrip({"1.yaml", "2.yaml", "3.yaml", "5.js"});
+    QList<qint64> ids;
+    for (const Profile& p : restored.profiles)
+        ids.append(p.id);
+    EXPECT_EQ(ids, QList<qint64>({2, 1, 3})) << "in list order, unplaced last";
+    EXPECT_EQ(restored.profiles[1].label, "P1");
+    EXPECT_EQ(restored.scripts, QList<Script>{s5}) << "a write after the snapshot is not in it";
+    EXPECT_EQ(restored.rules, QList<Rule>{rule});
+    EXPECT_EQ(restored.links, QList<ProfileRuleLink>{link});
+    EXPECT_EQ(restored.proxyGroups, QList<ProxyGroup>{group});
+    EXPECT_EQ(readAll(b->home.file("profiles/1.yaml")), "one");
+    EXPECT_EQ(readAll(b->home.file("profiles/2.yaml")), "two");
+    EXPECT_FALSE(exists(b->home.file("profiles/3.yaml")));
+    EXPECT_EQ(readAll(b->home.file("scripts/5.js")), "five");
+    EXPECT_EQ(runTask(live->scripts.count().getSingle()), std::optional<qint64>(2))
+        << "the live database took the late write";
+}
+
+TEST_F(RealDatabaseTest, ArchiveDatabaseIsOpenedAsUntrusted) {
+    runTask(live->profiles.put(ProfilesCompanionExt::toCompanion(profile(1), 0)));
+    runTask(live->customStatement("CREATE VIEW sneaky AS SELECT * FROM profiles"));
+    writeFile(a.home.file("profiles/1.yaml"), "one");
+    try {
+        roundTrip({"1.yaml"});
+        ADD_FAILURE() << "a view in the archive's database is refused";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("unexpected view"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(exists(a.paths.restoreDirPath()));
+}
+
+}  // namespace

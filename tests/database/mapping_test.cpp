@@ -1,0 +1,186 @@
+// Domain records through their rows and back.
+
+#include <gtest/gtest.h>
+
+#include "database/database.h"
+#include "database/row_mapping.h"
+#include "db_test_support.h"
+#include "enum/enum_ext.h"
+#include "run_task.h"
+#include "temp_home.h"
+
+using namespace ostrune;
+using namespace ostrune::test;
+
+namespace {
+
+struct MappingTest : ::testing::Test {
+    TempHome home;
+    QString path = home.file("database.sqlite");
+    std::unique_ptr<Database> db = Database::atPath(path);
+
+    ~MappingTest() override { runTask(db->close()); }
+
+    Profile roundTrip(const Profile& profile, std::optional<qint64> order = std::nullopt) {
+        runTask(db->profiles.put(ProfilesCompanionExt::toCompanion(profile, order)));
+        const auto rows = runTask(db->profiles.select(Expr::column("id").equals(profile.id)).get());
+        EXPECT_EQ(rows.size(), 1);
+        return RawProfileExt::toProfile(rows.value(0));
+    }
+
+    std::string stored(const std::string& columns, const std::string& table) {
+        const auto rows = rowsOf(path, "SELECT " + columns + " FROM " + table);
+        return rows.empty() ? "" : rows.back();
+    }
+};
+
+Profile sampleProfile() {
+    Profile profile = Profile::normal(QStringLiteral("Work"), QStringLiteral("https://x/sub"));
+    profile.id = 42;
+    profile.lastUpdateDate = QDateTime(QDate(2026, 1, 15), QTime(10, 0, 0));
+    profile.subscriptionInfo = SubscriptionInfo{1, 2, 3, 4};
+    profile.selectedMap = {{"Proxy", "HK"}, {"\u81ea\u52a8", "JP"}};
+    profile.unfoldSet = {"b", "a"};
+    profile.overwriteType = OverwriteType::script;
+    profile.scriptId = 9;
+    profile.currentGroupName = QStringLiteral("Proxy");
+    return profile;
+}
+
+TEST_F(MappingTest, ProfileComesBackAsWritten) {
+    const Profile profile = sampleProfile();
+    EXPECT_EQ(roundTrip(profile), profile);
+    EXPECT_EQ(
+        stored("overwrite_type, auto_update_duration_millis, subscription_info, selected_map, "
+               "unfold_set, \"order\"",
+               "profiles"),
+        "script|86400000|{\"upload\":1,\"download\":2,\"total\":3,\"expire\":4}|"
+        "{\"Proxy\":\"HK\",\"\u81ea\u52a8\":\"JP\"}|[\"a\",\"b\"]|NULL");
+
+    Profile empty = Profile::normal();
+    empty.id = 43;
+    EXPECT_EQ(roundTrip(empty), empty);
+    EXPECT_EQ(stored("subscription_info, selected_map, unfold_set, current_group_name, label",
+                     "profiles WHERE id = 43"),
+              "NULL|{}|[]|NULL|");
+}
+
+TEST_F(MappingTest, ProfileLosesWhatItsColumnsCannotHold) {
+    Profile profile = sampleProfile();
+    profile.lastUpdateDate = QDateTime(QDate(2026, 1, 15), QTime(10, 0, 0, 750));
+    profile.autoUpdateDuration = std::chrono::microseconds(1500);
+    const Profile back = roundTrip(profile);
+    EXPECT_NE(back, profile);
+    EXPECT_EQ(back.lastUpdateDate, QDateTime(QDate(2026, 1, 15), QTime(10, 0, 0)));
+    EXPECT_EQ(std::chrono::microseconds(back.autoUpdateDuration), std::chrono::milliseconds(1));
+}
+
+TEST_F(MappingTest, ProfileOrderIsThePassedOneElseItsOwn) {
+    Profile profile = sampleProfile();
+    profile.order = 7;
+    EXPECT_EQ(ProfilesCompanionExt::toCompanion(profile, 3).order, Value<qint64>(3));
+    EXPECT_EQ(ProfilesCompanionExt::toCompanion(profile).order, Value<qint64>(7));
+    profile.order.reset();
+    EXPECT_EQ(roundTrip(profile).order, std::nullopt);
+    EXPECT_EQ(stored("\"order\"", "profiles"), "NULL");
+}
+
+TEST_F(MappingTest, SubscriptionFiguresReadTolerantly) {
+    roundTrip(sampleProfile());
+    execRaw(path, R"(UPDATE profiles SET subscription_info = '{"total":10}')");
+    auto rows = runTask(db->profiles.select().get());
+    EXPECT_EQ(rows[0].subscriptionInfo, (SubscriptionInfo{0, 0, 10, 0}));
+    execRaw(path, R"(UPDATE profiles SET subscription_info = '[1]')");
+    EXPECT_THROW(runTask(db->profiles.select().get()), DataReadError);
+}
+
+TEST_F(MappingTest, ProfileWriteCheck) {
+    auto companion = ProfilesCompanionExt::toCompanion(sampleProfile());
+    companion.currentGroupName = Value<QString>::null();
+    EXPECT_EQ(runTask(db->profiles.put(companion)), 42);
+    companion.label = Value<QString>::null();
+    try {
+        runTask(db->profiles.put(companion));
+        ADD_FAILURE() << "written";
+    } catch (const InvalidDataError& error) {
+        EXPECT_TRUE(error.message().endsWith(
+            "\u2022 label: This column is not nullable and doesn't have a default value. Null "
+            "fields thus can't be inserted.\n"));
+    }
+}
+
+TEST_F(MappingTest, ScriptKeepsWholeSeconds) {
+    const Script script{8, "Add rules", QDateTime(QDate(2026, 2, 1), QTime(8, 30, 15, 400))};
+    runTask(db->scripts.put(ScriptsCompanionExt::toCompanion(script)));
+    EXPECT_EQ(stored("id, label, last_update_time", "scripts"),
+              "8|Add rules|" + std::to_string(script.lastUpdateTime.toSecsSinceEpoch()));
+    const Script back = RawScriptExt::toScript(runTask(db->scripts.select().getSingle()));
+    EXPECT_EQ(back, (Script{8, "Add rules", QDateTime(QDate(2026, 2, 1), QTime(8, 30, 15))}));
+}
+
+TEST_F(MappingTest, RuleTakesTheOrderOfItsLink) {
+    Rule rule = Rule::parse("IP-CIDR,10.0.0.0/8,DIRECT,no-resolve", 5);
+    rule.order = QStringLiteral("a3");
+    runTask(db->rules.put(RulesCompanionExt::toCompanion(rule)));
+    EXPECT_EQ(stored("*", "rules"), "5|IP_CIDR|10.0.0.0/8|DIRECT|NULL|NULL|1|0");
+    const RawRule row = runTask(db->rules.select().getSingle());
+    EXPECT_EQ(RawRuleExt::toRule(row, QStringLiteral("a3")), rule);
+    EXPECT_EQ(RawRuleExt::toRule(row).order, std::nullopt);
+}
+
+TEST_F(MappingTest, LinkIsKeyedByItsPartsAndDerivesTheKeyAgain) {
+    const std::vector<std::pair<ProfileRuleLink, QString>> cases = {
+        {{12, 34, RuleScene::added, "a0"}, "12_34_added"},
+        {{std::nullopt, 34, std::nullopt, "a1"}, "34"},
+        {{12, 34, RuleScene::disabled, std::nullopt}, "12_34_disabled"},
+    };
+    for (const auto& [link, key] : cases) {
+        const auto companion = ProfileRuleLinksCompanionExt::toCompanion(link);
+        EXPECT_EQ(companion.id, Value<QString>(key));
+        runTask(db->profileRuleLinks.put(companion));
+    }
+    const auto rows = runTask(db->profileRuleLinks.select(std::nullopt, "rowid").get());
+    ASSERT_EQ(rows.size(), 3);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(RawProfileRuleLinkExt::toLink(rows[i]), cases[i].first);
+    EXPECT_EQ(ProfileRuleLinksCompanionExt::toCompanion(cases[0].first, "b5").order,
+              Value<QString>("b5"));
+}
+
+TEST_F(MappingTest, GroupProfileIdAndTypeForms) {
+    ProxyGroup group;
+    group.id = 1;
+    group.name = "Auto";
+    group.type = GroupType::URLTest;
+    group.proxies = QList<QString>{"HK", "JP"};
+    group.disableUDP = true;
+    group.order = "a0";
+    EXPECT_EQ(ProxyGroupsCompanionExt::toCompanion(group, 5).profileId, Value<qint64>(5));
+    group.profileId = 9;
+    const auto companion = ProxyGroupsCompanionExt::toCompanion(group, 5, QStringLiteral("a7"));
+    EXPECT_EQ(companion.profileId, Value<qint64>(9));
+    EXPECT_EQ(companion.order, Value<QString>("a7"));
+    runTask(db->proxyGroups.put(ProxyGroupsCompanionExt::toCompanion(group)));
+    EXPECT_EQ(stored("profile_id, type, proxies, use, disable_u_d_p", "proxy_groups"),
+              "9|url-test|[\"HK\",\"JP\"]|NULL|1");
+    EXPECT_EQ(RawProxyGroupExt::toProxyGroup(runTask(db->proxyGroups.select().getSingle())), group);
+
+    // Older spellings read leniently and are written back in the core's spelling.
+    const std::vector<std::pair<std::string, GroupType>> spellings = {
+        {"Select", GroupType::Selector},
+        {"urltest", GroupType::URLTest},
+        {"LoadBalance", GroupType::LoadBalance}};
+    for (const auto& [text, type] : spellings) {
+        execRaw(path, "UPDATE proxy_groups SET type = '" + text + "'");
+        const ProxyGroup read =
+            RawProxyGroupExt::toProxyGroup(runTask(db->proxyGroups.select().getSingle()));
+        EXPECT_EQ(read.type, type) << text;
+        runTask(db->proxyGroups.put(ProxyGroupsCompanionExt::toCompanion(read)));
+        EXPECT_EQ(stored("type", "proxy_groups"), value(type).toStdString());
+    }
+    execRaw(path, "UPDATE proxy_groups SET type = 'chain'");
+    EXPECT_THROW(RawProxyGroupExt::toProxyGroup(runTask(db->proxyGroups.select().getSingle())),
+                 UnimplementedError);
+}
+
+}  // namespace
