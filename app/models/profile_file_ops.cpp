@@ -1,0 +1,122 @@
+#include "models/profile_file_ops.h"
+
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QScopeGuard>
+#include <QtConcurrent>
+#include <memory>
+#include <stdexcept>
+
+#include "common/app_path.h"
+#include "common/async.h"
+#include "common/common_print.h"
+#include "common/file_ext.h"
+#include "common/request.h"
+#include "common/string_extension.h"
+#include "common/utils.h"
+
+namespace ostrune {
+
+namespace {
+
+const QString kValidateSilence = QStringLiteral("Core did not acknowledge validateConfig");
+
+// Runs a file job on a worker; the awaiter resumes on this thread with its outcome. Not a
+// coroutine itself, so no temporary of a co_await expression holds the job.
+QCoro::Task<Unit> onWorker(std::function<void()> job) {
+    using Outcome = std::exception_ptr;
+    Completer<Unit> done;
+    auto* watcher = new QFutureWatcher<Outcome>();
+    QObject::connect(watcher, &QFutureWatcherBase::finished, [watcher, done]() mutable {
+        watcher->deleteLater();
+        if (const Outcome error = watcher->result())
+            done.completeError(error);
+        else
+            done.complete(Unit{});
+    });
+    watcher->setFuture(QtConcurrent::run([job = std::move(job)]() -> Outcome {
+        try {
+            job();
+            return nullptr;
+        } catch (...) {
+            return std::current_exception();
+        }
+    }));
+    return done.future();
+}
+
+void removeTemporary(const QString& path) {
+    try {
+        FileSystemEntityExt::safeDelete(path);
+    } catch (const std::exception& error) {
+        commonPrint().log(QStringLiteral("saveFile: ") + QString::fromUtf8(error.what()),
+                          LogLevel::warning);
+    }
+}
+
+}  // namespace
+
+namespace ProfileExtension {
+
+QString file(const Profile& profile) {
+    const QString path = appPath().getProfilePath(profile.id);
+    if (!QFileInfo::exists(path))
+        FileExt::safeWriteAsBytes(path, QByteArray());
+    return path;
+}
+
+QCoro::Task<Profile> update(Profile profile, Request& request, ConfigValidator validateConfig) {
+    // Every task is awaited from a named local: GCC 12 destroys the temporaries of a co_await
+    // expression twice.
+    QCoro::Task<HttpResponse> download = request.getFileResponseForUrl(profile.url);
+    const HttpResponse response = co_await std::move(download);
+    const std::optional<QString> disposition = response.header("content-disposition");
+    const std::optional<QString> userInfo = response.header("subscription-userinfo");
+
+    profile.label = StringNullExt::takeFirstValid(
+        profile.label,
+        {utils().getFileNameForDisposition(disposition), QString::number(profile.id)});
+    profile.subscriptionInfo = SubscriptionInfo::formHString(userInfo);
+    QCoro::Task<Profile> save =
+        saveFile(std::move(profile), response.body, std::move(validateConfig));
+    co_return co_await std::move(save);
+}
+
+QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes, ConfigValidator validateConfig) {
+    const QString temporary = appPath().tempFilePath();
+    const QString target = appPath().getProfilePath(profile.id);
+    // Also when the core rejects the file or never answers.
+    const auto cleanup = qScopeGuard([temporary] { removeTemporary(temporary); });
+
+    // New files are private to the user (0600).
+    QCoro::Task<Unit> write =
+        onWorker([temporary, bytes] { FileExt::safeWriteAsBytes(temporary, bytes); });
+    co_await std::move(write);
+
+    QCoro::Task<QString> check = withTimeout(
+        validateConfig(temporary), [] {}, [] { return kValidateSilence; }, kValidateConfigTimeout);
+    const QString verdict = co_await std::move(check);
+    if (!verdict.isEmpty())
+        throw std::runtime_error(verdict.toStdString());
+
+    // The checked bytes replace the stored file in one step: a reader never sees half a file,
+    // and a failed write leaves the old one.
+    QCoro::Task<Unit> replace =
+        onWorker([target, bytes] { FileExt::safeWriteAsBytes(target, bytes); });
+    co_await std::move(replace);
+
+    profile.lastUpdateDate = scheduler().now();
+    co_return profile;
+}
+
+QCoro::Task<std::optional<Profile>> checkAndUpdateAndCopy(Profile profile, Request& request,
+                                                          ConfigValidator validateConfig) {
+    if (QFileInfo::exists(appPath().getProfilePath(profile.id)) || profile.url.isEmpty())
+        co_return std::nullopt;
+    QCoro::Task<Profile> updating = update(std::move(profile), request, std::move(validateConfig));
+    co_return co_await std::move(updating);
+}
+
+}  // namespace ProfileExtension
+
+}  // namespace ostrune
