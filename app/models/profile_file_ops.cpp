@@ -1,7 +1,6 @@
 #include "models/profile_file_ops.h"
 
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QScopeGuard>
 #include <QtConcurrent>
 #include <memory>
@@ -14,36 +13,13 @@
 #include "common/request.h"
 #include "common/string_extension.h"
 #include "common/utils.h"
+#include "common/worker_task.h"
 
 namespace ostrune {
 
 namespace {
 
 const QString kValidateSilence = QStringLiteral("Core did not acknowledge validateConfig");
-
-// Runs a file job on a worker; the awaiter resumes on this thread with its outcome. Not a
-// coroutine itself, so no temporary of a co_await expression holds the job.
-QCoro::Task<Unit> onWorker(std::function<void()> job) {
-    using Outcome = std::exception_ptr;
-    Completer<Unit> done;
-    auto* watcher = new QFutureWatcher<Outcome>();
-    QObject::connect(watcher, &QFutureWatcherBase::finished, [watcher, done]() mutable {
-        watcher->deleteLater();
-        if (const Outcome error = watcher->result())
-            done.completeError(error);
-        else
-            done.complete(Unit{});
-    });
-    watcher->setFuture(QtConcurrent::run([job = std::move(job)]() -> Outcome {
-        try {
-            job();
-            return nullptr;
-        } catch (...) {
-            return std::current_exception();
-        }
-    }));
-    return done.future();
-}
 
 void removeTemporary(const QString& path) {
     try {
@@ -90,7 +66,7 @@ QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes, ConfigValidator
 
     // New files are private to the user (0600).
     QCoro::Task<Unit> write =
-        onWorker([temporary, bytes] { FileExt::safeWriteAsBytes(temporary, bytes); });
+        runOnWorker([temporary, bytes] { FileExt::safeWriteAsBytes(temporary, bytes); });
     co_await std::move(write);
 
     QCoro::Task<QString> check = withTimeout(
@@ -102,7 +78,7 @@ QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes, ConfigValidator
     // The checked bytes replace the stored file in one step: a reader never sees half a file,
     // and a failed write leaves the old one.
     QCoro::Task<Unit> replace =
-        onWorker([target, bytes] { FileExt::safeWriteAsBytes(target, bytes); });
+        runOnWorker([target, bytes] { FileExt::safeWriteAsBytes(target, bytes); });
     co_await std::move(replace);
 
     profile.lastUpdateDate = scheduler().now();
