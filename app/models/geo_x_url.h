@@ -8,17 +8,12 @@
 namespace ostrune {
 
 // Where the core downloads its geo-data files from: the latest release of a public rules-data
-// project.
+// project. The defaults are placeholders on a reserved domain; the user sets the real source.
 struct GeoXUrl {
-    QString mmdb = QStringLiteral(
-        "https://github.com/MetaCubeX/meta-rules-dat/releases/download/latest/geoip.metadb");
-    QString asn = QStringLiteral(
-        "https://github.com/MetaCubeX/meta-rules-dat/releases/download/latest/"
-        "GeoLite2-ASN.mmdb");
-    QString geoip = QStringLiteral(
-        "https://github.com/MetaCubeX/meta-rules-dat/releases/download/latest/geoip.dat");
-    QString geosite = QStringLiteral(
-        "https://github.com/MetaCubeX/meta-rules-dat/releases/download/latest/geosite.dat");
+    QString mmdb = QStringLiteral("https://rules-data.example/releases/latest/geoip.metadb");
+    QString asn = QStringLiteral("https://rules-data.example/releases/latest/GeoLite2-ASN.mmdb");
+    QString geoip = QStringLiteral("https://rules-data.example/releases/latest/geoip.dat");
+    QString geosite = QStringLiteral("https://rules-data.example/releases/latest/geosite.dat");
 
     bool operator==(const GeoXUrl&) const = default;
     OSTRUNE_RECORD(GeoXUrl);

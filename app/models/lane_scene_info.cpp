@@ -8,7 +8,7 @@ namespace {
 
 // Geosite rule sets in the core's compiled format, from a public rule repository.
 QString ruleSetUrl(const QString& category) {
-    return QStringLiteral("https://github.com/MetaCubeX/meta-rules-dat/raw/meta/geo/geosite/") +
+    return QStringLiteral("https://rules-data.example/geosite/") +
            category + QStringLiteral(".mrs");
 }
 

@@ -144,7 +144,7 @@ TEST_F(LaneInjectionTest, DirectLaneNeedsNoTargetAndAddsNoGroup) {
               Json::array({"DOMAIN-SUFFIX,bank.example,DIRECT", "DOMAIN-SUFFIX,pay.example,DIRECT",
                            "RULE-SET,ostrune-Direct-cn,DIRECT", "MATCH,Proxy"}));
     EXPECT_EQ(config["rule-providers"]["ostrune-Direct-cn"]["path"],
-              "/p/providers/9/rules/a446de4e069d25aaddea8b892a7e170f");
+              "/p/providers/9/rules/cdce28c119f6e2a5895920996f5dae06");
     EXPECT_TRUE(config["sniffer"]["enable"].get<bool>());
 }
 

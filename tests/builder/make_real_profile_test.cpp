@@ -125,7 +125,7 @@ const GoldenCase kGoldenCases[] = {
      [] {
          return baseState(Json{{"proxies", baseProfile()["proxies"]}});
      },
-     "e0910124aae7679c46878f1e55647dbe",
+     "e3943264a5ccb99cc312dc94c708d2dd",
      [](const Json& c, const PreparedProfile& p) {
          std::vector<std::string> keys = {"proxies"};
          keys.insert(keys.end(), kAppendedKeys.begin(), kAppendedKeys.end());
@@ -157,7 +157,7 @@ const GoldenCase kGoldenCases[] = {
              p.globalUa = QStringLiteral("custom-agent/1.0");
          });
      },
-     "543e04e02309d53c61dce74df53dbece",
+     "1497e3613f829bdd8df08c17b15cc326",
      [](const Json& c, const PreparedProfile&) {
          const auto keys = keysOf(c);
          // The profile's keys keep their places; the rest follows in the builder's order.
@@ -193,7 +193,7 @@ const GoldenCase kGoldenCases[] = {
              p["true"] = nullptr;
          });
      },
-     "52d0147dc3a47330448852475fd12e8e",
+     "e81830f53e88d0e4714ae21a02e35573",
      [](const Json& c, const PreparedProfile&) {
          // Sections the builder leaves alone are written from the state, and read back the same.
          const Json profile = baseProfile();
@@ -222,7 +222,7 @@ const GoldenCase kGoldenCases[] = {
                  s.realPatchConfig.tun = TunExt::getRealTun(tun, RouteMode::bypassPrivate);
              });
      },
-     "63ed4f34546d185f1cbf53ddb0826b24",
+     "3a0a689a32ae85f257d1013f251e17a6",
      [](const Json& c, const PreparedProfile& p) {
          EXPECT_EQ(c["tun"], Json::parse(R"J({"enable": true, "stack": "system", "mtu": 9000,
              "strict-route": true, "dns-hijack": ["any:53"], "device": "utun7",
@@ -239,7 +239,7 @@ const GoldenCase kGoldenCases[] = {
                  "QUIC": null}, "skip-domain": ["Mijia Cloud"]})J");
          });
      },
-     "437ce6ed8297d874120b69b39dec55f1",
+     "704686a8773b3fc0d64e910d0d380c21",
      [](const Json& c, const PreparedProfile&) {
          EXPECT_EQ(c["sniffer"], Json::parse(R"J({"enable": true, "sniff": {
              "TLS": {"ports": ["443", "8443"]},
@@ -262,7 +262,7 @@ const GoldenCase kGoldenCases[] = {
                  "custom": {"type": "file", "behavior": "classical", "path": "./custom.yaml"}})J");
          });
      },
-     "cfc219d9a1022f0c076caeb988e4332f",
+     "75a4dda857af103dc513909bbcf1c3e9",
      [](const Json& c, const PreparedProfile&) {
          const auto& proxies = c["proxy-providers"];
          EXPECT_EQ(proxies["airport"]["path"], "/home/user/profiles/providers/42/proxies/" +
@@ -295,7 +295,7 @@ const GoldenCase kGoldenCases[] = {
                  };
              });
      },
-     "66839388659761430236c883cd5dbb9f",
+     "49b16a1b1d6cfa924bf2c3431dfe337f",
      [](const Json& c, const PreparedProfile&) {
          EXPECT_EQ(c["hosts"], Json::parse(R"J({"router.lan": "10.0.0.1",
              "mixed.example": ["4.4.4.4", "5.5.5.5", "6.6.6.6"],
@@ -316,7 +316,7 @@ const GoldenCase kGoldenCases[] = {
              },
              [](MakeRealProfileState& s) { s.appendSystemDns = true; });
      },
-     "bddf56391aa37d6337435f2b6e6e4524",
+     "e901ee901a1dd70eb17f6a74ca60da0f",
      [](const Json& c, const PreparedProfile&) {
          EXPECT_EQ(c["dns"], Json::parse(R"J({"enable": true, "ipv6": false,
              "enhanced-mode": "redir-host",
@@ -335,7 +335,7 @@ const GoldenCase kGoldenCases[] = {
                                  rule("IP-CIDR,10.0.0.0/8,DIRECT,no-resolve")};
              });
      },
-     "c4fc7428b9720657234398628ff463d4",
+     "88b602b58be438e7c6edcf99e523d652",
      [](const Json& c, const PreparedProfile&) {
          // The last MATCH rule names no exit, so the one before it gives the target.
          EXPECT_EQ(c["rules"],
@@ -354,7 +354,7 @@ const GoldenCase kGoldenCases[] = {
                         rule("AND,((DOMAIN,a.example),(NETWORK,UDP)),REJECT"), rule("MATCH,Auto")};
          });
      },
-     "084b4a6f9e4686e8c3487e2181c40025",
+     "f4ab205c92827a4558aa1785a5a9d8c9",
      [](const Json& c, const PreparedProfile&) {
          ASSERT_EQ(c["proxy-groups"].size(), 2u);
          const Json& first = c["proxy-groups"][0];
@@ -388,7 +388,7 @@ const GoldenCase kGoldenCases[] = {
                             lane(LaneScene::direct, true, nullptr, {"  bank.example ", ""})};
              });
      },
-     "ceb415489496e0281d34244d7fef6c7c",
+     "89af7da22288c0f41a28e0f2bf92a7dc",
      [](const Json& c, const PreparedProfile& p) {
          EXPECT_EQ(p.laneExits, (QMap<LaneScene, QString>{
                                     {LaneScene::ai, QStringLiteral("Ostrune-AI (2)")},
@@ -430,7 +430,7 @@ const GoldenCase kGoldenCases[] = {
                         lane(LaneScene::streaming, false, "HK 01")};
          });
      },
-     "575805d17bfa41cb54e5f0cbe921a075",
+     "df6e74649411d2ad2686c8caeb60130b",
      [](const Json& c, const PreparedProfile& p) {
          EXPECT_TRUE(p.laneExits.isEmpty());
          EXPECT_FALSE(c.contains("sniffer"));
@@ -447,7 +447,7 @@ const GoldenCase kGoldenCases[] = {
              s.lanes = {lane(LaneScene::ai, true, "Relay Out")};
          });
      },
-     "71e97cd7a13d5e4c44e278c035a7c374",
+     "c992115314fafcc9720c04dedb89784d",
      [](const Json& c, const PreparedProfile& p) {
          EXPECT_EQ(p.laneExits.value(LaneScene::ai), QStringLiteral("Ostrune-AI (2)"));
          ASSERT_EQ(c["proxy-groups"].size(), 3u);

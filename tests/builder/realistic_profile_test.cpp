@@ -272,7 +272,7 @@ TEST_F(RealisticProfileTest, KeepsEveryNodeGroupAndRuleAndReadsBack) {
     EXPECT_TRUE(out["sniffer"]["enable"].get<bool>());
 
     // Pins the exact bytes of a profile of realistic size.
-    EXPECT_EQ(prepared.md5.toStdString(), "5b7de6bf5e827a13e36e851fb628f864");
+    EXPECT_EQ(prepared.md5.toStdString(), "4e8d052f05add03ad16ff4b4cbe6732e");
 }
 
 TEST_F(RealisticProfileTest, SameBytesEveryTimeAndOnTheWorker) {
