@@ -3,12 +3,12 @@
 
 #include <QDir>
 
-#include "common/network_http_client.h"
-#include "common/request.h"
+#include "net/network_http_client.h"
+#include "net/request.h"
 #include "common/utils.h"
 #include "core_fixture.h"
 #include "loopback_http_server.h"
-#include "models/profile_file_ops.h"
+#include "net/profile_file_ops.h"
 
 using namespace ostrune;
 using namespace ostrune::test;

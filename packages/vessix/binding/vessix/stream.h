@@ -13,8 +13,9 @@
 #include <stdexcept>
 #include <utility>
 #include <variant>
+#include <vector>
 
-#include "common/async.h"
+#include "vessix/one_shot.h"
 
 namespace ostrune {
 
@@ -45,7 +46,7 @@ public:
     void close() {
         if (_closed)
             return;
-        enqueue(Event{std::in_place_index<2>, Unit{}});
+        enqueue(Event{std::in_place_index<2>, std::monostate{}});
         _closed = true;
     }
 
@@ -81,11 +82,13 @@ public:
         auto self = this->shared_from_this();
         if (!_listening || _cancelled || _doneSignal.isCompleted())
             co_return;
-        co_await _doneSignal.future();
+        auto wait = _doneSignal.wait();
+        co_await std::move(wait);
     }
 
 private:
-    using Event = std::variant<T, QString, Unit>;
+    using Event = std::variant<T, QString, std::monostate>;
+
 
     Stream() = default;
 
@@ -102,8 +105,7 @@ private:
             return;
         _cancelled = true;
         _queue.clear();
-        if (!_doneSignal.isCompleted())
-            _doneSignal.complete(Unit{});
+        _doneSignal.complete();
     }
 
     void drain() {
@@ -123,8 +125,7 @@ private:
             } else {
                 if (_onDone)
                     _onDone();
-                if (!_doneSignal.isCompleted())
-                    _doneSignal.complete(Unit{});
+                _doneSignal.complete();
             }
         }
         _draining = false;
@@ -134,7 +135,7 @@ private:
     OnData _onData;
     OnError _onError;
     OnDone _onDone;
-    Completer<Unit> _doneSignal;
+    OneShot _doneSignal;
     bool _listening = false;
     bool _cancelled = false;
     bool _closed = false;

@@ -54,13 +54,13 @@ void runShutdownHook() {
 
 QCoro::Task<> VessixLibApiImpl::call(int32_t functionId, QByteArray args) {
     PortManager& ports = PortManager::instance();
-    Completer<Unit> reply;
+    OneShot reply;
     const PortManager::Port port =
         ports.open([reply](uint8_t tag, const QByteArray& value) mutable {
             if (reply.isCompleted())
                 return;
             if (tag == VESSIX_MSG_OK) {
-                reply.complete(Unit{});
+                reply.complete();
             } else {
                 const QString text = tag == VESSIX_MSG_ERROR
                                          ? QString::fromUtf8(value)
@@ -77,7 +77,8 @@ QCoro::Task<> VessixLibApiImpl::call(int32_t functionId, QByteArray args) {
         co_return;
     }
     try {
-        co_await reply.future();
+        auto wait = reply.wait();
+        co_await std::move(wait);
     } catch (...) {
         ports.close(port);
         throw;

@@ -1,6 +1,6 @@
 // Downloads through the real client against a loopback server.
 
-#include "common/request.h"
+#include "net/request.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "common/common_print.h"
-#include "common/network_http_client.h"
+#include "net/network_http_client.h"
 #include "common/utils.h"
 #include "loopback_http_server.h"
 #include "run_task.h"

@@ -1,5 +1,5 @@
 #include "test_files.h"
-#include "core/backup_jobs.h"
+#include "backup/backup_jobs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "common/app_path.h"
-#include "common/backup_archive_reader.h"
+#include "backup/backup_archive_reader.h"
 #include "common/file_ext.h"
 #include "database/database.h"
 #include "database/row_mapping.h"

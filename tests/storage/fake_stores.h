@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "common/async.h"
-#include "common/credential_store.h"
-#include "common/preferences.h"
+#include "storage/credential_store.h"
+#include "storage/preferences.h"
 
 namespace ostrune::test {
 

@@ -1,4 +1,4 @@
-#include "common/request.h"
+#include "net/request.h"
 
 #include "common/common_print.h"
 #include "l10n/app_localizations.h"

@@ -1,4 +1,4 @@
-#include "common/preferences.h"
+#include "storage/preferences.h"
 
 #include <QFile>
 #include <algorithm>
@@ -6,7 +6,7 @@
 
 #include "common/app_path.h"
 #include "common/common_print.h"
-#include "common/credential_store.h"
+#include "storage/credential_store.h"
 #include "common/file_ext.h"
 #include "common/worker_task.h"
 #include "models/record_json.h"

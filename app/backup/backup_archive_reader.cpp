@@ -1,4 +1,4 @@
-#include "common/backup_archive_reader.h"
+#include "backup/backup_archive_reader.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // Profile downloads and files: real client against a loopback server, a scripted core check.
 
-#include "models/profile_file_ops.h"
+#include "net/profile_file_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 
 #include "common/app_path.h"
 #include "common/async.h"
-#include "common/network_http_client.h"
-#include "common/request.h"
+#include "net/network_http_client.h"
+#include "net/request.h"
 #include "common/utils.h"
 #include "loopback_http_server.h"
 #include "print.h"

@@ -1,4 +1,4 @@
-#include "common/network_http_client.h"
+#include "net/network_http_client.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

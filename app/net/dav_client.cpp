@@ -1,4 +1,4 @@
-#include "common/dav_client.h"
+#include "net/dav_client.h"
 
 #include <QAuthenticator>
 #include <QDir>

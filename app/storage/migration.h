@@ -4,7 +4,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "common/preferences.h"
+#include "storage/preferences.h"
 #include "models/config.h"
 #include "models/json_value.h"
 #include "models/migration_data.h"

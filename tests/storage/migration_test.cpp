@@ -1,9 +1,9 @@
-#include "common/migration.h"
+#include "storage/migration.h"
 
 #include <gtest/gtest.h>
 
 #include "common/app_path.h"
-#include "common/preferences.h"
+#include "storage/preferences.h"
 #include "fake_stores.h"
 #include "models/record_json.h"
 #include "old_settings_fixture.h"

@@ -1,4 +1,4 @@
-#include "core/backup_jobs.h"
+#include "backup/backup_jobs.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,9 +19,9 @@
 
 #include "common/app_path.h"
 #include "common/async.h"
-#include "common/backup_archive_reader.h"
+#include "backup/backup_archive_reader.h"
 #include "common/file_ext.h"
-#include "common/old_to_now.h"
+#include "storage/old_to_now.h"
 #include "common/scheduler.h"
 #include "common/worker_task.h"
 #include "database/connection.h"

@@ -1,4 +1,4 @@
-#include "common/credential_store.h"
+#include "storage/credential_store.h"
 
 #include <qt6keychain/keychain.h>
 

@@ -1,8 +1,8 @@
-#include "common/migration.h"
+#include "storage/migration.h"
 
 #include "common/common_print.h"
-#include "common/old_to_now.h"
-#include "common/preferences.h"
+#include "storage/old_to_now.h"
+#include "storage/preferences.h"
 #include "models/record_json.h"
 
 namespace ostrune {

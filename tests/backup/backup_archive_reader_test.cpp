@@ -1,5 +1,5 @@
 #include "test_files.h"
-#include "common/backup_archive_reader.h"
+#include "backup/backup_archive_reader.h"
 
 #include <gtest/gtest.h>
 

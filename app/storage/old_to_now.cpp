@@ -1,4 +1,4 @@
-#include "common/old_to_now.h"
+#include "storage/old_to_now.h"
 
 #include <QCryptographicHash>
 #include <QDir>

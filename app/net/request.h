@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "common/http_client.h"
+#include "net/http_client.h"
 
 namespace ostrune {
 

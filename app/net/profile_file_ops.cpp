@@ -1,4 +1,4 @@
-#include "models/profile_file_ops.h"
+#include "net/profile_file_ops.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -10,7 +10,7 @@
 #include "common/async.h"
 #include "common/common_print.h"
 #include "common/file_ext.h"
-#include "common/request.h"
+#include "net/request.h"
 #include "common/string_extension.h"
 #include "common/utils.h"
 #include "common/worker_task.h"

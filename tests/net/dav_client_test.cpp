@@ -1,5 +1,5 @@
 #include "test_files.h"
-#include "common/dav_client.h"
+#include "net/dav_client.h"
 
 #include <gtest/gtest.h>
 

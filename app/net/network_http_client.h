@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "common/http_client.h"
+#include "net/http_client.h"
 
 class QNetworkAccessManager;
 

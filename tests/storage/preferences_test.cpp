@@ -1,4 +1,4 @@
-#include "common/preferences.h"
+#include "storage/preferences.h"
 
 #include <gtest/gtest.h>
 
