@@ -1,6 +1,13 @@
-# One static library per app/ folder; the layering shows in what each one links.
+# One static library per app/ folder; the layering shows in what each one links. Its one source
+# list is kept sorted, so an added file has one place to go and merges do not scatter it.
 function(ostrune_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+    set(sorted ${ARG_SOURCES})
+    list(SORT sorted)
+    if(NOT sorted STREQUAL ARG_SOURCES)
+        list(JOIN sorted "\n        " expected)
+        message(FATAL_ERROR "The SOURCES of ${name} are not sorted; in order:\n        ${expected}")
+    endif()
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/app)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
