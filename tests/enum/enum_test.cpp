@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-#include "../models/print.h"
+#include "print.h"
 #include "enum/enum_ext.h"
 #include "models/record_json.h"
 
