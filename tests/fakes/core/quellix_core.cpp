@@ -787,7 +787,7 @@ private:
             _connectionsRead = true;
             json kept = json::array();
             for (const auto& connection : _connections) {
-                if (connection.value("id", "") != data)
+                if (data != connection.value("id", ""))
                     kept.push_back(connection);
             }
             _connections = kept;
@@ -797,7 +797,7 @@ private:
             return ok(providersJson().dump());
         if (method == "getExternalProvider") {
             for (const auto& provider : providersJson()) {
-                if (provider.value("name", "") == data)
+                if (data == provider.value("name", ""))
                     return ok(provider.dump());
             }
             return ok("");
