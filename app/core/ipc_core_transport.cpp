@@ -1,6 +1,7 @@
 #include "core/ipc_core_transport.h"
 
 #include "common/common_print.h"
+#include "common/error_text.h"
 
 namespace ostrune {
 
@@ -11,16 +12,6 @@ QCoro::Task<> sendDetached(QCoro::Task<> task) {
         co_await std::move(task);
     } catch (...) {
         // The request it carried ends by its reply timeout.
-    }
-}
-
-QString errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
     }
 }
 
