@@ -58,6 +58,7 @@ endfunction()
 function(ostrune_test name)
     cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LINKS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ${OSTRUNE_UNITY_BUILD})
     ostrune_use_pch(${name} ostrune_test_pch)
     target_link_libraries(${name} PRIVATE ostrune_test_support ${ARG_LINKS})
     gtest_discover_tests(${name}
