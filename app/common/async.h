@@ -268,11 +268,12 @@ public:
         if (_s->cancelled)
             return;
         _s->cancelled = true;
-        // A listener may add or remove listeners while the others run.
-        auto listeners = std::move(_s->listeners);
-        _s->listeners.clear();
-        for (auto& [id, fn] : listeners)
+        // One at a time: a listener may remove others that have not run yet.
+        while (!_s->listeners.empty()) {
+            std::function<void()> fn = std::move(_s->listeners.front().second);
+            _s->listeners.erase(_s->listeners.begin());
             fn();
+        }
     }
 
     // Runs fn on cancellation; at once when the token is already cancelled (the id is then 0).

@@ -66,7 +66,7 @@ struct HttpRequestOptions {
     // Largest body accepted, counted after any content decoding.
     qint64 maxBytes = kDownloadMaxBytes;
     // Cancelling it abandons the request (HttpError cancelled); one nobody cancels by default.
-    CancelToken cancelToken;
+    CancelToken cancelToken{};
 };
 
 // The HTTP client the services use; tests may put another one in its place.
