@@ -166,6 +166,14 @@ QCoro::Task<> MacOS::_updateDns(bool restore) {
     co_await std::move(writing);
 }
 
+std::unique_ptr<MacOS> makeMacOS(std::shared_ptr<ProcessRunner> runner) {
+#ifdef Q_OS_MACOS
+    return std::make_unique<MacOS>(std::move(runner), MacOS::Mode::tools);
+#else
+    return std::make_unique<MacOS>(std::move(runner), MacOS::Mode::unavailable);
+#endif
+}
+
 namespace {
 MacOS* installedMacOS = nullptr;
 }  // namespace

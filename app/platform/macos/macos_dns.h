@@ -57,6 +57,9 @@ private:
     SerialChain _calls;
 };
 
+// The DNS override of the machine the application runs on: the tools on macOS, else none.
+std::unique_ptr<MacOS> makeMacOS(std::shared_ptr<ProcessRunner> runner);
+
 // The process's DNS override service, which start-up installs; using it before fails.
 MacOS& macOS();
 // Installs the process's DNS override service (nullptr removes it). The caller keeps ownership.
