@@ -1,0 +1,51 @@
+#pragma once
+
+// sRGB, XYZ, L*a*b* and angle helpers under the colour science. Colours are 0xAARRGGBB; linear
+// RGB and Y run 0 to 100; L* (tone) runs 0 to 100.
+
+#include <QRgb>
+#include <array>
+
+namespace ostrune {
+
+using Vec3 = std::array<double, 3>;
+using Mat3 = std::array<Vec3, 3>;
+
+// The D65 white point of sRGB in XYZ, Y = 100.
+inline constexpr Vec3 whitePointD65 = {95.047, 100.0, 108.883};
+extern const Mat3 srgbToXyz;
+extern const Mat3 xyzToSrgb;
+
+Vec3 matrixMultiply(const Vec3& row, const Mat3& matrix);
+
+// One 8-bit sRGB channel to linear light, 0 to 100.
+double linearized(int component);
+// Linear light, 0 to 100, to an 8-bit channel, rounded and clamped.
+int delinearized(double component);
+
+QRgb argbFromRgb(int red, int green, int blue);
+QRgb argbFromLinrgb(const Vec3& linrgb);
+QRgb argbFromXyz(double x, double y, double z);
+Vec3 xyzFromArgb(QRgb argb);
+Vec3 labFromArgb(QRgb argb);
+
+double yFromLstar(double lstar);
+double lstarFromY(double y);
+double lstarFromArgb(QRgb argb);
+// The grey of that lightness.
+QRgb argbFromLstar(double lstar);
+
+// Rounds halves up, as the published reference values were made.
+double roundHalfUp(double value);
+double signum(double value);
+double lerp(double start, double stop, double amount);
+double clampDouble(double min, double max, double value);
+int sanitizeDegreesInt(int degrees);
+// Into [0, 360).
+double sanitizeDegrees(double degrees);
+// The shorter way round the circle, 0 to 180.
+double differenceDegrees(double a, double b);
+// 1 when turning from `from` to `to` is shorter counter-clockwise (increasing hue), else -1.
+double rotationDirection(double from, double to);
+
+}  // namespace ostrune
