@@ -7,6 +7,8 @@
 
 namespace ostrune {
 
+using namespace color;
+
 QRgb harmonize(QRgb design, QRgb source) {
     const Hct from = Hct::fromArgb(design);
     const Hct to = Hct::fromArgb(source);

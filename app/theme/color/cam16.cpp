@@ -6,10 +6,12 @@
 
 namespace ostrune {
 
+using namespace color;
+
 namespace {
 
 // XYZ to the cone responses CAM16 adapts.
-constexpr Mat3 xyzToCam16Rgb = {{
+constexpr ColorMatrix xyzToCam16Rgb = {{
     {0.401288, 0.650173, -0.051461},
     {-0.250268, 1.204414, 0.045854},
     {-0.002079, 0.048952, 0.953127},
@@ -22,11 +24,11 @@ double adapted(double component, double fl) {
 
 }  // namespace
 
-ViewingConditions ViewingConditions::make(const Vec3& whitePoint, double adaptingLuminance,
+ViewingConditions ViewingConditions::make(const ColorVector& whitePoint, double adaptingLuminance,
                                           double backgroundLstar, double surround,
                                           bool discountingIlluminant) {
     ViewingConditions vc;
-    const Vec3 white = matrixMultiply(whitePoint, xyzToCam16Rgb);
+    const ColorVector white = matrixMultiply(whitePoint, xyzToCam16Rgb);
     const double f = 0.8 + surround / 10.0;
     vc.c = f >= 0.9 ? lerp(0.59, 0.69, (f - 0.9) * 10.0) : lerp(0.525, 0.59, (f - 0.8) * 10.0);
     double d = discountingIlluminant
@@ -44,7 +46,7 @@ ViewingConditions ViewingConditions::make(const Vec3& whitePoint, double adaptin
     vc.z = 1.48 + std::sqrt(vc.n);
     vc.nbb = 0.725 / std::pow(vc.n, 0.2);
     vc.ncb = vc.nbb;
-    Vec3 whiteAdapted{};
+    ColorVector whiteAdapted{};
     for (int i = 0; i < 3; ++i) {
         const double factor = std::pow(vc.fl * vc.rgbD[i] * white[i] / 100.0, 0.42);
         whiteAdapted[i] = 400.0 * factor / (factor + 27.13);
@@ -64,8 +66,8 @@ Cam16 Cam16::fromArgb(QRgb argb) {
     return fromXyz(xyzFromArgb(argb), ViewingConditions::standard());
 }
 
-Cam16 Cam16::fromXyz(const Vec3& xyz, const ViewingConditions& vc) {
-    const Vec3 cone = matrixMultiply(xyz, xyzToCam16Rgb);
+Cam16 Cam16::fromXyz(const ColorVector& xyz, const ViewingConditions& vc) {
+    const ColorVector cone = matrixMultiply(xyz, xyzToCam16Rgb);
     const double rA = adapted(vc.rgbD[0] * cone[0], vc.fl);
     const double gA = adapted(vc.rgbD[1] * cone[1], vc.fl);
     const double bA = adapted(vc.rgbD[2] * cone[2], vc.fl);

@@ -16,12 +16,12 @@ struct ViewingConditions {
     double ncb = 0;
     double c = 0;
     double nc = 0;
-    Vec3 rgbD{};
+    color::ColorVector rgbD{};
     double fl = 0;
     double fLRoot = 0;
     double z = 0;
 
-    static ViewingConditions make(const Vec3& whitePoint, double adaptingLuminance,
+    static ViewingConditions make(const color::ColorVector& whitePoint, double adaptingLuminance,
                                   double backgroundLstar, double surround,
                                   bool discountingIlluminant);
     // sRGB: D65, a grey world of L* 50 lit at 200 lux over pi, average surround.
@@ -34,7 +34,7 @@ struct Cam16 {
     double j = 0;       // lightness J
 
     static Cam16 fromArgb(QRgb argb);
-    static Cam16 fromXyz(const Vec3& xyz, const ViewingConditions& conditions);
+    static Cam16 fromXyz(const color::ColorVector& xyz, const ViewingConditions& conditions);
 };
 
 }  // namespace ostrune

@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ostrune {
+namespace ostrune::color {
 
-const Mat3 srgbToXyz = {{
+const ColorMatrix srgbToXyz = {{
     {0.41233895, 0.35762064, 0.18051042},
     {0.2126, 0.7152, 0.0722},
     {0.01932141, 0.11916382, 0.95034478},
-}};
-
-const Mat3 xyzToSrgb = {{
-    {3.2413774792388685, -1.5376652402851851, -0.49885366846268053},
-    {-0.9691452513005321, 1.8758853451067872, 0.04156585139669392},
-    {0.05562093689691305, -0.20395524564742123, 1.0571799111220335},
 }};
 
 namespace {
@@ -33,8 +27,8 @@ double labInvf(double ft) {
 
 }  // namespace
 
-Vec3 matrixMultiply(const Vec3& row, const Mat3& matrix) {
-    Vec3 out{};
+ColorVector matrixMultiply(const ColorVector& row, const ColorMatrix& matrix) {
+    ColorVector out{};
     for (int i = 0; i < 3; ++i)
         out[i] = row[0] * matrix[i][0] + row[1] * matrix[i][1] + row[2] * matrix[i][2];
     return out;
@@ -58,21 +52,17 @@ QRgb argbFromRgb(int red, int green, int blue) {
     return qRgb(red, green, blue);
 }
 
-QRgb argbFromLinrgb(const Vec3& linrgb) {
+QRgb argbFromLinrgb(const ColorVector& linrgb) {
     return argbFromRgb(delinearized(linrgb[0]), delinearized(linrgb[1]), delinearized(linrgb[2]));
 }
 
-QRgb argbFromXyz(double x, double y, double z) {
-    return argbFromLinrgb(matrixMultiply({x, y, z}, xyzToSrgb));
-}
-
-Vec3 xyzFromArgb(QRgb argb) {
+ColorVector xyzFromArgb(QRgb argb) {
     return matrixMultiply(
         {linearized(qRed(argb)), linearized(qGreen(argb)), linearized(qBlue(argb))}, srgbToXyz);
 }
 
-Vec3 labFromArgb(QRgb argb) {
-    const Vec3 xyz = xyzFromArgb(argb);
+ColorVector labFromArgb(QRgb argb) {
+    const ColorVector xyz = xyzFromArgb(argb);
     const double fx = labF(xyz[0] / whitePointD65[0]);
     const double fy = labF(xyz[1] / whitePointD65[1]);
     const double fz = labF(xyz[2] / whitePointD65[2]);
@@ -131,4 +121,4 @@ double rotationDirection(double from, double to) {
     return sanitizeDegrees(to - from) <= 180.0 ? 1.0 : -1.0;
 }
 
-}  // namespace ostrune
+}  // namespace ostrune::color

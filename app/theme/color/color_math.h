@@ -6,17 +6,16 @@
 #include <QRgb>
 #include <array>
 
-namespace ostrune {
+namespace ostrune::color {
 
-using Vec3 = std::array<double, 3>;
-using Mat3 = std::array<Vec3, 3>;
+using ColorVector = std::array<double, 3>;
+using ColorMatrix = std::array<ColorVector, 3>;
 
 // The D65 white point of sRGB in XYZ, Y = 100.
-inline constexpr Vec3 whitePointD65 = {95.047, 100.0, 108.883};
-extern const Mat3 srgbToXyz;
-extern const Mat3 xyzToSrgb;
+inline constexpr ColorVector whitePointD65 = {95.047, 100.0, 108.883};
+extern const ColorMatrix srgbToXyz;
 
-Vec3 matrixMultiply(const Vec3& row, const Mat3& matrix);
+ColorVector matrixMultiply(const ColorVector& row, const ColorMatrix& matrix);
 
 // One 8-bit sRGB channel to linear light, 0 to 100.
 double linearized(int component);
@@ -24,10 +23,9 @@ double linearized(int component);
 int delinearized(double component);
 
 QRgb argbFromRgb(int red, int green, int blue);
-QRgb argbFromLinrgb(const Vec3& linrgb);
-QRgb argbFromXyz(double x, double y, double z);
-Vec3 xyzFromArgb(QRgb argb);
-Vec3 labFromArgb(QRgb argb);
+QRgb argbFromLinrgb(const ColorVector& linrgb);
+ColorVector xyzFromArgb(QRgb argb);
+ColorVector labFromArgb(QRgb argb);
 
 double yFromLstar(double lstar);
 double lstarFromY(double y);
@@ -48,4 +46,4 @@ double differenceDegrees(double a, double b);
 // 1 when turning from `from` to `to` is shorter counter-clockwise (increasing hue), else -1.
 double rotationDirection(double from, double to);
 
-}  // namespace ostrune
+}  // namespace ostrune::color

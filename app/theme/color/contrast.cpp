@@ -7,6 +7,8 @@
 
 namespace ostrune::contrast {
 
+using namespace color;
+
 namespace {
 
 // Y to L* and back is not exact; aim this far past the bound so a rounded colour still meets it.

@@ -4,6 +4,8 @@
 
 namespace ostrune {
 
+using namespace color;
+
 bool isDisliked(const Hct& hct) {
     const double hue = roundHalfUp(hct.hue());
     const bool huePasses = hue >= 90.0 && hue <= 111.0;

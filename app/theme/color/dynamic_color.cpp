@@ -11,6 +11,8 @@
 
 namespace ostrune {
 
+using namespace color;
+
 double ContrastCurve::get(double level) const {
     if (level <= -1.0)
         return low;

@@ -9,6 +9,8 @@
 
 namespace ostrune {
 
+using namespace color;
+
 namespace {
 
 using Palette = TonalPalette;

@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "theme/color/cam16.h"
 #include "theme/color/color_math.h"
 
 namespace ostrune {
+
+using namespace color;
 
 Hct Hct::fromArgb(QRgb argb) {
     const Cam16 cam = Cam16::fromArgb(argb);
@@ -18,10 +21,6 @@ Hct Hct::fromArgb(QRgb argb) {
     return hct;
 }
 
-Hct Hct::from(double hue, double chroma, double tone) {
-    return fromArgb(solveHctToArgb(hue, chroma, tone));
-}
-
 namespace {
 
 constexpr double pi = std::numbers::pi;
@@ -29,14 +28,14 @@ constexpr double pi = std::numbers::pi;
 // Linear RGB (0-100) to the adapted cone responses before compression, and back; folds the
 // sRGB matrix, the CAM16 cone matrix and the standard conditions' discount into one step.
 struct SolverTables {
-    Mat3 scaledDiscountFromLinrgb{};
-    Mat3 linrgbFromScaledDiscount{};
+    ColorMatrix scaledDiscountFromLinrgb{};
+    ColorMatrix linrgbFromScaledDiscount{};
     // sRGB channel values, in linear light, halfway between two 8-bit codes.
     std::array<double, 255> criticalPlanes{};
 
     SolverTables() {
         const ViewingConditions& vc = ViewingConditions::standard();
-        const Mat3 cone = {{
+        const ColorMatrix cone = {{
             {0.401288, 0.650173, -0.051461},
             {-0.250268, 1.204414, 0.045854},
             {-0.002079, 0.048952, 0.953127},
@@ -57,11 +56,11 @@ struct SolverTables {
         }
     }
 
-    static Mat3 inverse(const Mat3& m) {
+    static ColorMatrix inverse(const ColorMatrix& m) {
         const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
                            m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
                            m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-        Mat3 out{};
+        ColorMatrix out{};
         out[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
         out[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
         out[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
@@ -81,7 +80,7 @@ const SolverTables& tables() {
 }
 
 // Luminance weights of linear sRGB.
-constexpr Vec3 yFromLinrgb = {0.2126, 0.7152, 0.0722};
+constexpr ColorVector yFromLinrgb = {0.2126, 0.7152, 0.0722};
 
 double sanitizeRadians(double angle) {
     return std::fmod(angle + pi * 8.0, pi * 2.0);
@@ -107,8 +106,8 @@ double inverseChromaticAdaptation(double adapted) {
 }
 
 // CAM16 hue, in radians, of a linear RGB colour.
-double hueOf(const Vec3& linrgb) {
-    const Vec3 scaled = matrixMultiply(linrgb, tables().scaledDiscountFromLinrgb);
+double hueOf(const ColorVector& linrgb) {
+    const ColorVector scaled = matrixMultiply(linrgb, tables().scaledDiscountFromLinrgb);
     const double rA = chromaticAdaptation(scaled[0]);
     const double gA = chromaticAdaptation(scaled[1]);
     const double bA = chromaticAdaptation(scaled[2]);
@@ -125,11 +124,11 @@ bool isBounded(double x) {
     return 0.0 <= x && x <= 100.0;
 }
 
-constexpr Vec3 none = {-1.0, -1.0, -1.0};
+constexpr ColorVector none = {-1.0, -1.0, -1.0};
 
 // The n-th of the twelve edges of the RGB cube, cut by the plane of luminance y; `none` when
 // the plane misses that edge.
-Vec3 nthVertex(double y, int n) {
+ColorVector nthVertex(double y, int n) {
     const double kR = yFromLinrgb[0];
     const double kG = yFromLinrgb[1];
     const double kB = yFromLinrgb[2];
@@ -139,41 +138,42 @@ Vec3 nthVertex(double y, int n) {
         const double g = coordA;
         const double b = coordB;
         const double r = (y - g * kG - b * kB) / kR;
-        return isBounded(r) ? Vec3{r, g, b} : none;
+        return isBounded(r) ? ColorVector{r, g, b} : none;
     }
     if (n < 8) {
         const double b = coordA;
         const double r = coordB;
         const double g = (y - r * kR - b * kB) / kG;
-        return isBounded(g) ? Vec3{r, g, b} : none;
+        return isBounded(g) ? ColorVector{r, g, b} : none;
     }
     const double r = coordA;
     const double g = coordB;
     const double b = (y - r * kR - g * kG) / kB;
-    return isBounded(b) ? Vec3{r, g, b} : none;
+    return isBounded(b) ? ColorVector{r, g, b} : none;
 }
 
-Vec3 lerpPoint(const Vec3& source, double t, const Vec3& target) {
+ColorVector lerpPoint(const ColorVector& source, double t, const ColorVector& target) {
     return {source[0] + (target[0] - source[0]) * t, source[1] + (target[1] - source[1]) * t,
             source[2] + (target[2] - source[2]) * t};
 }
 
 // The point between source and target whose `axis` coordinate is `coordinate`.
-Vec3 setCoordinate(const Vec3& source, double coordinate, const Vec3& target, int axis) {
+ColorVector setCoordinate(const ColorVector& source, double coordinate, const ColorVector& target,
+                          int axis) {
     const double t = (coordinate - source[axis]) / (target[axis] - source[axis]);
     return lerpPoint(source, t, target);
 }
 
 // The two vertices of the luminance plane's polygon on either side of the target hue.
-std::pair<Vec3, Vec3> bisectToSegment(double y, double targetHue) {
-    Vec3 left = none;
-    Vec3 right = none;
+std::pair<ColorVector, ColorVector> bisectToSegment(double y, double targetHue) {
+    ColorVector left = none;
+    ColorVector right = none;
     double leftHue = 0.0;
     double rightHue = 0.0;
     bool initialized = false;
     bool uncut = true;
     for (int n = 0; n < 12; ++n) {
-        const Vec3 mid = nthVertex(y, n);
+        const ColorVector mid = nthVertex(y, n);
         if (mid[0] < 0)
             continue;
         const double midHue = hueOf(mid);
@@ -197,7 +197,7 @@ std::pair<Vec3, Vec3> bisectToSegment(double y, double targetHue) {
     return {left, right};
 }
 
-Vec3 midpoint(const Vec3& a, const Vec3& b) {
+ColorVector midpoint(const ColorVector& a, const ColorVector& b) {
     return {(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0, (a[2] + b[2]) / 2.0};
 }
 
@@ -211,7 +211,7 @@ int criticalPlaneAbove(double x) {
 
 // The colour on the gamut's surface at luminance y nearest the target hue: narrows the segment
 // from bisectToSegment along each axis at the planes where an 8-bit code changes.
-Vec3 bisectToLimit(double y, double targetHue) {
+ColorVector bisectToLimit(double y, double targetHue) {
     auto [left, right] = bisectToSegment(y, targetHue);
     double leftHue = hueOf(left);
     for (int axis = 0; axis < 3; ++axis) {
@@ -230,7 +230,8 @@ Vec3 bisectToLimit(double y, double targetHue) {
             if (std::abs(rPlane - lPlane) <= 1)
                 break;
             const int mPlane = static_cast<int>(std::floor((lPlane + rPlane) / 2.0));
-            const Vec3 mid = setCoordinate(left, tables().criticalPlanes.at(mPlane), right, axis);
+            const ColorVector mid =
+                setCoordinate(left, tables().criticalPlanes.at(mPlane), right, axis);
             const double midHue = hueOf(mid);
             if (areInCyclicOrder(leftHue, targetHue, midHue)) {
                 right = mid;
@@ -245,8 +246,8 @@ Vec3 bisectToLimit(double y, double targetHue) {
     return midpoint(left, right);
 }
 
-// Newton's method on J for the exact hue and chroma; 0 when the answer is out of gamut.
-QRgb findResultByJ(double hueRadians, double chroma, double y) {
+// Newton's method on J for the exact hue and chroma; none when that colour is out of gamut.
+std::optional<QRgb> findResultByJ(double hueRadians, double chroma, double y) {
     const ViewingConditions& vc = ViewingConditions::standard();
     double j = std::sqrt(y) * 11.0;
     const double tInnerCoeff = 1.0 / std::pow(1.64 - std::pow(0.29, vc.n), 0.73);
@@ -267,37 +268,42 @@ QRgb findResultByJ(double hueRadians, double chroma, double y) {
         const double rA = (460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0;
         const double gA = (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0;
         const double bA = (460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0;
-        const Vec3 scaled = {inverseChromaticAdaptation(rA), inverseChromaticAdaptation(gA),
-                             inverseChromaticAdaptation(bA)};
-        const Vec3 linrgb = matrixMultiply(scaled, tables().linrgbFromScaledDiscount);
+        const ColorVector scaled = {inverseChromaticAdaptation(rA), inverseChromaticAdaptation(gA),
+                                    inverseChromaticAdaptation(bA)};
+        const ColorVector linrgb = matrixMultiply(scaled, tables().linrgbFromScaledDiscount);
         if (linrgb[0] < 0 || linrgb[1] < 0 || linrgb[2] < 0)
-            return 0;
+            return std::nullopt;
         const double fnj =
             yFromLinrgb[0] * linrgb[0] + yFromLinrgb[1] * linrgb[1] + yFromLinrgb[2] * linrgb[2];
         if (fnj <= 0)
-            return 0;
+            return std::nullopt;
         if (round == 4 || std::abs(fnj - y) < 0.002) {
             if (linrgb[0] > 100.01 || linrgb[1] > 100.01 || linrgb[2] > 100.01)
-                return 0;
+                return std::nullopt;
             return argbFromLinrgb(linrgb);
         }
         // Newton step, using J = 11 sqrt(Y) as the derivative's model.
         j = j - (fnj - y) * j / (2.0 * fnj);
     }
-    return 0;
+    return std::nullopt;
 }
 
-}  // namespace
-
-QRgb solveHctToArgb(double hue, double chroma, double tone) {
+// The in-gamut colour of that hue and tone with the most chroma up to `chroma`: solved
+// directly where the exact colour exists, else found on the gamut's surface.
+QRgb solveToArgb(double hue, double chroma, double tone) {
     if (chroma < 0.0001 || tone < 0.0001 || tone > 99.9999)
         return argbFromLstar(tone);
     const double hueRadians = sanitizeDegrees(hue) / 180.0 * pi;
     const double y = yFromLstar(tone);
-    // Every real answer is opaque, so 0 is free to mean "none".
-    if (const QRgb exact = findResultByJ(hueRadians, chroma, y); exact != 0)
-        return exact;
+    if (const std::optional<QRgb> exact = findResultByJ(hueRadians, chroma, y))
+        return *exact;
     return argbFromLinrgb(bisectToLimit(y, hueRadians));
+}
+
+}  // namespace
+
+Hct Hct::from(double hue, double chroma, double tone) {
+    return fromArgb(solveToArgb(hue, chroma, tone));
 }
 
 }  // namespace ostrune

@@ -29,8 +29,4 @@ private:
     double _tone = 0;
 };
 
-// The in-gamut colour closest to (hue, chroma, tone), found directly rather than by
-// searching over chroma.
-QRgb solveHctToArgb(double hue, double chroma, double tone);
-
 }  // namespace ostrune

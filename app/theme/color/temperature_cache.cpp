@@ -7,6 +7,8 @@
 
 namespace ostrune {
 
+using namespace color;
+
 TemperatureCache::TemperatureCache(const Hct& input) : _input(input) {
     _byHue.reserve(361);
     _tempByHue.reserve(361);
@@ -41,7 +43,7 @@ TemperatureCache::TemperatureCache(const Hct& input) : _input(input) {
 }
 
 double TemperatureCache::rawTemperature(const Hct& color) {
-    const Vec3 lab = labFromArgb(color.toArgb());
+    const ColorVector lab = labFromArgb(color.toArgb());
     const double hue = sanitizeDegrees(std::atan2(lab[2], lab[1]) * 180.0 / std::numbers::pi);
     const double chroma = std::sqrt(lab[1] * lab[1] + lab[2] * lab[2]);
     return -0.5 + 0.02 * std::pow(chroma, 1.07) *

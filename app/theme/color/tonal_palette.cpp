@@ -7,6 +7,8 @@
 
 namespace ostrune {
 
+using namespace color;
+
 namespace {
 
 bool isYellow(double hue) {
@@ -55,7 +57,7 @@ Hct findKeyColor(double hue, double chroma) {
 
 }  // namespace
 
-TonalPalette::TonalPalette(double hue, double chroma, const Hct& keyColor)
+TonalPalette::TonalPalette(double hue, double chroma, std::optional<Hct> keyColor)
     : _hue(hue), _chroma(chroma), _keyColor(keyColor) {}
 
 TonalPalette TonalPalette::fromArgb(QRgb argb) {
@@ -67,7 +69,13 @@ TonalPalette TonalPalette::fromHct(const Hct& hct) {
 }
 
 TonalPalette TonalPalette::fromHueAndChroma(double hue, double chroma) {
-    return TonalPalette(hue, chroma, findKeyColor(hue, chroma));
+    return TonalPalette(hue, chroma, std::nullopt);
+}
+
+const Hct& TonalPalette::keyColor() const {
+    if (!_keyColor)
+        _keyColor = findKeyColor(_hue, _chroma);
+    return *_keyColor;
 }
 
 QRgb TonalPalette::tone(double tone) const {

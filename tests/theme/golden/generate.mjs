@@ -68,8 +68,8 @@ const SEEDS = [
 ];
 
 const roles = new m.MaterialDynamicColors();
-function scheme(seed, variant, dark) {
-    return new VARIANTS[variant](m.Hct.fromInt(seed), dark, CONTRAST, SPEC);
+function scheme(seed, variant, dark, contrast = CONTRAST) {
+    return new VARIANTS[variant](m.Hct.fromInt(seed), dark, contrast, SPEC);
 }
 function roleArgb(name, s) {
     return roles[ORACLE_ROLE[name] ?? name]().getArgb(s);
@@ -103,9 +103,23 @@ function write(name, value) {
             }
         }
     }
+    // The app asks for level 0 only; the level is kept as a parameter, and the rules for two
+    // backgrounds and for less contrast act only at other levels.
+    const levels = [];
+    for (const seed of [0xFFD8C0C3, 0xFF0000FF]) {
+        for (const variant of ['tonalSpot', 'content', 'monochrome']) {
+            for (const dark of [false, true]) {
+                for (const level of [-1, 0.5, 1]) {
+                    const s = scheme(seed, variant, dark, level);
+                    levels.push([hex(seed), variant, dark ? 'dark' : 'light', level,
+                                 ROLES.map((r) => hex(roleArgb(r, s)))]);
+                }
+            }
+        }
+    }
     write('schemes.json', {
         oracle: ORACLE, spec: SPEC, contrast: CONTRAST,
-        roles: ROLES, cases,
+        roles: ROLES, cases, levels,
     });
 }
 
@@ -171,8 +185,10 @@ function write(name, value) {
 {
     const cases = [];
     for (const design of [0xFF4CAF50, 0xFFFF9800, 0xFF69F0AE]) {
+        // The presets, some differences under 30 degrees, and hues either side of 0 degrees.
         for (const source of [...SEEDS.slice(0, 7), 0xFF0000FF, 0xFFFF0000, 0xFF8BC34A,
-                              0xFFFFC107, 0xFF00E676, 0xFF4DB6AC, 0xFFFF5722]) {
+                              0xFFFFC107, 0xFF00E676, 0xFF4DB6AC, 0xFFFF5722, 0xFFB4416F,
+                              0xFFB4416E]) {
             const a = m.Hct.fromInt(design).hue;
             const b = m.Hct.fromInt(source).hue;
             cases.push([hex(design), hex(source), m.differenceDegrees(a, b),
