@@ -31,10 +31,7 @@ QRgb argbOf(const QJsonValue& value) {
 }
 
 QString hexOf(QRgb argb) {
-    return QStringLiteral("0x%1")
-        .arg(argb, 8, 16, QLatin1Char('0'))
-        .toUpper()
-        .replace(QStringLiteral("0X"), QStringLiteral("0x"));
+    return QStringLiteral("0x") + QString::number(argb, 16).rightJustified(8, u'0').toUpper();
 }
 
 }  // namespace ostrune::test

@@ -15,7 +15,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const ORACLE = '@material/material-color-utilities@0.4.0';
-const SPEC = '2021';
+const RULES = '2021';
 const CONTRAST = 0;
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -69,7 +69,7 @@ const SEEDS = [
 
 const roles = new m.MaterialDynamicColors();
 function scheme(seed, variant, dark, contrast = CONTRAST) {
-    return new VARIANTS[variant](m.Hct.fromInt(seed), dark, contrast, SPEC);
+    return new VARIANTS[variant](m.Hct.fromInt(seed), dark, contrast, RULES);
 }
 function roleArgb(name, s) {
     return roles[ORACLE_ROLE[name] ?? name]().getArgb(s);
@@ -118,7 +118,7 @@ function write(name, value) {
         }
     }
     write('schemes.json', {
-        oracle: ORACLE, spec: SPEC, contrast: CONTRAST,
+        oracle: ORACLE, rules: RULES, contrast: CONTRAST,
         roles: ROLES, cases, levels,
     });
 }
