@@ -104,7 +104,7 @@ struct ChannelE2E : ::testing::Test {
 
     json call(const std::string& method, const json& data = nullptr) {
         const std::string id = send(method, data);
-        if (!waitUntil([&] { return replyTo(id) != nullptr; }, std::chrono::seconds(5)))
+        if (!waitUntil([&] { return replyTo(id) != nullptr; }))
             return json();
         return *replyTo(id);
     }
