@@ -11,13 +11,13 @@
 #include <QFile>
 #include <functional>
 
+#include "../models/print.h"
 #include "common/app_path.h"
 #include "common/async.h"
-#include "net/network_http_client.h"
-#include "net/request.h"
 #include "common/utils.h"
 #include "loopback_http_server.h"
-#include "print.h"
+#include "net/network_http_client.h"
+#include "net/request.h"
 #include "run_task.h"
 #include "temp_home.h"
 #include "virtual_scheduler.h"
