@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <array>
 #include <functional>
 
@@ -14,6 +13,7 @@
 #include "net/request.h"
 #include "run_task.h"
 #include "virtual_scheduler.h"
+#include "wait_until.h"
 
 using namespace ostrune;
 using namespace std::chrono_literals;
@@ -21,21 +21,12 @@ using test::CannedReply;
 using test::LogCapture;
 using test::LoopbackHttpServer;
 using test::runTask;
+using test::waitUntil;
 
 namespace {
 
 constexpr qint64 kCap = 1000;
 const QByteArray kBrowser = kBrowserUserAgent;
-
-bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
 
 CannedReply json(const QByteArray& body, int delayMs = 0) {
     CannedReply reply{200, {{"Content-Type", "application/json"}}, body};
