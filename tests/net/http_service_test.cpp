@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <array>
-#include <functional>
 
 #include "log_capture.h"
 #include "loopback_http_server.h"
