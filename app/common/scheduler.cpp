@@ -3,25 +3,39 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTimer>
+#include <cstdio>
 #include <exception>
-
-#include "common/common_print.h"
 
 namespace ostrune {
 
 namespace {
 Scheduler* g_override = nullptr;
+UnhandledErrorReporter g_reporter;
+
+void reportUnhandled(const QString& text) {
+    if (g_reporter) {
+        g_reporter(text);
+        return;
+    }
+    const QByteArray line = (QStringLiteral("[APP] ") + text).toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
 }  // namespace
 
 void Scheduler::dispatch(const std::function<void()>& fn) {
     try {
         fn();
     } catch (const std::exception& e) {
-        commonPrint().log(QStringLiteral("Unhandled error: %1").arg(QString::fromUtf8(e.what())),
-                          LogLevel::error);
+        reportUnhandled(QStringLiteral("Unhandled error: %1").arg(QString::fromUtf8(e.what())));
     } catch (...) {
-        commonPrint().log(QStringLiteral("Unhandled error"), LogLevel::error);
+        reportUnhandled(QStringLiteral("Unhandled error"));
     }
+}
+
+void setUnhandledErrorReporter(UnhandledErrorReporter reporter) {
+    g_reporter = std::move(reporter);
 }
 
 Scheduler& scheduler() {

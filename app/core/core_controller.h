@@ -42,9 +42,6 @@ public:
     CoreController(const CoreController&) = delete;
     CoreController& operator=(const CoreController&) = delete;
 
-    // The one controller of the process; creating it creates the core service.
-    static CoreController& instance();
-
     // Copies the missing geo-data files, then initialises the core on the home directory.
     QCoro::Task<bool> init(int version);
     // Copies each geo-data file that home lacks and the assets hold; never overwrites.
@@ -101,8 +98,9 @@ private:
     QString _geoAssetsDir;
 };
 
-inline CoreController& coreController() {
-    return CoreController::instance();
-}
+// The process's core controller, which start-up installs; using it before fails.
+CoreController& coreController();
+// Installs the process's core controller (nullptr removes it). The caller keeps ownership.
+void setCoreController(CoreController* controller);
 
 }  // namespace ostrune
