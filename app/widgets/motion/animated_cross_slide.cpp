@@ -84,9 +84,10 @@ AnimatedCrossSlide::AnimatedCrossSlide(QWidget* firstChild, QWidget* secondChild
         updateGeometry();
         layoutChildren();
     });
+    _topIsSecond = secondOnTop();
+    _sizeFrom = _sizeTo = targetSize();  // it starts at its size, not growing into it
     applyTransforms();
     restack();
-    _sizeFrom = _sizeTo = targetSize();
 }
 
 AnimatedCrossSlide::~AnimatedCrossSlide() = default;
