@@ -154,7 +154,7 @@ protected:
     // Starts the stand-in core with script and waits for its connection.
     void startCore(const nlohmann::ordered_json& script = nlohmann::ordered_json::object()) {
         setScript(script);
-        ASSERT_EQ(runTask(service->preload()), QString());
+        ASSERT_EQ(runTask(service->preload()), std::nullopt);
         ASSERT_TRUE(controller->isCompleted());
     }
 

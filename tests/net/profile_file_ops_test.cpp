@@ -11,13 +11,13 @@
 #include <QFile>
 #include <functional>
 
+#include "../models/print.h"
 #include "common/app_path.h"
 #include "common/async.h"
-#include "net/network_http_client.h"
-#include "net/request.h"
 #include "common/utils.h"
 #include "loopback_http_server.h"
-#include "print.h"
+#include "net/network_http_client.h"
+#include "net/request.h"
 #include "run_task.h"
 #include "temp_home.h"
 #include "virtual_scheduler.h"
@@ -61,7 +61,7 @@ struct FakeValidator {
     QStringList paths;
     QList<QByteArray> contents;
     QList<mode_t> modes;
-    Completer<QString> never;
+    Completer<std::optional<QString>> never;
 
     ~FakeValidator() {
         // Lets a check that never answered end, so nothing is left suspended.
@@ -77,13 +77,13 @@ struct FakeValidator {
         modes.clear();
     }
 
-    QCoro::Task<QString> check(QString path) {
+    QCoro::Task<std::optional<QString>> check(QString path) {
         paths << path;
         contents << readAll(path);
         modes << modeOf(path);
         switch (answer) {
             case Answer::accept:
-                co_return QString();
+                co_return std::nullopt;
             case Answer::reject:
                 co_return reason;
             case Answer::fail:
@@ -91,7 +91,7 @@ struct FakeValidator {
             case Answer::silent:
                 co_return co_await never.future();
         }
-        co_return QString();
+        co_return std::nullopt;
     }
 
     ConfigValidator validator() {
