@@ -12,6 +12,7 @@
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/fade_boxes.h"
 #include "widgets/motion/frame_clock.h"
+#include "widgets/motion/snapshot_transform_host.h"
 
 using namespace ostrune;
 using namespace std::chrono_literals;
@@ -149,6 +150,37 @@ TEST_F(TransitionScreenshots, AnimatedCrossSlide) {
     EXPECT_EQ(frames[3].image.pixelColor(40, 64), kNew);
     // The size has followed the taller tile down past where the first one ended.
     EXPECT_EQ(frames[3].image.pixelColor(40, 110), kNew);
+}
+
+// Qt leaves opaque children out of what their parent paints; the hidden child must not punch
+// a hole into the picture, nor show through where the picture moved away.
+TEST(SnapshotOnScreen, AnOpaqueChildNeitherShowsNorCutsThePicture) {
+    QWidget window;
+    window.resize(200, 100);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* host = new SnapshotTransformHost;
+    layout->addWidget(host);
+    auto* child = new QWidget;
+    child->setAutoFillBackground(true);
+    QPalette palette = child->palette();
+    palette.setColor(QPalette::Window, kOld);
+    child->setPalette(palette);
+    child->setFixedSize(80, 80);
+    host->setChild(child, Qt::AlignCenter);
+    ASSERT_TRUE(test::showAndWaitExposed(&window));
+    const QImage before = test::grabFromScreen(&window);
+    EXPECT_EQ(before.pixelColor(70, 50), kOld);
+    const QColor background = before.pixelColor(2, 2);
+
+    host->setSnapshotTransform({.translation = QPointF(50, 0)});
+    const QImage moved = test::grabFromScreen(&window);
+    test::saveScreenshot("motion", "opaque_child_moved",
+                         test::strip({before, moved}, {"at rest", "moved 50"}));
+    EXPECT_EQ(moved.pixelColor(70, 50), background);
+    EXPECT_EQ(moved.pixelColor(130, 50), kOld)
+        << "inside the child's own place, covered by the picture";
+    EXPECT_EQ(moved.pixelColor(185, 50), kOld);
 }
 
 }  // namespace
