@@ -29,7 +29,8 @@ std::vector<double> realRoots(double a, double b, double c, double d) {
     const double q = (2 * b * b * b - 9 * a * b * c + 27 * a * a * d) / (27 * a * a * a);
     const double shift = -b / (3 * a);
     const double disc = q * q / 4 + p * p * p / 27;
-    if (std::abs(disc) < 1e-12 && p != 0) return {3 * q / p + shift, -3 * q / (2 * p) + shift};
+    if (std::abs(disc) < 1e-12 && p != 0)
+        return {3 * q / p + shift, -3 * q / (2 * p) + shift};
     if (disc > 0) {
         const double u = std::cbrt(-q / 2 + std::sqrt(disc)) + std::cbrt(-q / 2 - std::sqrt(disc));
         return {u + shift};
