@@ -163,6 +163,19 @@ TEST_F(PostFrameTest, RunInTheirOrderAndOnesAddedMeanwhileWaitAFrame) {
     EXPECT_EQ(order, QStringList({"a", "b", "c"}));
 }
 
+TEST_F(PostFrameTest, ACallbackMayCloseTheWindowMidFrame) {
+    FrameClock* frames = FrameClock::of(window.get());
+    (new AnimationController(window.get(), 300ms))->forward();
+    int later = 0;
+    frames->addPostFrameCallback([&] { window.reset(); });
+    frames->addPostFrameCallback([&] { ++later; });
+    advance(16);
+    EXPECT_FALSE(window);
+    EXPECT_EQ(later, 0) << "the rest of a gone window's frame is dropped";
+    advance(100);
+    EXPECT_EQ(clock.pendingCount(), 0);
+}
+
 TEST_F(PostFrameTest, OneClockPerWindow) {
     auto* nested = new QWidget(new QWidget(window.get()));
     QWidget other;

@@ -91,17 +91,23 @@ void FrameClock::tick() {
     if (_stopped)
         return;
     const qint64 time = now();
-    // A controller may end, or delete others, while it ticks: walk a copy, skip the departed.
+    // Whatever runs here may end controllers, delete others or close the window itself.
+    const QPointer<FrameClock> self(this);
     const auto controllers = _controllers;
     for (AnimationController* controller : controllers) {
         if (std::find(_controllers.begin(), _controllers.end(), controller) != _controllers.end()) {
             controller->tick(time);
         }
+        if (!self)
+            return;
     }
     layoutPass();
     auto callbacks = std::exchange(_postFrameCallbacks, {});
-    for (auto& fn : callbacks)
+    for (auto& fn : callbacks) {
         fn();
+        if (!self)
+            return;
+    }
     if (_repaintRequested) {
         _repaintRequested = false;
         _window->update();
