@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QStringList>
 #include <functional>
@@ -21,10 +20,12 @@
 #include "run_task.h"
 #include "temp_home.h"
 #include "virtual_scheduler.h"
+#include "wait_until.h"
 
 using namespace ostrune;
 using namespace std::chrono_literals;
 using test::runTask;
+using test::waitUntil;
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -53,16 +54,6 @@ public:
         return methods;
     }
 };
-
-bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
 
 QByteArray frame(int type, const QByteArray& payload = {}) {
     return QByteArray(1, char(type)) + payload;

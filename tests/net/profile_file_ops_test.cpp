@@ -6,21 +6,21 @@
 
 #include <sys/stat.h>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <functional>
 
-#include "../models/print.h"
 #include "common/app_path.h"
 #include "common/async.h"
 #include "common/utils.h"
 #include "loopback_http_server.h"
 #include "net/network_http_client.h"
 #include "net/request.h"
+#include "print.h"
 #include "run_task.h"
 #include "temp_home.h"
 #include "virtual_scheduler.h"
+#include "wait_until.h"
 
 namespace ostrune {
 namespace {
@@ -29,18 +29,9 @@ using namespace std::chrono_literals;
 using test::CannedReply;
 using test::LoopbackHttpServer;
 using test::runTask;
+using test::waitUntil;
 
 constexpr qint64 kCap = 64 * 1024;
-
-bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
