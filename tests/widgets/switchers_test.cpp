@@ -1,4 +1,5 @@
 #include <QPointer>
+#include <functional>
 
 #include "motion_fixture.h"
 #include "theme/motion/curves.h"
@@ -66,6 +67,29 @@ TEST_F(SwitcherTest, TwoQuickReplacementsLeaveTwoOutgoingUnderTheNewest) {
     EXPECT_TRUE(b.isNull());
     EXPECT_TRUE(box->outgoingChildren().isEmpty());
     EXPECT_FALSE(box->hostOf(c)->showsSnapshot());
+}
+
+TEST_F(SwitcherTest, EverySwitcherEndsWithTheNewChildLiveAndTheOldOneGone) {
+    const std::function<AnimatedSwitcher*()> makers[] = {
+        [] { return new FadeBox; },
+        [] { return new FadeScaleBox; },
+        [] { return new FadeRotationScaleBox; },
+        [] { return new FadeThroughBox; },
+    };
+    for (const auto& make : makers) {
+        auto* box = add(make());
+        QPointer<QWidget> a = new Swatch(Qt::red);
+        auto* b = new Swatch(Qt::blue);
+        box->setChild(a, "a");
+        box->setChild(b, "b");
+        EXPECT_TRUE(box->hostOf(b)->showsSnapshot()) << box->metaObject()->className();
+        advance(300 + 32);
+        EXPECT_TRUE(a.isNull()) << box->metaObject()->className();
+        EXPECT_FALSE(box->hostOf(b)->showsSnapshot()) << box->metaObject()->className();
+        EXPECT_TRUE(box->hostOf(b)->snapshotTransform().isIdentity());
+        EXPECT_EQ(clock.pendingCount(), 0);
+        delete box;
+    }
 }
 
 TEST_F(SwitcherTest, OvershootingCurvesNeverCarryOpacityOutOfRange) {

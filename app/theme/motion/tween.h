@@ -9,14 +9,15 @@
 
 namespace ostrune {
 
+// Weighted so that t = 0 and t = 1 give a and b exactly: a transition at rest is the identity.
 inline double lerpValue(double a, double b, double t) {
-    return a + (b - a) * t;
+    return a * (1.0 - t) + b * t;
 }
 inline QPointF lerpValue(const QPointF& a, const QPointF& b, double t) {
-    return a + (b - a) * t;
+    return a * (1.0 - t) + b * t;
 }
 inline QSizeF lerpValue(const QSizeF& a, const QSizeF& b, double t) {
-    return a + (b - a) * t;
+    return a * (1.0 - t) + b * t;
 }
 // Edge by edge, so a rectangle can grow from any side.
 QRectF lerpValue(const QRectF& a, const QRectF& b, double t);
