@@ -39,12 +39,15 @@ void setUnhandledErrorReporter(UnhandledErrorReporter reporter) {
 }
 
 Scheduler& scheduler() {
-    if (g_override) return *g_override;
+    if (g_override)
+        return *g_override;
     static RealScheduler real;
     return real;
 }
 
-void setScheduler(Scheduler* s) { g_override = s; }
+void setScheduler(Scheduler* s) {
+    g_override = s;
+}
 
 struct RealScheduler::Impl {
     QElapsedTimer elapsed;
@@ -52,10 +55,13 @@ struct RealScheduler::Impl {
     QHash<TimerId, QTimer*> timers;
 };
 
-RealScheduler::RealScheduler() : _d(new Impl) { _d->elapsed.start(); }
+RealScheduler::RealScheduler() : _d(new Impl) {
+    _d->elapsed.start();
+}
 
 RealScheduler::~RealScheduler() {
-    for (QTimer* t : std::as_const(_d->timers)) delete t;
+    for (QTimer* t : std::as_const(_d->timers))
+        delete t;
     delete _d;
 }
 
@@ -67,7 +73,8 @@ Scheduler::TimerId RealScheduler::schedule(Duration delay, std::function<void()>
     QObject::connect(timer, &QTimer::timeout, timer, [this, id, fn = std::move(fn)] {
         QTimer* t = _d->timers.take(id);
         dispatch(fn);
-        if (t) t->deleteLater();
+        if (t)
+            t->deleteLater();
     });
     _d->timers.insert(id, timer);
     timer->start(std::max<qint64>(0, delay.count()));
@@ -81,10 +88,16 @@ void RealScheduler::cancel(TimerId id) {
     }
 }
 
-bool RealScheduler::isPending(TimerId id) const { return _d->timers.contains(id); }
+bool RealScheduler::isPending(TimerId id) const {
+    return _d->timers.contains(id);
+}
 
-qint64 RealScheduler::monotonicMs() const { return _d->elapsed.elapsed(); }
+qint64 RealScheduler::monotonicMs() const {
+    return _d->elapsed.elapsed();
+}
 
-QDateTime RealScheduler::now() const { return QDateTime::currentDateTime(); }
+QDateTime RealScheduler::now() const {
+    return QDateTime::currentDateTime();
+}
 
 }  // namespace ostrune

@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "common/common_print.h"
+#include "models/record_json.h"
 #include "storage/old_to_now.h"
 #include "storage/preferences.h"
-#include "models/record_json.h"
 
 namespace ostrune {
 

@@ -4,10 +4,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include "storage/preferences.h"
 #include "models/config.h"
 #include "models/json_value.h"
 #include "models/migration_data.h"
+#include "storage/preferences.h"
 
 namespace ostrune {
 

@@ -6,10 +6,10 @@
 #include <stdexcept>
 
 #include "common/common_print.h"
-#include "storage/credential_store.h"
 #include "common/file_ext.h"
 #include "common/worker_task.h"
 #include "models/record_json.h"
+#include "storage/credential_store.h"
 
 namespace ostrune {
 
