@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+#include <ostream>
+
+#include "rx/rx.h"
+
+QT_BEGIN_NAMESPACE
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace ostrune::test {
+
+// Runs the posted work of the current event-loop turn: the container's deferred disposals.
+inline void endOfTurn() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+// Counts the changes announced to one listener while it lives.
+template <typename L>
+class Told {
+public:
+    Told(rx::Container& container, const L& listenable)
+        : _subscription(container.listen(listenable, [this](const auto&) { ++_count; })) {}
+    int count() const { return _count; }
+
+private:
+    int _count = 0;
+    rx::Subscription<typename L::Value> _subscription;
+};
+
+}  // namespace ostrune::test
