@@ -1,7 +1,5 @@
 #include "providers/settings.h"
 
-#include <memory>
-
 namespace ostrune {
 
 namespace {
@@ -53,24 +51,20 @@ const rx::NotifierProvider<ExcludeSSIDs> excludeSSIDsProvider{"excludeSSIDsProvi
 const rx::Provider<Config> configProvider{"configProvider", joinSettings};
 
 std::vector<rx::Override> buildConfigOverrides(const Config& config) {
-    const auto seed = std::make_shared<const Config>(config);
-    const auto from = [&seed](const auto& provider, auto field) {
-        return provider.overrideWithBuild([seed, field](rx::Ref&) { return (*seed).*field; });
-    };
     return {
-        from(appSettingProvider, &Config::appSettingProps),
-        from(windowSettingProvider, &Config::windowProps),
-        from(vpnSettingProvider, &Config::vpnProps),
-        from(networkSettingProvider, &Config::networkProps),
-        from(themeSettingProvider, &Config::themeProps),
-        from(currentProfileIdProvider, &Config::currentProfileId),
-        from(davSettingProvider, &Config::davProps),
-        from(overrideDnsProvider, &Config::overrideDns),
-        from(hotKeyActionsProvider, &Config::hotKeyActions),
-        from(proxiesStyleSettingProvider, &Config::proxiesStyleProps),
-        from(patchClashConfigProvider, &Config::patchClashConfig),
-        from(beginnerHomeProvider, &Config::beginnerHomeProps),
-        from(excludeSSIDsProvider, &Config::excludeSSIDs),
+        appSettingProvider.overrideWithState(config.appSettingProps),
+        windowSettingProvider.overrideWithState(config.windowProps),
+        vpnSettingProvider.overrideWithState(config.vpnProps),
+        networkSettingProvider.overrideWithState(config.networkProps),
+        themeSettingProvider.overrideWithState(config.themeProps),
+        currentProfileIdProvider.overrideWithState(config.currentProfileId),
+        davSettingProvider.overrideWithState(config.davProps),
+        overrideDnsProvider.overrideWithState(config.overrideDns),
+        hotKeyActionsProvider.overrideWithState(config.hotKeyActions),
+        proxiesStyleSettingProvider.overrideWithState(config.proxiesStyleProps),
+        patchClashConfigProvider.overrideWithState(config.patchClashConfig),
+        beginnerHomeProvider.overrideWithState(config.beginnerHomeProps),
+        excludeSSIDsProvider.overrideWithState(config.excludeSSIDs),
     };
 }
 

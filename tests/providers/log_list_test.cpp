@@ -51,17 +51,23 @@ TEST_F(LogListTest, LinesWrittenDuringBuildsAndAnnouncementsFollowInOrder) {
         seenDuringBuild->append(ref.read(logsProvider).size());
         return ref.watch(sortNumProvider) * 2;
     });
+    // Each list the log view would be shown, as it is announced.
+    QList<qsizetype> shown;
+    auto view =
+        container->listen(logsProvider, [&](const FixedList<Log>& logs) { shown << logs.size(); });
     commonPrint().log("before");
     std::optional<rx::Subscription<qint64>> sub;
     EXPECT_NO_THROW(sub = container->listen(noisy, [](qint64 value) {
         commonPrint().log(QStringLiteral("noisy is %1").arg(value));
     }));
+    EXPECT_EQ(shown, QList<qsizetype>({1, 2}));  // the build's line, as soon as it is over
     EXPECT_NO_THROW(container->read(sortNumProvider.notifier())->add());
     commonPrint().log("after", LogLevel::warning);
 
     EXPECT_EQ(lines(), QStringList({"[APP] before", "[APP] building", "[APP] building",
                                     "[APP] noisy is 2", "[APP] after"}));
     EXPECT_EQ(*seenDuringBuild, QList<qsizetype>({1, 2}));
+    EXPECT_EQ(shown, QList<qsizetype>({1, 2, 3, 4, 5}));
     const Log last = container->read(logsProvider).list().last();
     EXPECT_EQ(last.logLevel, LogLevel::warning);
     EXPECT_EQ(last.dateTime, "2026-01-15 10:00:00");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
 #include <functional>
 
 #include "providers/runtime.h"
@@ -34,6 +35,17 @@ Config storedConfig() {
 
 TEST(SettingsSeedTest, EachNotifierStartsFromItsGroup) {
     const Config stored = storedConfig();
+    QStringList order;
+    for (const rx::Override& o : buildConfigOverrides(stored))
+        order << o.entry().key.id->name;
+    EXPECT_EQ(
+        order,
+        QStringList({"appSettingProvider", "windowSettingProvider", "vpnSettingProvider",
+                     "networkSettingProvider", "themeSettingProvider", "currentProfileIdProvider",
+                     "davSettingProvider", "overrideDnsProvider", "hotKeyActionsProvider",
+                     "proxiesStyleSettingProvider", "patchClashConfigProvider",
+                     "beginnerHomeProvider", "excludeSSIDsProvider"}));
+
     rx::Container seeded(buildConfigOverrides(stored));
     EXPECT_EQ(seeded.read(currentProfileIdProvider), 42);
     EXPECT_EQ(seeded.read(davSettingProvider), stored.davProps);
