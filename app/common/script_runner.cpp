@@ -126,11 +126,11 @@ public:
             fail(exception);
         keep(result);
 
+        // Only a map is a configuration; anything else, a forgotten return included, fails
+        // rather than passing the configuration on untouched.
         switch (JSValueGetType(_ctx, result)) {
-            case kJSTypeUndefined:
-            case kJSTypeNull:
-            case kJSTypeNumber:
-                return config;
+            case kJSTypeObject:
+                return readObject(result, promisePrototype);
             case kJSTypeString: {
                 const std::string text =
                     JsString(JSValueToStringCopy(_ctx, result, nullptr)).utf8();
@@ -138,10 +138,18 @@ public:
                     throw ScriptError(text);
                 throw ScriptError(notAMap("a text"));
             }
-            case kJSTypeObject:
-                return readObject(result, promisePrototype);
+            case kJSTypeUndefined:
+                throw ScriptError(notAMap("undefined"));
+            case kJSTypeNull:
+                throw ScriptError(notAMap("null"));
+            case kJSTypeNumber:
+                throw ScriptError(notAMap("a number"));
             case kJSTypeBoolean:
                 throw ScriptError(notAMap("a boolean"));
+            case kJSTypeSymbol:
+                throw ScriptError(notAMap("a symbol"));
+            case kJSTypeBigInt:
+                throw ScriptError(notAMap("a BigInt"));
             default:
                 throw ScriptError(notAMap("a value of another kind"));
         }
@@ -291,9 +299,10 @@ Outcome evaluate(const QString& script, Json config, std::chrono::milliseconds l
 
 QCoro::Task<Json> evaluateOnWorker(QString script, Json config, std::chrono::milliseconds limit) {
     // A closure built inside a co_await expression is destroyed twice by GCC 12: name the task.
-    auto run = runOnWorker([script = std::move(script), config = std::move(config), limit]() mutable {
-        return evaluate(script, std::move(config), limit);
-    });
+    auto run =
+        runOnWorker([script = std::move(script), config = std::move(config), limit]() mutable {
+            return evaluate(script, std::move(config), limit);
+        });
     Outcome outcome = co_await std::move(run);
     if (!outcome.value)
         throw ScriptError(outcome.error);

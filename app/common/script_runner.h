@@ -20,10 +20,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Calls the function "main" that script defines with config and gives the map it returns (or
-// config itself when main returns null, undefined or a number). Sets "proxy-providers" of the
-// caller's config to an empty map first when it is missing or null. Each run gets a fresh
-// JavaScript context on a worker thread, with only the engine's standard objects and console.
+// Calls the function "main" that script defines with config and gives the map it returns. Any
+// other result fails with ScriptError: a text that begins with "ERROR:" with that text, the rest
+// with a text naming what main returned. Sets "proxy-providers" of the caller's config to an
+// empty map first when it is missing or null. Each run gets a fresh JavaScript context on a
+// worker thread, with only the engine's standard objects and console.
 QCoro::Task<nlohmann::ordered_json> handleEvaluate(
     const QString& script, nlohmann::ordered_json& config,
     std::chrono::milliseconds timeLimit = kScriptTimeLimit);

@@ -78,7 +78,36 @@ Json parseText(const QString& text) {
     return Json::parse(text.toStdString());
 }
 
+// The wire's empty text for success becomes none; any other text is the core's error.
+std::optional<QString> errorOrNone(const QString& text) {
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<Traffic> trafficOf(const QString& text) {
+    if (text.isEmpty())
+        return std::nullopt;
+    return Traffic::fromJson(parseText(text));
+}
+
+// Called from a catch block: the failure in flight, as the failure of method. One that already
+// names an operation keeps its name (init fails as initGeo when the copy fails).
+[[noreturn]] void failAs(const char* method) {
+    const std::exception_ptr failure = std::current_exception();
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CoreOperationError&) {
+        throw;
+    } catch (...) {
+    }
+    throw CoreOperationError(QLatin1String(method), errorText(failure));
+}
+
 }  // namespace
+
+CoreOperationError::CoreOperationError(QString method, const QString& message)
+    : std::runtime_error(message.toStdString()), _method(std::move(method)) {}
 
 CoreController::CoreController(CoreService& service, QString geoAssetsDir)
     : _interface(service), _geoAssetsDir(std::move(geoAssetsDir)) {}
@@ -90,11 +119,17 @@ CoreController& CoreController::instance() {
 }
 
 QCoro::Task<bool> CoreController::init(int version) {
-    co_await initGeo();
-    const QString home = appPath().homeDirPath();
-    // Not built inside the co_await: GCC 12 destroys such temporaries twice.
-    const InitParams params{home, version};
-    co_return co_await _interface.initClash(params);
+    try {
+        QCoro::Task<> copying = initGeo();
+        co_await std::move(copying);
+        const QString home = appPath().homeDirPath();
+        // Not built inside the co_await: GCC 12 destroys such temporaries twice.
+        const InitParams params{home, version};
+        QCoro::Task<bool> reply = _interface.initClash(params);
+        co_return co_await std::move(reply);
+    } catch (...) {
+        failAs("init");
+    }
 }
 
 QCoro::Task<> CoreController::initGeo() {
@@ -110,91 +145,154 @@ QCoro::Task<> CoreController::initGeo() {
     }
     if (!failure)
         co_return;
-    commonPrint().log(QStringLiteral("Failed to initialize geo data: ") + errorText(failure),
-                      LogLevel::error);
-    std::rethrow_exception(failure);
+    const QString reason = errorText(failure);
+    commonPrint().log(QStringLiteral("Failed to initialize geo data: ") + reason, LogLevel::error);
+    throw CoreOperationError(QStringLiteral("initGeo"), reason);
 }
 
 QCoro::Task<bool> CoreController::isInit() {
-    return _interface.getIsInit();
+    try {
+        QCoro::Task<bool> reply = _interface.getIsInit();
+        co_return co_await std::move(reply);
+    } catch (...) {
+        failAs("isInit");
+    }
 }
 
 QCoro::Task<QList<Group>> CoreController::getProxiesGroups(QString testUrl, DelayMap delayMap,
                                                            QMap<QString, QString> selectedMap,
                                                            ProxiesSortType sortType) {
-    ComputeGroupsState state;
-    state.proxiesData = co_await _interface.getProxies();
-    state.sortType = sortType;
-    state.delayMap = std::move(delayMap);
-    state.selectedMap = std::move(selectedMap);
-    state.defaultTestUrl = std::move(testUrl);
-    co_return co_await toGroupsTask(std::move(state));
+    try {
+        ComputeGroupsState state;
+        QCoro::Task<ProxiesData> reply = _interface.getProxies();
+        state.proxiesData = co_await std::move(reply);
+        state.sortType = sortType;
+        state.delayMap = std::move(delayMap);
+        state.selectedMap = std::move(selectedMap);
+        state.defaultTestUrl = std::move(testUrl);
+        QCoro::Task<QList<Group>> grouping = toGroupsTask(std::move(state));
+        co_return co_await std::move(grouping);
+    } catch (...) {
+        failAs("getProxiesGroups");
+    }
 }
 
 QCoro::Task<Json> CoreController::getConfig(qint64 profileId) {
-    const Result<JsonValue> result =
-        co_await _interface.getConfig(appPath().getProfilePath(profileId));
-    if (!result.isSuccess())
-        throw std::runtime_error(result.message.toStdString());
-    const Json data = result.data ? result.data->json() : Json();
-    if (!data.is_object())
-        throw CoreReplyError(QStringLiteral("getConfig: the core replied %1 where an object was "
-                                            "expected")
-                                 .arg(jsonText(data))
-                                 .toStdString());
-    Json config = data;
-    const auto rule = config.find("rule");
-    config["rules"] = rule == config.end() ? Json() : *rule;
-    config.erase("rule");
-    co_return config;
+    try {
+        QCoro::Task<Result<JsonValue>> reply =
+            _interface.getConfig(appPath().getProfilePath(profileId));
+        const Result<JsonValue> result = co_await std::move(reply);
+        if (!result.isSuccess())
+            throw CoreOperationError(QStringLiteral("getConfig"), result.message);
+        const Json data = result.data ? result.data->json() : Json();
+        if (!data.is_object())
+            throw CoreOperationError(
+                QStringLiteral("getConfig"),
+                QStringLiteral("getConfig: the core replied %1 where an object was expected")
+                    .arg(jsonText(data)));
+        Json config = data;
+        const auto rule = config.find("rule");
+        config["rules"] = rule == config.end() ? Json() : *rule;
+        config.erase("rule");
+        co_return config;
+    } catch (...) {
+        failAs("getConfig");
+    }
 }
 
-QCoro::Task<QString> CoreController::validateConfig(QString path) {
-    return _interface.validateConfig(std::move(path));
+QCoro::Task<std::optional<QString>> CoreController::validateConfig(QString path) {
+    try {
+        QCoro::Task<QString> reply = _interface.validateConfig(std::move(path));
+        co_return errorOrNone(co_await std::move(reply));
+    } catch (...) {
+        failAs("validateConfig");
+    }
 }
 
-QCoro::Task<QString> CoreController::validateConfigWithData(QString text) {
-    const QString path = appPath().tempFilePath();
-    FileExt::safeWriteAsString(path, text);
+QCoro::Task<std::optional<QString>> CoreController::validateConfigWithData(QString text) {
     std::exception_ptr failure;
+    QString path;
     QString result;
     try {
-        result = co_await _interface.validateConfig(path);
+        path = appPath().tempFilePath();
+        FileExt::safeWriteAsString(path, text);
+        QCoro::Task<QString> reply = _interface.validateConfig(path);
+        result = co_await std::move(reply);
     } catch (...) {
         failure = std::current_exception();
     }
-    FileSystemEntityExt::safeDelete(path);
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return result;
+    try {
+        if (!path.isEmpty())
+            FileSystemEntityExt::safeDelete(path);
+    } catch (...) {
+        // The first failure is the one worth reporting.
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (...) {
+            failAs("validateConfigWithData");
+        }
+    }
+    co_return errorOrNone(result);
 }
 
-QCoro::Task<QString> CoreController::updateConfig(UpdateParams params) {
-    return _interface.updateConfig(std::move(params));
+QCoro::Task<std::optional<QString>> CoreController::updateConfig(UpdateParams params) {
+    try {
+        QCoro::Task<QString> reply = _interface.updateConfig(std::move(params));
+        co_return errorOrNone(co_await std::move(reply));
+    } catch (...) {
+        failAs("updateConfig");
+    }
 }
 
-QCoro::Task<QString> CoreController::setupConfig(SetupParams params) {
-    return _interface.setupConfig(std::move(params));
+QCoro::Task<std::optional<QString>> CoreController::setupConfig(SetupParams params) {
+    try {
+        QCoro::Task<QString> reply = _interface.setupConfig(std::move(params));
+        co_return errorOrNone(co_await std::move(reply));
+    } catch (...) {
+        failAs("setupConfig");
+    }
 }
 
-QCoro::Task<QString> CoreController::changeProxy(ChangeProxyParams params) {
-    return _interface.changeProxy(std::move(params));
+QCoro::Task<std::optional<QString>> CoreController::changeProxy(ChangeProxyParams params) {
+    try {
+        QCoro::Task<QString> reply = _interface.changeProxy(std::move(params));
+        co_return errorOrNone(co_await std::move(reply));
+    } catch (...) {
+        failAs("changeProxy");
+    }
 }
 
 QCoro::Task<Delay> CoreController::getDelay(QString testUrl, QString proxyName) {
-    const QString text =
-        co_await _interface.asyncTestDelay(std::move(testUrl), std::move(proxyName));
-    co_return Delay::fromJson(parseText(text));
+    try {
+        QCoro::Task<QString> reply =
+            _interface.asyncTestDelay(std::move(testUrl), std::move(proxyName));
+        const QString text = co_await std::move(reply);
+        co_return Delay::fromJson(parseText(text));
+    } catch (...) {
+        failAs("getDelay");
+    }
 }
 
-QCoro::Task<Traffic> CoreController::getTraffic(bool onlyStatisticsProxy) {
-    const QString text = co_await _interface.getTraffic(onlyStatisticsProxy);
-    co_return text.isEmpty() ? Traffic{} : Traffic::fromJson(parseText(text));
+QCoro::Task<std::optional<Traffic>> CoreController::getTraffic(bool onlyStatisticsProxy) {
+    try {
+        QCoro::Task<QString> reply = _interface.getTraffic(onlyStatisticsProxy);
+        co_return trafficOf(co_await std::move(reply));
+    } catch (...) {
+        failAs("getTraffic");
+    }
 }
 
-QCoro::Task<Traffic> CoreController::getTotalTraffic(bool onlyStatisticsProxy) {
-    const QString text = co_await _interface.getTotalTraffic(onlyStatisticsProxy);
-    co_return text.isEmpty() ? Traffic{} : Traffic::fromJson(parseText(text));
+QCoro::Task<std::optional<Traffic>> CoreController::getTotalTraffic(bool onlyStatisticsProxy) {
+    try {
+        QCoro::Task<QString> reply = _interface.getTotalTraffic(onlyStatisticsProxy);
+        co_return trafficOf(co_await std::move(reply));
+    } catch (...) {
+        failAs("getTotalTraffic");
+    }
 }
 
 void CoreController::resetTraffic() {
@@ -202,68 +300,117 @@ void CoreController::resetTraffic() {
 }
 
 QCoro::Task<QList<TrackerInfo>> CoreController::getConnections() {
-    const QString text = co_await _interface.getConnections();
-    QList<TrackerInfo> connections;
-    if (text.isEmpty())
+    try {
+        QCoro::Task<QString> reply = _interface.getConnections();
+        const QString text = co_await std::move(reply);
+        QList<TrackerInfo> connections;
+        if (text.isEmpty())
+            co_return connections;
+        const Json data = parseText(text);
+        if (!data.is_object())
+            throw std::invalid_argument(
+                QStringLiteral("getConnections: the core replied %1 where an object was expected")
+                    .arg(jsonText(data))
+                    .toStdString());
+        const auto list = data.find("connections");
+        if (list == data.end() || list->is_null())
+            co_return connections;
+        if (!list->is_array())
+            throw std::invalid_argument(
+                QStringLiteral("getConnections: \"connections\" is %1, not a list")
+                    .arg(jsonText(*list))
+                    .toStdString());
+        for (const Json& connection : *list)
+            connections.append(TrackerInfo::fromJson(connection));
         co_return connections;
-    const Json data = parseText(text);
-    if (!data.is_object())
-        throw CoreReplyError(QStringLiteral("getConnections: the core replied %1 where an object "
-                                            "was expected")
-                                 .arg(jsonText(data))
-                                 .toStdString());
-    const auto list = data.find("connections");
-    if (list == data.end() || list->is_null())
-        co_return connections;
-    if (!list->is_array())
-        throw CoreReplyError(QStringLiteral("getConnections: \"connections\" is %1, not a list")
-                                 .arg(jsonText(*list))
-                                 .toStdString());
-    for (const Json& connection : *list)
-        connections.append(TrackerInfo::fromJson(connection));
-    co_return connections;
+    } catch (...) {
+        failAs("getConnections");
+    }
 }
 
 QCoro::Task<bool> CoreController::closeConnections() {
-    return _interface.closeConnections();
+    try {
+        QCoro::Task<bool> reply = _interface.closeConnections();
+        co_return co_await std::move(reply);
+    } catch (...) {
+        failAs("closeConnections");
+    }
 }
 
 QCoro::Task<bool> CoreController::resetConnections() {
-    return _interface.resetConnections();
+    try {
+        QCoro::Task<bool> reply = _interface.resetConnections();
+        co_return co_await std::move(reply);
+    } catch (...) {
+        failAs("resetConnections");
+    }
 }
 
 QCoro::Task<> CoreController::closeConnection(QString id) {
-    co_await _interface.closeConnection(std::move(id));
+    try {
+        QCoro::Task<bool> reply = _interface.closeConnection(std::move(id));
+        co_await std::move(reply);
+    } catch (...) {
+        failAs("closeConnection");
+    }
 }
 
 QCoro::Task<QList<ExternalProvider>> CoreController::getExternalProviders() {
-    const QString text = co_await _interface.getExternalProviders();
-    QList<ExternalProvider> providers;
-    if (text.isEmpty())
+    try {
+        QCoro::Task<QString> reply = _interface.getExternalProviders();
+        const QString text = co_await std::move(reply);
+        QList<ExternalProvider> providers;
+        if (text.isEmpty())
+            co_return providers;
+        QCoro::Task<Json> decoding = StringExtension::commonToJSON(text, JsonKind::array);
+        const Json list = co_await std::move(decoding);
+        for (const Json& provider : list)
+            providers.append(ExternalProvider::fromJson(provider));
         co_return providers;
-    const Json list = co_await StringExtension::commonToJSON(text, JsonKind::array);
-    for (const Json& provider : list)
-        providers.append(ExternalProvider::fromJson(provider));
-    co_return providers;
+    } catch (...) {
+        failAs("getExternalProviders");
+    }
 }
 
 QCoro::Task<std::optional<ExternalProvider>> CoreController::getExternalProvider(QString name) {
-    const QString text = co_await _interface.getExternalProvider(std::move(name));
-    if (text.isEmpty())
-        co_return std::nullopt;
-    co_return ExternalProvider::fromJson(parseText(text));
+    try {
+        QCoro::Task<QString> reply = _interface.getExternalProvider(std::move(name));
+        const QString text = co_await std::move(reply);
+        if (text.isEmpty())
+            co_return std::nullopt;
+        co_return ExternalProvider::fromJson(parseText(text));
+    } catch (...) {
+        failAs("getExternalProvider");
+    }
 }
 
-QCoro::Task<QString> CoreController::updateExternalProvider(QString name) {
-    return _interface.updateExternalProvider(std::move(name));
+QCoro::Task<std::optional<QString>> CoreController::updateExternalProvider(QString name) {
+    try {
+        QCoro::Task<QString> reply = _interface.updateExternalProvider(std::move(name));
+        co_return errorOrNone(co_await std::move(reply));
+    } catch (...) {
+        failAs("updateExternalProvider");
+    }
 }
 
-QCoro::Task<QString> CoreController::sideLoadExternalProvider(QString providerName, QString data) {
-    return _interface.sideLoadExternalProvider(std::move(providerName), std::move(data));
+QCoro::Task<std::optional<QString>> CoreController::sideLoadExternalProvider(QString providerName,
+                                                                             QString data) {
+    try {
+        QCoro::Task<QString> reply =
+            _interface.sideLoadExternalProvider(std::move(providerName), std::move(data));
+        co_return errorOrNone(co_await std::move(reply));
+    } catch (...) {
+        failAs("sideLoadExternalProvider");
+    }
 }
 
-QCoro::Task<QString> CoreController::updateGeoData(UpdateGeoDataParams params) {
-    return _interface.updateGeoData(std::move(params));
+QCoro::Task<std::optional<QString>> CoreController::updateGeoData(UpdateGeoDataParams params) {
+    try {
+        QCoro::Task<QString> reply = _interface.updateGeoData(std::move(params));
+        co_return errorOrNone(co_await std::move(reply));
+    } catch (...) {
+        failAs("updateGeoData");
+    }
 }
 
 void CoreController::startLog() {
@@ -275,53 +422,99 @@ void CoreController::stopLog() {
 }
 
 QCoro::Task<bool> CoreController::startListener() {
-    return _interface.startListener();
+    try {
+        QCoro::Task<bool> reply = _interface.startListener();
+        co_return co_await std::move(reply);
+    } catch (...) {
+        failAs("startListener");
+    }
 }
 
 QCoro::Task<bool> CoreController::stopListener() {
-    return _interface.stopListener();
+    try {
+        QCoro::Task<bool> reply = _interface.stopListener();
+        co_return co_await std::move(reply);
+    } catch (...) {
+        failAs("stopListener");
+    }
 }
 
-QCoro::Task<qint64> CoreController::getMemory() {
-    const QString text = co_await _interface.getMemory();
-    if (text.isEmpty())
-        co_return 0;
-    bool ok = false;
-    const qint64 bytes = text.toLongLong(&ok);
-    if (!ok)
-        throw std::invalid_argument(
-            QStringLiteral("FormatException: not a number: %1").arg(text).toStdString());
-    co_return bytes;
+QCoro::Task<std::optional<qint64>> CoreController::getMemory() {
+    try {
+        QCoro::Task<QString> reply = _interface.getMemory();
+        const QString text = co_await std::move(reply);
+        if (text.isEmpty())
+            co_return std::nullopt;
+        bool ok = false;
+        const qint64 bytes = text.toLongLong(&ok);
+        if (!ok)
+            throw std::invalid_argument(
+                QStringLiteral("FormatException: not a number: %1").arg(text).toStdString());
+        co_return bytes;
+    } catch (...) {
+        failAs("getMemory");
+    }
 }
 
 QCoro::Task<> CoreController::requestGc() {
-    co_await _interface.forceGc();
+    try {
+        QCoro::Task<bool> reply = _interface.forceGc();
+        co_await std::move(reply);
+    } catch (...) {
+        failAs("requestGc");
+    }
 }
 
 QCoro::Task<> CoreController::crash() {
-    co_await _interface.crash();
-}
-
-QCoro::Task<QString> CoreController::deleteFile(QString path) {
-    if (!isInsideHome(path)) {
-        const QString refusal =
-            QStringLiteral("Refused to delete %1: it is not inside the home directory").arg(path);
-        commonPrint().log(refusal, LogLevel::warning);
-        co_return refusal;
+    try {
+        QCoro::Task<bool> reply = _interface.crash();
+        co_await std::move(reply);
+    } catch (...) {
+        failAs("crash");
     }
-    co_return co_await _interface.deleteFile(std::move(path));
 }
 
-QCoro::Task<QString> CoreController::preload() {
-    return _interface.preload();
+QCoro::Task<std::optional<QString>> CoreController::deleteFile(QString path) {
+    try {
+        if (!isInsideHome(path)) {
+            const QString refusal =
+                QStringLiteral("Refused to delete %1: it is not inside the home directory")
+                    .arg(path);
+            commonPrint().log(refusal, LogLevel::warning);
+            co_return refusal;
+        }
+        QCoro::Task<QString> reply = _interface.deleteFile(std::move(path));
+        co_return errorOrNone(co_await std::move(reply));
+    } catch (...) {
+        failAs("deleteFile");
+    }
+}
+
+QCoro::Task<std::optional<QString>> CoreController::preload() {
+    try {
+        QCoro::Task<std::optional<QString>> reply = _interface.preload();
+        co_return co_await std::move(reply);
+    } catch (...) {
+        failAs("preload");
+    }
 }
 
 QCoro::Task<bool> CoreController::shutdown() {
-    return _interface.shutdown();
+    try {
+        QCoro::Task<bool> reply = _interface.shutdown();
+        co_return co_await std::move(reply);
+    } catch (...) {
+        failAs("shutdown");
+    }
 }
 
 QCoro::Task<> CoreController::destroy() {
-    co_await _interface.destroy();
+    try {
+        QCoro::Task<bool> reply = _interface.destroy();
+        co_await std::move(reply);
+    } catch (...) {
+        failAs("destroy");
+    }
 }
 
 bool CoreController::isCompleted() const {

@@ -437,14 +437,16 @@ QCoro::Task<> CoreService::_start() {
                                  .toStdString());
 }
 
-QCoro::Task<QString> CoreService::preload() {
+QCoro::Task<std::optional<QString>> CoreService::preload() {
     std::exception_ptr failure;
     try {
         co_await start();
     } catch (...) {
         failure = std::current_exception();
     }
-    co_return failure ? QStringLiteral("Core startup failed: ") + errorText(failure) : QString();
+    if (!failure)
+        co_return std::nullopt;
+    co_return QStringLiteral("Core startup failed: ") + errorText(failure);
 }
 
 QCoro::Task<bool> CoreService::shutdown() {

@@ -66,8 +66,8 @@ public:
 
     // Starts the core and completes once it has connected; fails otherwise.
     QCoro::Task<> start();
-    // "" when start succeeded, else "Core startup failed: <error>".
-    QCoro::Task<QString> preload();
+    // None when start succeeded, else "Core startup failed: <error>".
+    QCoro::Task<std::optional<QString>> preload();
     // True when no core process is left. Concurrent calls share one stop.
     QCoro::Task<bool> shutdown();
     // Stops the core and closes the channel.

@@ -1,162 +1,129 @@
 #include "database/row_mapping.h"
 
+#include <array>
 #include <chrono>
 #include <stdexcept>
+#include <string_view>
 
 #include "database/database_error.h"
+#include "database/stored_record.h"
 #include "enum/enum_ext.h"
 
 namespace ostrune {
 
+template <>
+struct StoredRecord<Profile> : StoredByName {
+    using Row = RawProfile;
+    using Companion = ProfilesCompanion;
+    // The update interval is kept in whole milliseconds, truncated toward zero.
+    static constexpr std::array<std::string_view, 2> byHand{"autoUpdateDuration",
+                                                            "autoUpdateDurationMillis"};
+    static void write(const Profile& profile, ProfilesCompanion& companion) {
+        companion.autoUpdateDurationMillis =
+            static_cast<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::microseconds(profile.autoUpdateDuration))
+                                    .count());
+    }
+    static void read(const RawProfile& row, Profile& profile) {
+        profile.autoUpdateDuration = std::chrono::milliseconds(row.autoUpdateDurationMillis);
+    }
+};
+
+template <>
+struct StoredRecord<Script> : StoredByName {
+    using Row = RawScript;
+    using Companion = ScriptsCompanion;
+};
+
+template <>
+struct StoredRecord<Rule> : StoredByName {
+    using Row = RawRule;
+    using Companion = RulesCompanion;
+    // A rule's place belongs to its link.
+    static constexpr std::array<std::string_view, 1> notStored{"order"};
+};
+
+template <>
+struct StoredRecord<ProfileRuleLink> : StoredByName {
+    using Row = RawProfileRuleLink;
+    using Companion = ProfileRuleLinksCompanion;
+    // The key is made from the link's parts; reading derives it again.
+    static constexpr std::array<std::string_view, 1> byHand{"id"};
+    static void write(const ProfileRuleLink& link, ProfileRuleLinksCompanion& companion) {
+        companion.id = ProfileRuleLinkExt::key(link);
+    }
+    static void read(const RawProfileRuleLink&, ProfileRuleLink&) {}
+};
+
+template <>
+struct StoredRecord<ProxyGroup> : StoredByName {
+    using Row = RawProxyGroup;
+    using Companion = ProxyGroupsCompanion;
+    // Stored as the core's wire text; older spellings read leniently.
+    static constexpr std::array<std::string_view, 1> byHand{"type"};
+    static void write(const ProxyGroup& group, ProxyGroupsCompanion& companion) {
+        companion.type = value(group.type);
+    }
+    static void read(const RawProxyGroup& row, ProxyGroup& group) {
+        group.type = parseGroupType(row.type);
+    }
+};
+
 ProfilesCompanion ProfilesCompanionExt::toCompanion(const Profile& profile,
                                                     std::optional<qint64> order) {
-    ProfilesCompanion companion;
-    companion.id = profile.id;
-    companion.label = profile.label;
-    companion.currentGroupName = profile.currentGroupName;
-    companion.url = profile.url;
-    companion.lastUpdateDate = profile.lastUpdateDate;
-    companion.overwriteType = profile.overwriteType;
-    companion.scriptId = profile.scriptId;
-    // Whole milliseconds, truncated toward zero.
-    companion.autoUpdateDurationMillis =
-        static_cast<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::microseconds(profile.autoUpdateDuration))
-                                .count());
-    companion.subscriptionInfo = profile.subscriptionInfo;
-    companion.autoUpdate = profile.autoUpdate;
-    companion.selectedMap = profile.selectedMap;
-    companion.unfoldSet = profile.unfoldSet;
-    companion.order = order ? order : profile.order;
+    ProfilesCompanion companion = companionOf(profile);
+    if (order)
+        companion.order = *order;
     return companion;
 }
 
 Profile RawProfileExt::toProfile(const RawProfile& row) {
-    Profile profile;
-    profile.id = row.id;
-    profile.label = row.label;
-    profile.currentGroupName = row.currentGroupName;
-    profile.url = row.url;
-    profile.lastUpdateDate = row.lastUpdateDate;
-    profile.autoUpdateDuration = std::chrono::milliseconds(row.autoUpdateDurationMillis);
-    profile.subscriptionInfo = row.subscriptionInfo;
-    profile.autoUpdate = row.autoUpdate;
-    profile.selectedMap = row.selectedMap;
-    profile.unfoldSet = row.unfoldSet;
-    profile.overwriteType = row.overwriteType;
-    profile.scriptId = row.scriptId;
-    profile.order = row.order;
-    return profile;
+    return recordFromRow<Profile>(row);
 }
 
 ScriptsCompanion ScriptsCompanionExt::toCompanion(const Script& script) {
-    ScriptsCompanion companion;
-    companion.id = script.id;
-    companion.label = script.label;
-    companion.lastUpdateTime = script.lastUpdateTime;
-    return companion;
+    return companionOf(script);
 }
 
 Script RawScriptExt::toScript(const RawScript& row) {
-    return Script{row.id, row.label, row.lastUpdateTime};
+    return recordFromRow<Script>(row);
 }
 
 RulesCompanion RulesCompanionExt::toCompanion(const Rule& rule) {
-    RulesCompanion companion;
-    companion.id = rule.id;
-    companion.ruleAction = rule.ruleAction;
-    companion.content = rule.content;
-    companion.ruleTarget = rule.ruleTarget;
-    companion.ruleProvider = rule.ruleProvider;
-    companion.subRule = rule.subRule;
-    companion.noResolve = rule.noResolve;
-    companion.src = rule.src;
-    return companion;
+    return companionOf(rule);
 }
 
 Rule RawRuleExt::toRule(const RawRule& row, std::optional<QString> order) {
-    Rule rule;
-    rule.id = row.id;
-    rule.ruleAction = row.ruleAction;
-    rule.content = row.content;
-    rule.ruleTarget = row.ruleTarget;
-    rule.ruleProvider = row.ruleProvider;
-    rule.subRule = row.subRule;
-    rule.noResolve = row.noResolve;
-    rule.src = row.src;
+    Rule rule = recordFromRow<Rule>(row);
     rule.order = std::move(order);
     return rule;
 }
 
 ProfileRuleLinksCompanion ProfileRuleLinksCompanionExt::toCompanion(const ProfileRuleLink& link,
                                                                     std::optional<QString> order) {
-    ProfileRuleLinksCompanion companion;
-    companion.id = ProfileRuleLinkExt::key(link);
-    companion.profileId = link.profileId;
-    companion.ruleId = link.ruleId;
-    companion.scene = link.scene;
-    companion.order = order ? order : link.order;
+    ProfileRuleLinksCompanion companion = companionOf(link);
+    if (order)
+        companion.order = *order;
     return companion;
 }
 
 ProfileRuleLink RawProfileRuleLinkExt::toLink(const RawProfileRuleLink& row) {
-    return ProfileRuleLink{row.profileId, row.ruleId, row.scene, row.order};
+    return recordFromRow<ProfileRuleLink>(row);
 }
 
 ProxyGroupsCompanion ProxyGroupsCompanionExt::toCompanion(const ProxyGroup& group,
                                                           std::optional<qint64> profileId,
                                                           std::optional<QString> order) {
-    ProxyGroupsCompanion companion;
-    companion.id = group.id;
-    companion.profileId = group.profileId ? group.profileId : profileId;
-    companion.name = group.name;
-    companion.type = value(group.type);
-    companion.proxies = group.proxies;
-    companion.use = group.use;
-    companion.url = group.url;
-    companion.interval = group.interval;
-    companion.timeout = group.timeout;
-    companion.maxFailedTimes = group.maxFailedTimes;
-    companion.lazy = group.lazy;
-    companion.disableUDP = group.disableUDP;
-    companion.filter = group.filter;
-    companion.excludeFilter = group.excludeFilter;
-    companion.excludeType = group.excludeType;
-    companion.expectedStatus = group.expectedStatus;
-    companion.includeAll = group.includeAll;
-    companion.includeAllProxies = group.includeAllProxies;
-    companion.includeAllProviders = group.includeAllProviders;
-    companion.hidden = group.hidden;
-    companion.icon = group.icon;
-    companion.order = order ? order : group.order;
+    ProxyGroupsCompanion companion = companionOf(group);
+    if (!group.profileId)
+        companion.profileId = profileId;
+    if (order)
+        companion.order = *order;
     return companion;
 }
 
 ProxyGroup RawProxyGroupExt::toProxyGroup(const RawProxyGroup& row) {
-    ProxyGroup group;
-    group.profileId = row.profileId;
-    group.id = row.id;
-    group.name = row.name;
-    group.type = parseGroupType(row.type);
-    group.proxies = row.proxies;
-    group.use = row.use;
-    group.interval = row.interval;
-    group.lazy = row.lazy;
-    group.disableUDP = row.disableUDP;
-    group.url = row.url;
-    group.timeout = row.timeout;
-    group.maxFailedTimes = row.maxFailedTimes;
-    group.filter = row.filter;
-    group.excludeFilter = row.excludeFilter;
-    group.excludeType = row.excludeType;
-    group.expectedStatus = row.expectedStatus;
-    group.includeAll = row.includeAll;
-    group.includeAllProxies = row.includeAllProxies;
-    group.includeAllProviders = row.includeAllProviders;
-    group.hidden = row.hidden;
-    group.icon = row.icon;
-    group.order = row.order;
-    return group;
+    return recordFromRow<ProxyGroup>(row);
 }
 
 RulesCompanion parseStoredRule(const QString& text, qint64 id) {

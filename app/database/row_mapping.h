@@ -2,7 +2,8 @@
 
 // Domain records to the companions that write their rows, and rows back to domain records.
 // Every companion made here fills every column slot, so writing a record replaces its whole
-// row and a null field writes NULL.
+// row and a null field writes NULL. The fields are copied by name through the field tables
+// (database/stored_record.h); row_mapping.cpp spells out only what differs.
 
 #include <QString>
 #include <optional>

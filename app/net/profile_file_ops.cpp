@@ -10,10 +10,10 @@
 #include "common/async.h"
 #include "common/common_print.h"
 #include "common/file_ext.h"
-#include "net/request.h"
 #include "common/string_extension.h"
 #include "common/utils.h"
 #include "common/worker_task.h"
+#include "net/request.h"
 
 namespace ostrune {
 
@@ -69,11 +69,12 @@ QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes, ConfigValidator
         runOnWorker([temporary, bytes] { FileExt::safeWriteAsBytes(temporary, bytes); });
     co_await std::move(write);
 
-    QCoro::Task<QString> check = withTimeout(
-        validateConfig(temporary), [] {}, [] { return kValidateSilence; }, kValidateConfigTimeout);
-    const QString verdict = co_await std::move(check);
-    if (!verdict.isEmpty())
-        throw std::runtime_error(verdict.toStdString());
+    QCoro::Task<std::optional<QString>> check = withTimeout(
+        validateConfig(temporary), [] {}, [] { return std::optional<QString>(kValidateSilence); },
+        kValidateConfigTimeout);
+    const std::optional<QString> rejection = co_await std::move(check);
+    if (rejection)
+        throw std::runtime_error(rejection->toStdString());
 
     // The checked bytes replace the stored file in one step: a reader never sees half a file,
     // and a failed write leaves the old one.

@@ -13,9 +13,9 @@ namespace ostrune {
 
 class Request;
 
-// Asks the core to check the configuration file at path: the empty text when the file is
-// valid, otherwise the core's reason.
-using ConfigValidator = std::function<QCoro::Task<QString>(QString path)>;
+// Asks the core to check the configuration file at path: the core's reason when it rejects the
+// file, none when the file is valid.
+using ConfigValidator = std::function<QCoro::Task<std::optional<QString>>(QString path)>;
 
 // The longest wait for the core's verdict. It lies beyond the core call's own limits (10 s to
 // connect, 180 s to answer), so the core's own answer comes first when there is one.

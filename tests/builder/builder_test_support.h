@@ -6,17 +6,11 @@
 
 #include "models/json_value.h"
 #include "models/make_real_profile_state.h"
+#include "yaml_reader.h"
 
 namespace ostrune::test {
 
 using Json = nlohmann::ordered_json;
-
-// Reads a YAML document into JSON: quoted and block scalars are texts, plain ones are typed as
-// a YAML 1.2 core-schema reader would type them. Fails the test on a YAML error.
-Json readYaml(const std::string& text);
-inline Json readYaml(const QString& text) {
-    return readYaml(text.toStdString());
-}
 
 // A profile map as the core hands it over.
 QMap<QString, JsonValue> rawConfigOf(const Json& object);

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "common/common_print.h"
@@ -55,9 +56,6 @@ TEST(ScriptRunnerTest, MainResults) {
         {"function declaration", "function main(config) { config.mode = 'direct'; return config; }",
          base,
          Json::parse(R"({"mode": "direct", "proxies": [{"name": "a"}], "proxy-providers": {}})")},
-        {"return null", "const main = (c) => { c.mode = 'x'; return null; }", base, baseOut},
-        {"return undefined", "const main = (c) => {}", base, baseOut},
-        {"return a number", "const main = (c) => 42", base, baseOut},
         {"ends with a line comment", "const main = (c) => c; // done", base, baseOut},
         {"undefined and functions are dropped",
          "const main = () => ({ a: undefined, b: () => 1, c: [1, 'x', null] })", base,
@@ -94,15 +92,6 @@ TEST(ScriptRunnerTest, Failures) {
         {"main is no function", "const main = 5;", "ERROR: main is not a function"},
         {"top level throws", "throw new TypeError('early'); const main = (c) => c;",
          StartsWith("ERROR: early \n  at ")},
-        {"array", "const main = () => [1]",
-         "ERROR: TypeError: main must return an object, not an array"},
-        {"text", "const main = () => 'hello'",
-         "ERROR: TypeError: main must return an object, not a text"},
-        {"boolean", "const main = () => true",
-         "ERROR: TypeError: main must return an object, not a boolean"},
-        {"function", "const main = () => () => 1",
-         "ERROR: TypeError: main must return an object, not a function"},
-        {"error text", "const main = () => 'ERROR: custom'", "ERROR: custom"},
         {"async main", "const main = async (c) => c;", HasSubstr("Promise")},
         {"toJSON gives no map", "const main = () => ({ toJSON() { return 5; } })",
          HasSubstr("TypeError")},
@@ -110,6 +99,45 @@ TEST(ScriptRunnerTest, Failures) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_THAT(failure(c.script), c.error);
+    }
+}
+
+// An object is the configuration whatever its text form; every other result fails, so a
+// forgotten return cannot pass the configuration on as if the script had run.
+TEST(ScriptRunnerTest, OnlyAnObjectIsAConfiguration) {
+    struct Case {
+        const char* name;
+        std::string main;
+        std::variant<Json, std::string> outcome;
+    };
+    const auto notAMap = [](const std::string& kind) {
+        return std::string("ERROR: TypeError: main must return an object, not ") + kind;
+    };
+    const std::vector<Case> cases = {
+        {"object", "(c) => { c.mode = 'global'; return c; }",
+         Json{{"mode", "global"}, {"proxy-providers", Json::object()}}},
+        {"object whose text form is an error",
+         "() => ({ mode: 'direct', toString() { return 'ERROR: not me'; } })",
+         Json{{"mode", "direct"}}},
+        {"text", "() => 'hello'", notAMap("a text")},
+        {"error text", "() => 'ERROR: custom'", std::string("ERROR: custom")},
+        {"array", "() => [1]", notAMap("an array")},
+        {"array whose text form is an error", "() => ['ERROR: x']", notAMap("an array")},
+        {"number", "(c) => 42", notAMap("a number")},
+        {"null", "(c) => { c.mode = 'x'; return null; }", notAMap("null")},
+        {"undefined", "(c) => { c.mode = 'x'; }", notAMap("undefined")},
+        {"boolean", "() => true", notAMap("a boolean")},
+        {"symbol", "() => Symbol('x')", notAMap("a symbol")},
+        {"BigInt", "() => 10n", notAMap("a BigInt")},
+        {"function", "() => () => 1", notAMap("a function")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = "const main = " + c.main + ";";
+        if (const Json* expected = std::get_if<Json>(&c.outcome))
+            EXPECT_EQ(evaluate(script, Json{{"mode", "rule"}}), *expected);
+        else
+            EXPECT_EQ(failure(script), std::get<std::string>(c.outcome));
     }
 }
 

@@ -2,14 +2,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <yaml-cpp/yaml.h>
 
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <vector>
+
+#include "yaml_reader.h"
 
 using namespace ostrune;
 using Json = nlohmann::ordered_json;
@@ -18,55 +18,6 @@ namespace {
 
 std::string encode(const Json& value) {
     return yaml.encode(value).toStdString();
-}
-
-// What a YAML 1.2 core-schema reader, or a YAML 1.1 reader's booleans and merge key, would make
-// of a plain scalar other than a text.
-bool plainIsNotText(const std::string& s) {
-    static const std::regex kNotText(
-        "~|null|Null|NULL|"
-        "true|True|TRUE|false|False|FALSE|y|Y|yes|Yes|YES|n|N|no|No|NO|on|On|ON|off|Off|OFF|"
-        "[-+]?[0-9]+|0o[0-7]+|0x[0-9a-fA-F]+|"
-        "[-+]?(\\.[0-9]+|[0-9]+(\\.[0-9]*)?)([eE][-+]?[0-9]+)?|"
-        "[-+]?\\.(inf|Inf|INF)|\\.(nan|NaN|NAN)|<<");
-    return s.empty() || std::regex_match(s, kNotText);
-}
-
-// Reads the document back: quoted and block scalars are texts, plain ones are typed.
-Json fromYaml(const YAML::Node& node) {
-    switch (node.Type()) {
-        case YAML::NodeType::Map: {
-            Json object = Json::object();
-            for (const auto& entry : node) {
-                const std::string key = entry.first.Scalar();
-                if (entry.first.Tag() == "?") {
-                    EXPECT_FALSE(plainIsNotText(key)) << "plain key reads as a non-text: " << key;
-                }
-                object[key] = fromYaml(entry.second);
-            }
-            return object;
-        }
-        case YAML::NodeType::Sequence: {
-            Json array = Json::array();
-            for (const auto& item : node)
-                array.push_back(fromYaml(item));
-            return array;
-        }
-        case YAML::NodeType::Scalar: {
-            const std::string& s = node.Scalar();
-            if (node.Tag() == "!")
-                return s;
-            if (s == "true" || s == "false")
-                return s == "true";
-            if (std::regex_match(s, std::regex("-[0-9]+")))
-                return std::stoll(s);
-            if (std::regex_match(s, std::regex("[0-9]+")))
-                return std::stoull(s);
-            return node.as<double>();
-        }
-        default:
-            return nullptr;
-    }
 }
 
 TEST(YamlTest, ConfigurationLayout) {
@@ -322,9 +273,7 @@ TEST(YamlTest, HostileKeysAndValuesReadBackUnchanged) {
         {0.1, 1e300, 5e-324, -0.0, 1e20, 9007199254740993.0, 42, -7, 18446744073709551615ULL});
 
     const std::string text = encode(doc);
-    YAML::Node node;
-    ASSERT_NO_THROW(node = YAML::Load(text)) << text;
-    EXPECT_EQ(fromYaml(node), doc);
+    EXPECT_EQ(test::readYaml(text, test::PlainKeys::mustStayTexts), doc) << text;
 }
 
 TEST(YamlTest, ValuesWithoutYamlFormFail) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <functional>
@@ -13,22 +12,14 @@
 #include "fakes/core/fake_core.h"
 #include "run_task.h"
 #include "temp_home.h"
+#include "wait_until.h"
 
 using namespace ostrune;
 using json = nlohmann::ordered_json;
 using test::runTask;
+using test::waitUntil;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
 
 const char* kConfig = R"(mixed-port: 7890
 proxies:

@@ -28,8 +28,18 @@ QString show(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QString show(const Traffic& traffic) {
-    return QStringLiteral("%1/%2").arg(traffic.up).arg(traffic.down);
+// None is the expected answer "accepted" or "no figure"; a text is the core's error.
+QString show(const std::optional<QString>& error) {
+    return error ? *error : QStringLiteral("none");
+}
+
+QString show(const std::optional<Traffic>& traffic) {
+    return traffic ? QStringLiteral("%1/%2").arg(traffic->up).arg(traffic->down)
+                   : QStringLiteral("none");
+}
+
+QString show(const std::optional<qint64>& count) {
+    return count ? QString::number(*count) : QStringLiteral("none");
 }
 
 QString show(const Delay& delay) {
@@ -79,11 +89,14 @@ Check body(const char* method, json object) {
     };
 }
 
+// A failure as "error: <member that failed>: <message>"; any other exception type is a fault.
 QCoro::Task<QString> guarded(Run run, CoreController& controller) {
     try {
         co_return co_await run(controller);
+    } catch (const CoreOperationError& e) {
+        co_return QStringLiteral("error: %1: %2").arg(e.method(), QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
-        co_return QStringLiteral("error: ") + QString::fromUtf8(e.what());
+        co_return QStringLiteral("not a CoreOperationError: ") + QString::fromUtf8(e.what());
     }
 }
 
@@ -107,9 +120,9 @@ struct CoreControllerTable : CoreFixture {
              "true", "false", plain("getIsInit")},
             {"setupConfig",
              [setup](CoreController& c) -> QCoro::Task<QString> {
-                 co_return co_await c.setupConfig(setup);
+                 co_return show(co_await c.setupConfig(setup));
              },
-             "", ack("setupConfig"),
+             "none", ack("setupConfig"),
              body("setupConfig",
                   {{"selected-map", {{"Proxy", "node-a"}}}, {"test-url", "https://t"}})},
             {"getProxiesGroups",
@@ -126,26 +139,27 @@ struct CoreControllerTable : CoreFixture {
             {"changeProxy",
              [](CoreController& c) -> QCoro::Task<QString> {
                  const ChangeProxyParams params{"Proxy", "node-b"};  // GCC 12: not inside co_await
-                 co_return co_await c.changeProxy(params);
+                 co_return show(co_await c.changeProxy(params));
              },
-             "", ack("changeProxy"),
+             "none", ack("changeProxy"),
              body("changeProxy", {{"group-name", "Proxy"}, {"proxy-name", "node-b"}})},
             {"getConfig",
              [](CoreController& c) -> QCoro::Task<QString> {
                  co_return show(co_await c.getConfig(1));
              },
-             "rules [\"MATCH,Proxy\"], rule absent, mixed-port 7890", "error: " + ack("getConfig"),
+             "rules [\"MATCH,Proxy\"], rule absent, mixed-port 7890",
+             "error: getConfig: " + ack("getConfig"),
              plain("getConfig", homePath + "/profiles/1.yaml")},
             {"validateConfig",
              [](CoreController& c) -> QCoro::Task<QString> {
-                 co_return co_await c.validateConfig(appPath().configFilePath());
+                 co_return show(co_await c.validateConfig(appPath().configFilePath()));
              },
-             "", ack("validateConfig"), plain("validateConfig", homePath + "/config.yaml")},
+             "none", ack("validateConfig"), plain("validateConfig", homePath + "/config.yaml")},
             {"validateConfigWithData",
              [](CoreController& c) -> QCoro::Task<QString> {
-                 co_return co_await c.validateConfigWithData(kCoreConfig);
+                 co_return show(co_await c.validateConfigWithData(kCoreConfig));
              },
-             "", ack("validateConfig"),
+             "none", ack("validateConfig"),
              [homePath](const json& r) {
                  return r.value("method", "") == "validateConfig" &&
                         r.value("data", "").starts_with(homePath + "/tmp/temp");
@@ -153,9 +167,9 @@ struct CoreControllerTable : CoreFixture {
             {"updateConfig",
              [](CoreController& c) -> QCoro::Task<QString> {
                  const UpdateParams params;
-                 co_return co_await c.updateConfig(params);
+                 co_return show(co_await c.updateConfig(params));
              },
-             "", ack("updateConfig"),
+             "none", ack("updateConfig"),
              [](const json& r) {
                  if (r.value("method", "") != "updateConfig" || !r["data"].is_string())
                      return false;
@@ -186,12 +200,12 @@ struct CoreControllerTable : CoreFixture {
              [](CoreController& c) -> QCoro::Task<QString> {
                  co_return show(co_await c.getTraffic(true));
              },
-             "1/2", "0/0", plain("getTraffic", true)},
+             "1/2", "none", plain("getTraffic", true)},
             {"getTotalTraffic",
              [](CoreController& c) -> QCoro::Task<QString> {
                  co_return show(co_await c.getTotalTraffic(false));
              },
-             "30.5/40", "0/0", plain("getTotalTraffic", false)},
+             "30.5/40", "none", plain("getTotalTraffic", false)},
             {"resetTraffic",
              [](CoreController& c) -> QCoro::Task<QString> {
                  c.resetTraffic();
@@ -238,21 +252,21 @@ struct CoreControllerTable : CoreFixture {
              "sub", "none", plain("getExternalProvider", "sub")},
             {"updateExternalProvider",
              [](CoreController& c) -> QCoro::Task<QString> {
-                 co_return co_await c.updateExternalProvider("sub");
+                 co_return show(co_await c.updateExternalProvider("sub"));
              },
-             "", ack("updateExternalProvider"), plain("updateExternalProvider", "sub")},
+             "none", ack("updateExternalProvider"), plain("updateExternalProvider", "sub")},
             {"sideLoadExternalProvider",
              [](CoreController& c) -> QCoro::Task<QString> {
-                 co_return co_await c.sideLoadExternalProvider("sub", "proxies: []");
+                 co_return show(co_await c.sideLoadExternalProvider("sub", "proxies: []"));
              },
-             "", ack("sideLoadExternalProvider"),
+             "none", ack("sideLoadExternalProvider"),
              body("sideLoadExternalProvider", {{"providerName", "sub"}, {"data", "proxies: []"}})},
             {"updateGeoData",
              [](CoreController& c) -> QCoro::Task<QString> {
                  const UpdateGeoDataParams params{"GEOIP", "GEOIP.dat"};
-                 co_return co_await c.updateGeoData(params);
+                 co_return show(co_await c.updateGeoData(params));
              },
-             "", ack("updateGeoData"),
+             "none", ack("updateGeoData"),
              body("updateGeoData", {{"geo-type", "GEOIP"}, {"geo-name", "GEOIP.dat"}})},
             {"startLog",
              [](CoreController& c) -> QCoro::Task<QString> {
@@ -278,9 +292,9 @@ struct CoreControllerTable : CoreFixture {
              "true", "false", plain("stopListener")},
             {"getMemory",
              [](CoreController& c) -> QCoro::Task<QString> {
-                 co_return QString::number(co_await c.getMemory());
+                 co_return show(co_await c.getMemory());
              },
-             "52428800", "0", plain("getMemory")},
+             "52428800", "none", plain("getMemory")},
             {"requestGc",
              [](CoreController& c) -> QCoro::Task<QString> {
                  co_await c.requestGc();
@@ -289,9 +303,9 @@ struct CoreControllerTable : CoreFixture {
              "", "", plain("forceGc")},
             {"deleteFile",
              [doomed](CoreController& c) -> QCoro::Task<QString> {
-                 co_return co_await c.deleteFile(doomed);
+                 co_return show(co_await c.deleteFile(doomed));
              },
-             "", ack("deleteFile"), plain("deleteFile", doomed.toStdString())},
+             "none", ack("deleteFile"), plain("deleteFile", doomed.toStdString())},
         };
     }
 };

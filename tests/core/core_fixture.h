@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +26,7 @@
 #include "run_task.h"
 #include "temp_home.h"
 #include "virtual_scheduler.h"
+#include "wait_until.h"
 
 QT_BEGIN_NAMESPACE
 // Readable failure messages for texts.
@@ -49,17 +49,6 @@ proxy-providers:
 rules:
   - MATCH,Proxy
 )";
-
-// Pumps real events until done() holds; virtual time stands still meanwhile.
-inline bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
 
 // Runs task and keeps its outcome in out, so a test can watch it finish.
 template <class T>
@@ -126,7 +115,7 @@ protected:
         // A core that ignores SIGTERM gets its SIGKILL 3 s later, in virtual time.
         std::optional<bool> stopped;
         auto stop = keep(service->shutdown(), stopped);
-        if (!waitUntil([&] { return stopped.has_value(); }, 2000))
+        if (!waitUntil([&] { return stopped.has_value(); }, std::chrono::seconds(2)))
             clock.advance(std::chrono::seconds(3));
         runTask(std::move(stop));
         runTask(service->destroy());
@@ -154,7 +143,7 @@ protected:
     // Starts the stand-in core with script and waits for its connection.
     void startCore(const nlohmann::ordered_json& script = nlohmann::ordered_json::object()) {
         setScript(script);
-        ASSERT_EQ(runTask(service->preload()), QString());
+        ASSERT_EQ(runTask(service->preload()), std::nullopt);
         ASSERT_TRUE(controller->isCompleted());
     }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QStringList>
 #include <functional>
@@ -21,10 +20,12 @@
 #include "run_task.h"
 #include "temp_home.h"
 #include "virtual_scheduler.h"
+#include "wait_until.h"
 
 using namespace ostrune;
 using namespace std::chrono_literals;
 using test::runTask;
+using test::waitUntil;
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -53,16 +54,6 @@ public:
         return methods;
     }
 };
-
-bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
 
 QByteArray frame(int type, const QByteArray& payload = {}) {
     return QByteArray(1, char(type)) + payload;
@@ -109,27 +100,29 @@ struct CoreServiceChannel : ::testing::Test {
 
 TEST_F(CoreServiceChannel, ARequestWaitsForTheConnectionThatFollowsTheOneItWaitedOn) {
     // Waiting since before a stop: the next connection is not the one it waited for.
-    std::optional<qint64> stale;
+    std::optional<std::optional<qint64>> stale;
     auto staleWait = keep(controller->getMemory(), stale);
     runTask(service->shutdown());
     api.frames->add(frame(1));
     EXPECT_TRUE(api.sent.isEmpty());
     clock.advance(10s);
     runTask(std::move(staleWait));
-    EXPECT_EQ(stale, 0);
+    ASSERT_TRUE(stale.has_value());
+    EXPECT_EQ(*stale, std::nullopt);
     EXPECT_TRUE(api.sent.isEmpty());
 
     // Waiting after a stop, while the stopped connection's Disconnected frame is still on its
     // way: the next connection counts.
     runTask(service->shutdown());
-    std::optional<qint64> fresh;
+    std::optional<std::optional<qint64>> fresh;
     auto freshWait = keep(controller->getMemory(), fresh);
     api.frames->add(frame(2));  // the stopped connection ends
     api.frames->add(frame(1));  // the new core
     ASSERT_EQ(api.sentMethods(), QStringList{"getMemory"});
     reply("1024");
     runTask(std::move(freshWait));
-    EXPECT_EQ(fresh, 1024);
+    ASSERT_TRUE(fresh.has_value());
+    EXPECT_EQ(*fresh, 1024);
     EXPECT_EQ(clock.elapsedMs(), 10000);
 }
 
@@ -205,23 +198,24 @@ TEST_F(CoreControllerLocal, DeleteFileSendsOnlyPathsInsideTheHomeDirectory) {
                                  home.file("home/../outside/secret"),
                                  home.file("home/linked/secret"), home.file("home")};
     for (const QString& path : refused) {
-        EXPECT_TRUE(runTask(controller->deleteFile(path)).startsWith("Refused to delete "))
-            << path.toStdString();
+        const std::optional<QString> refusal = runTask(controller->deleteFile(path));
+        EXPECT_TRUE(refusal && refusal->startsWith("Refused to delete ")) << path.toStdString();
     }
     EXPECT_TRUE(api.sent.isEmpty());
 
     write("home/profiles/9.yaml", "x");
-    std::optional<QString> result;
+    std::optional<std::optional<QString>> result;
     auto deleting = keep(controller->deleteFile(home.file("home/profiles/9.yaml")), result);
     ASSERT_EQ(api.sentMethods(), QStringList{"deleteFile"});
     EXPECT_EQ(lastRequest()["data"], home.file("home/profiles/9.yaml").toStdString());
     reply("");
     runTask(std::move(deleting));
-    EXPECT_EQ(result, QString());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, std::nullopt);
 }
 
 TEST_F(CoreControllerLocal, ValidatingTextGoesThroughAPrivateFileThatIsAlwaysRemoved) {
-    std::optional<QString> result;
+    std::optional<std::optional<QString>> result;
     auto validating = keep(controller->validateConfigWithData("mixed-port: 7890\n"), result);
     ASSERT_EQ(api.sentMethods(), QStringList{"validateConfig"});
     const QString path = QString::fromStdString(lastRequest()["data"].get<std::string>());
@@ -232,7 +226,8 @@ TEST_F(CoreControllerLocal, ValidatingTextGoesThroughAPrivateFileThatIsAlwaysRem
     EXPECT_EQ(file.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
     reply("yaml: line 1: mapping values are not allowed");
     runTask(std::move(validating));
-    EXPECT_EQ(result, "yaml: line 1: mapping values are not allowed");
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, "yaml: line 1: mapping values are not allowed");
     EXPECT_FALSE(QFile::exists(path));
 }
 
@@ -258,25 +253,39 @@ TEST_F(CoreControllerLocal, GetConfigRenamesRuleToRules) {
 }
 
 TEST_F(CoreControllerLocal, RepliesOfTheWrongKindFailTheCall) {
-    const auto fails = [&](auto task, const json& data) {
-        bool failed = false;
-        auto running = [](auto task, bool& failed) -> QCoro::Task<> {
+    // The member named by the failure; empty when the call succeeded. Any other exception type
+    // escapes and fails the test.
+    const auto failure = [&](auto task, const json& data) {
+        QString method;
+        auto running = [](auto task, QString& method) -> QCoro::Task<> {
             try {
                 co_await std::move(task);
-            } catch (const std::exception&) {
-                failed = true;
+            } catch (const CoreOperationError& e) {
+                method = e.method();
             }
-        }(std::move(task), failed);
+        }(std::move(task), method);
         reply(data);
         runTask(std::move(running));
-        return failed;
+        return method;
     };
-    EXPECT_TRUE(fails(controller->getMemory(), "12 MB"));
-    EXPECT_TRUE(fails(controller->getTraffic(true), "not json"));
-    EXPECT_TRUE(fails(controller->closeConnections(), "true"));
-    EXPECT_TRUE(fails(controller->validateConfig("/x"), false));
-    EXPECT_TRUE(fails(controller->getConnections(), R"({"connections": {}})"));
-    EXPECT_FALSE(fails(controller->getConnections(), R"({"connections": null})"));
+    EXPECT_EQ(failure(controller->getMemory(), "12 MB"), "getMemory");
+    EXPECT_EQ(failure(controller->getTraffic(true), "not json"), "getTraffic");
+    EXPECT_EQ(failure(controller->closeConnections(), "true"), "closeConnections");
+    EXPECT_EQ(failure(controller->validateConfig("/x"), false), "validateConfig");
+    EXPECT_EQ(failure(controller->getConnections(), R"({"connections": {}})"), "getConnections");
+    EXPECT_EQ(failure(controller->getConfig(1), "mixed-port: 7890"), "getConfig");
+    EXPECT_EQ(failure(controller->getConnections(), R"({"connections": null})"), "");
+}
+
+TEST_F(CoreControllerLocal, ATemporaryFileThatCannotBeWrittenFailsValidationBeforeAnythingIsSent) {
+    write("tmp", "a file where the temporary folder should be");
+    try {
+        runTask(controller->validateConfigWithData("mixed-port: 7890\n"));
+        ADD_FAILURE() << "the write must fail";
+    } catch (const CoreOperationError& e) {
+        EXPECT_EQ(e.method(), "validateConfigWithData");
+    }
+    EXPECT_TRUE(api.sent.isEmpty());
 }
 
 TEST_F(CoreControllerLocal, InitCopiesOnlyGeoFilesThatHomeLacksAndTheAssetsHold) {
@@ -304,7 +313,12 @@ TEST_F(CoreControllerLocal, AGeoCopyThatFailsFailsInitBeforeAnythingIsSent) {
     const AppPath blocked(
         AppDirs{home.file("blocked"), home.file("tmp"), home.path(), home.path()});
     setAppPath(&blocked);
-    EXPECT_THROW(runTask(controller->init(14)), std::exception);
+    try {
+        runTask(controller->init(14));
+        ADD_FAILURE() << "the copy must fail init";
+    } catch (const CoreOperationError& e) {
+        EXPECT_EQ(e.method(), "initGeo");
+    }
     setAppPath(paths.get());
     EXPECT_TRUE(api.sent.isEmpty());
     EXPECT_EQ(console.filter("[APP] Failed to initialize geo data: ").size(), 1);

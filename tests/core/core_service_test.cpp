@@ -37,8 +37,9 @@ TEST_F(CoreStartStop, CoreThatExitsBeforeConnectingFailsTheStart) {
     EXPECT_TRUE(console.contains("[APP] panic: no config\npartial li"));
 
     coreProgram = home.file("no-such-core");
-    EXPECT_TRUE(runTask(controller->preload())
-                    .startsWith("Core startup failed: Core could not be started: "));
+    const std::optional<QString> missing = runTask(controller->preload());
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_TRUE(missing->startsWith("Core startup failed: Core could not be started: "));
     coreProgram = "QuellixCore";  // never looked up through the search path
     EXPECT_EQ(runTask(controller->preload()),
               "Core startup failed: Core could not be started: not an absolute path: QuellixCore");
@@ -46,7 +47,7 @@ TEST_F(CoreStartStop, CoreThatExitsBeforeConnectingFailsTheStart) {
 
 TEST_F(CoreStartStop, CoreThatNeverConnectsIsStoppedAfter15Seconds) {
     setScript({{"startup", {{"delayMs", 60000}}}});
-    std::optional<QString> outcome;
+    std::optional<std::optional<QString>> outcome;
     auto running = keep(controller->preload(), outcome);
     ASSERT_NE(service->process(), nullptr);
     const qint64 pid = service->process()->pid();
@@ -55,6 +56,7 @@ TEST_F(CoreStartStop, CoreThatNeverConnectsIsStoppedAfter15Seconds) {
     EXPECT_FALSE(isDone(outcome));
     clock.advance(1ms);
     runTask(std::move(running));  // the stop: SIGTERM ends the sleeping core
+    ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(*outcome,
               "Core startup failed: TimeoutException: the core did not connect within 15 s");
     EXPECT_EQ(service->process(), nullptr);
@@ -93,7 +95,7 @@ TEST_F(CoreStartStop, StartDuringAStopWaitsForItAndAStartReplacesARunningCore) {
     startCore({{"ignoreSigterm", true}});
     const qint64 first = service->process()->pid();
     std::optional<bool> stopped;
-    std::optional<QString> started;
+    std::optional<std::optional<QString>> started;
     auto stop = keep(controller->shutdown(), stopped);
     auto start = keep(controller->preload(), started);
     ASSERT_TRUE(waitUntil([&] { return sigterms() == 1; }));
@@ -101,7 +103,8 @@ TEST_F(CoreStartStop, StartDuringAStopWaitsForItAndAStartReplacesARunningCore) {
     clock.advance(3s);
     runTask(std::move(start));
     EXPECT_EQ(stopped, true);
-    EXPECT_EQ(started, QString());
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(*started, std::nullopt);
     EXPECT_FALSE(processAlive(first));
     ASSERT_NE(service->process(), nullptr);
     const qint64 second = service->process()->pid();
@@ -110,43 +113,47 @@ TEST_F(CoreStartStop, StartDuringAStopWaitsForItAndAStartReplacesARunningCore) {
 
     // A start while a core runs stops that one first.
     setScript(json::object());
-    std::optional<QString> restarted;
+    std::optional<std::optional<QString>> restarted;
     auto restart = keep(controller->preload(), restarted);
     ASSERT_TRUE(waitUntil([&] { return sigterms() == 2; }));
     clock.advance(3s);
     runTask(std::move(restart));
-    EXPECT_EQ(restarted, QString());
+    ASSERT_TRUE(restarted.has_value());
+    EXPECT_EQ(*restarted, std::nullopt);
     EXPECT_FALSE(processAlive(second));
     EXPECT_NE(service->process()->pid(), second);
     EXPECT_EQ(runTask(controller->getMemory()), 52428800);
 }
 
 TEST_F(CoreStartStop, RequestsWaitUpTo10SecondsForTheChannel) {
-    std::optional<qint64> lost;
+    std::optional<std::optional<qint64>> lost;
     auto waiting = keep(controller->getMemory(), lost);
     clock.advance(10s);
     runTask(std::move(waiting));
-    EXPECT_EQ(lost, 0);
+    ASSERT_TRUE(lost.has_value());
+    EXPECT_EQ(*lost, std::nullopt);
     EXPECT_TRUE(consoleHas("[APP] Invoke pre getMemory timeout "));
 
     // A request made before the core connects leaves once it has.
-    std::optional<qint64> early;
+    std::optional<std::optional<qint64>> early;
     auto pending = keep(controller->getMemory(), early);
     startCore();
     runTask(std::move(pending));
-    EXPECT_EQ(early, 52428800);
+    ASSERT_TRUE(early.has_value());
+    EXPECT_EQ(*early, 52428800);
     EXPECT_EQ(requests(), std::vector<json>{json({{"method", "getMemory"}, {"data", nullptr}})});
     EXPECT_EQ(clock.elapsedMs(), 10000);
 }
 
 TEST_F(CoreStartStop, AStopEndsWaitingRequestsAtOnceWithTheirDefault) {
     startCore({{"methods", {{"getMemory", {{"behavior", "silent"}}}}}});
-    std::optional<qint64> memory;
+    std::optional<std::optional<qint64>> memory;
     auto waiting = keep(controller->getMemory(), memory);
     ASSERT_TRUE(waitUntil([&] { return requests().size() == 1; }));
     EXPECT_TRUE(runTask(controller->shutdown()));
     runTask(std::move(waiting));
-    EXPECT_EQ(memory, 0);
+    ASSERT_TRUE(memory.has_value());
+    EXPECT_EQ(*memory, std::nullopt);
     EXPECT_EQ(clock.elapsedMs(), 0);
     EXPECT_EQ(service->pendingCount(), 1);  // until its cleanup
     clock.advance(180300ms);
@@ -192,7 +199,8 @@ TEST_F(CoreReplies, OnlyGetConfigReadsTheCodeAndAMissingCodeIsSuccess) {
     try {
         runTask(controller->getConfig(1));
         ADD_FAILURE() << "an error reply must fail getConfig";
-    } catch (const std::exception& e) {
+    } catch (const CoreOperationError& e) {
+        EXPECT_EQ(e.method(), "getConfig");
         EXPECT_STREQ(e.what(), "broken profile");
     }
 }
@@ -240,8 +248,8 @@ TEST_F(CoreReplies, UnreadableRepliesAreDroppedAndTheirRequestsEndByTheLimit) {
            {"getConnections", {{"behavior", "wrong"}}}}},
          {"on",
           {{"getConnections", json::array({{{"type", "loaded"}, {"data", "wrong id sent"}}})}}}});
-    std::optional<qint64> memory;
-    std::optional<Traffic> traffic;
+    std::optional<std::optional<qint64>> memory;
+    std::optional<std::optional<Traffic>> traffic;
     std::optional<bool> isInit;
     std::optional<QList<TrackerInfo>> connections;
     std::vector<QCoro::Task<>> running;
@@ -257,8 +265,9 @@ TEST_F(CoreReplies, UnreadableRepliesAreDroppedAndTheirRequestsEndByTheLimit) {
     clock.advance(180s);
     for (auto& task : running)
         runTask(std::move(task));
-    EXPECT_EQ(memory, 0);
-    EXPECT_EQ(traffic, Traffic{});
+    ASSERT_TRUE(memory.has_value() && traffic.has_value());
+    EXPECT_EQ(*memory, std::nullopt);
+    EXPECT_EQ(*traffic, std::nullopt);
     EXPECT_EQ(isInit, false);
     EXPECT_EQ(connections, QList<TrackerInfo>{});
 }

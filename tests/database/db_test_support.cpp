@@ -2,9 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <stdexcept>
 
 namespace ostrune::test {
 

@@ -4,10 +4,7 @@
 // file holds read back without going through the code under test.
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QString>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,17 +24,6 @@ int userVersionOf(const QString& path);
 // One column of every row of a query, as text ("NULL" for NULL), rows joined by "|".
 std::vector<std::string> rowsOf(const QString& path, const std::string& sql);
 QByteArray bytesOf(const QString& path);
-
-// Pumps events until pred holds; throws after the limit.
-template <class Pred>
-void waitUntil(Pred pred, int limitMs = 10000) {
-    QDeadlineTimer deadline(limitMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            throw std::runtime_error("waitUntil: the condition did not hold in time");
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-}
 
 // Lets queued deliveries arrive, for checks that something did not happen.
 void settle(int ms = 100);

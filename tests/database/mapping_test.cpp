@@ -4,10 +4,8 @@
 
 #include "database/database.h"
 #include "database/row_mapping.h"
-#include "db_test_support.h"
 #include "enum/enum_ext.h"
-#include "run_task.h"
-#include "temp_home.h"
+#include "store_fixture.h"
 
 using namespace ostrune;
 using namespace ostrune::test;
@@ -63,6 +61,91 @@ TEST_F(MappingTest, ProfileComesBackAsWritten) {
     EXPECT_EQ(stored("subscription_info, selected_map, unfold_set, current_group_name, label",
                      "profiles WHERE id = 43"),
               "NULL|{}|[]|NULL|");
+}
+
+// Every field of the sample differs from its default, so a field that is not stored cannot
+// come back equal; a new field fails here until the sample sets it.
+template <class R>
+void expectEveryFieldSet(const R& sample) {
+    const R defaults{};
+    forEachField<R>([&](const auto& field) {
+        EXPECT_FALSE(sample.*(field.member) == defaults.*(field.member))
+            << R::recordName << "." << field.name << " is left at its default";
+    });
+}
+
+using StoredFieldsTest = StoreTest;
+
+TEST_F(StoredFieldsTest, EveryFieldOfEveryStoredRecordSurvivesTheFile) {
+    Profile profile;
+    profile.id = 42;
+    profile.label = QStringLiteral("Work");
+    profile.currentGroupName = QStringLiteral("Proxy");
+    profile.url = QStringLiteral("https://example.com/sub");
+    profile.lastUpdateDate = QDateTime(QDate(2026, 1, 15), QTime(10, 0, 1));
+    profile.autoUpdateDuration = std::chrono::minutes(90);
+    profile.subscriptionInfo = SubscriptionInfo{1, 2, 3, 4};
+    profile.autoUpdate = false;
+    profile.selectedMap = {{"Proxy", "HK"}};
+    profile.unfoldSet = {"Proxy"};
+    profile.overwriteType = OverwriteType::script;
+    profile.scriptId = 8;
+    profile.order = 3;
+
+    const Script script{8, "Add rules", QDateTime(QDate(2026, 2, 1), QTime(8, 30, 15))};
+
+    Rule rule;
+    rule.id = 5;
+    rule.ruleAction = RuleAction::RULE_SET;
+    rule.content = QStringLiteral("content");
+    rule.ruleTarget = QStringLiteral("Proxy");
+    rule.ruleProvider = QStringLiteral("ads");
+    rule.subRule = QStringLiteral("sub");
+    rule.noResolve = true;
+    rule.src = true;
+    rule.order = QStringLiteral("a3");
+
+    const ProfileRuleLink link{42, 5, RuleScene::custom, "a3"};
+
+    ProxyGroup group;
+    group.profileId = 42;
+    group.id = 7;
+    group.name = QStringLiteral("Auto");
+    group.type = GroupType::URLTest;
+    group.proxies = QList<QString>{"HK", "JP"};
+    group.use = QList<QString>{"provider"};
+    group.interval = 300;
+    group.lazy = false;
+    group.disableUDP = true;
+    group.url = QStringLiteral("https://example.com/generate_204");
+    group.timeout = 5000;
+    group.maxFailedTimes = 4;
+    group.filter = QStringLiteral("HK|JP");
+    group.excludeFilter = QStringLiteral("test");
+    group.excludeType = QStringLiteral("direct");
+    group.expectedStatus = QStringLiteral("204");
+    group.includeAll = false;
+    group.includeAllProxies = true;
+    group.includeAllProviders = false;
+    group.hidden = true;
+    group.icon = QStringLiteral("https://example.com/icon.png");
+    group.order = QStringLiteral("a1");
+
+    expectEveryFieldSet(profile);
+    expectEveryFieldSet(script);
+    expectEveryFieldSet(rule);
+    expectEveryFieldSet(link);
+    expectEveryFieldSet(group);
+
+    runTask(db->restore({profile}, {script}, {rule}, {link}, {group}, false));
+    reopen();
+
+    EXPECT_EQ(get(db->profilesDao.query()), QList<Profile>{profile});
+    EXPECT_EQ(get(db->scriptsDao.query()), QList<Script>{script});
+    EXPECT_EQ(get(db->rulesDao.queryProfileCustomRules(42)), QList<Rule>{rule});
+    EXPECT_EQ(RawProfileRuleLinkExt::toLink(runTask(db->profileRuleLinks.select().getSingle())),
+              link);
+    EXPECT_EQ(get(db->proxyGroupsDao.query(42)), QList<ProxyGroup>{group});
 }
 
 TEST_F(MappingTest, ProfileLosesWhatItsColumnsCannotHold) {

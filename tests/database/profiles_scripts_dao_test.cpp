@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "store_fixture.h"
+#include "wait_until.h"
 
 using namespace ostrune;
 using namespace ostrune::test;
@@ -87,9 +88,9 @@ TEST_F(ProfilesDaoTest, WatchersOfTheListSeeEachReplacement) {
     std::vector<std::vector<qint64>> seen;
     auto watch = db->profilesDao.query().watch(
         [&](const QList<Profile>& profiles) { seen.push_back(profileIds(profiles)); });
-    waitUntil([&] { return seen.size() == 1; });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     runTask(db->profilesDao.setAll({makeProfile(2, "B"), makeProfile(1, "A")}));
-    waitUntil([&] { return seen.size() == 2; });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen, (std::vector<std::vector<qint64>>{{}, {2, 1}}));
 }
 

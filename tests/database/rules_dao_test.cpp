@@ -2,6 +2,7 @@
 // rules of a profile, moving, renaming targets and the bulk replacements.
 
 #include "store_fixture.h"
+#include "wait_until.h"
 
 using namespace ostrune;
 using namespace ostrune::test;
@@ -201,11 +202,11 @@ TEST_F(RulesDaoTest, WatchedListsSeeRuleAndLinkWrites) {
     std::vector<std::vector<qint64>> seen;
     auto watch = dao().queryProfileAddedRules(P).watch(
         [&](const QList<Rule>& rules) { seen.push_back(ids(rules)); });
-    waitUntil([&] { return seen.size() == 1; });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     runTask(dao().putProfileAddedRule(P, makeRule(1, "a", "a0")));
-    waitUntil([&] { return seen.size() == 2; });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
     runTask(dao().delRules({1}));
-    waitUntil([&] { return seen.size() == 3; });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 3; }));
     EXPECT_EQ(seen, (std::vector<std::vector<qint64>>{{}, {1}, {}}));
 }
 

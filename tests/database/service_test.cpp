@@ -13,6 +13,7 @@
 #include "db_test_support.h"
 #include "run_task.h"
 #include "temp_home.h"
+#include "wait_until.h"
 
 using namespace ostrune;
 using namespace ostrune::test;
@@ -214,11 +215,11 @@ TEST_F(ServiceTest, WatchedQueryRunsAgainAfterEveryCommittedWriteToItsTables) {
                                     errors.push_back(e.what());
                                 }
                             });
-    waitUntil([&] { return seen.size() == 1; });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     EXPECT_TRUE(seen[0].isEmpty());
 
     runTask(db->scripts.put(script(1, "a")));
-    waitUntil([&] { return seen.size() == 2; });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
     ASSERT_EQ(seen[1].size(), 1);
     EXPECT_EQ(seen[1][0].label, "a");
 
@@ -226,7 +227,7 @@ TEST_F(ServiceTest, WatchedQueryRunsAgainAfterEveryCommittedWriteToItsTables) {
         batch.upsert(script(2, "b"));
         batch.deleteWhere(schema::scripts, Expr::column("id").equals(qint64(1)));
     }));
-    waitUntil([&] { return seen.size() == 3; });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 3; }));
     ASSERT_EQ(seen[2].size(), 1);
     EXPECT_EQ(seen[2][0].label, "b");
 
@@ -240,7 +241,7 @@ TEST_F(ServiceTest, WatchedQueryRunsAgainAfterEveryCommittedWriteToItsTables) {
     // A row that does not read reaches the error callback.
     runTask(db->customStatement("UPDATE scripts SET last_update_time = 'x'", {},
                                 schema::tableBit(schema::scripts)));
-    waitUntil([&] { return errors.size() == 1; });
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == 1; }));
     EXPECT_NE(errors[0].find("scripts.last_update_time"), std::string::npos);
 
     watch.cancel();
@@ -263,7 +264,7 @@ TEST_F(ServiceTest, WritesDuringARunGiveOneMoreRun) {
         writes.push_back(db->scripts.put(script(id, "s")));
     for (auto& write : writes)
         runTask(std::move(write));
-    waitUntil([&] { return last.size() == 5; });
+    ASSERT_TRUE(waitUntil([&] { return last.size() == 5; }));
     settle();
     EXPECT_EQ(last.size(), 5);
     EXPECT_LE(runs, 3);

@@ -2,9 +2,9 @@
 
 #include <QColor>
 
-#include "../models/print.h"
 #include "enum/enum_ext.h"
 #include "models/record_json.h"
+#include "print.h"
 
 namespace ostrune {
 namespace {

@@ -6,21 +6,21 @@
 
 #include <sys/stat.h>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <functional>
 
 #include "common/app_path.h"
 #include "common/async.h"
-#include "net/network_http_client.h"
-#include "net/request.h"
 #include "common/utils.h"
 #include "loopback_http_server.h"
+#include "net/network_http_client.h"
+#include "net/request.h"
 #include "print.h"
 #include "run_task.h"
 #include "temp_home.h"
 #include "virtual_scheduler.h"
+#include "wait_until.h"
 
 namespace ostrune {
 namespace {
@@ -29,18 +29,9 @@ using namespace std::chrono_literals;
 using test::CannedReply;
 using test::LoopbackHttpServer;
 using test::runTask;
+using test::waitUntil;
 
 constexpr qint64 kCap = 64 * 1024;
-
-bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -61,7 +52,7 @@ struct FakeValidator {
     QStringList paths;
     QList<QByteArray> contents;
     QList<mode_t> modes;
-    Completer<QString> never;
+    Completer<std::optional<QString>> never;
 
     ~FakeValidator() {
         // Lets a check that never answered end, so nothing is left suspended.
@@ -77,13 +68,13 @@ struct FakeValidator {
         modes.clear();
     }
 
-    QCoro::Task<QString> check(QString path) {
+    QCoro::Task<std::optional<QString>> check(QString path) {
         paths << path;
         contents << readAll(path);
         modes << modeOf(path);
         switch (answer) {
             case Answer::accept:
-                co_return QString();
+                co_return std::nullopt;
             case Answer::reject:
                 co_return reason;
             case Answer::fail:
@@ -91,7 +82,7 @@ struct FakeValidator {
             case Answer::silent:
                 co_return co_await never.future();
         }
-        co_return QString();
+        co_return std::nullopt;
     }
 
     ConfigValidator validator() {

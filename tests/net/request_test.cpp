@@ -5,35 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <functional>
 
 #include "common/common_print.h"
-#include "net/network_http_client.h"
 #include "common/utils.h"
 #include "loopback_http_server.h"
+#include "net/network_http_client.h"
 #include "run_task.h"
 #include "virtual_scheduler.h"
+#include "wait_until.h"
 
 using namespace ostrune;
 using namespace std::chrono_literals;
 using test::CannedReply;
 using test::LoopbackHttpServer;
 using test::runTask;
+using test::waitUntil;
 
 namespace {
 
 constexpr qint64 kCap = 1000;
-
-bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
 
 struct RequestTest : ::testing::Test {
     test::VirtualScheduler clock;
@@ -151,7 +142,7 @@ TEST_F(RequestTest, RequestStillRunningWhenTheClientGoesEndsAsCancelled) {
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
 
     shortLived.reset();
-    ASSERT_TRUE(waitUntil([&] { return task.isReady(); }, 1000)) << "the download hangs on";
+    ASSERT_TRUE(waitUntil([&] { return task.isReady(); }, 1s)) << "the download hangs on";
     try {
         runTask(std::move(task));
         FAIL() << "the download succeeded";

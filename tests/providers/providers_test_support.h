@@ -1,17 +1,9 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QString>
-#include <ostream>
 
+#include "print.h"
 #include "rx/rx.h"
-
-QT_BEGIN_NAMESPACE
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace ostrune::test {
 

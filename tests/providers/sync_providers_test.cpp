@@ -46,7 +46,8 @@ TEST_F(SyncProvidersTest, AReplyThatIsNotAListFailsAndLeavesTheState) {
     startCore({{"methods", {{"getExternalProviders", {{"data", R"({"name": "sub"})"}}}}}});
     auto container = makeContainer();
     const QList<ExternalProvider> before = container->read(providersProvider);
-    EXPECT_ANY_THROW(runTask(container->read(providersProvider.notifier())->syncProviders()));
+    EXPECT_THROW(runTask(container->read(providersProvider.notifier())->syncProviders()),
+                 CoreOperationError);
     EXPECT_TRUE(container->read(providersProvider).isSharedWith(before));
     EXPECT_EQ(names(container->read(providersProvider)), QStringList({"stale"}));
 }

@@ -1,0 +1,124 @@
+#include "theme/color/color_math.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ostrune::color {
+
+const ColorMatrix srgbToXyz = {{
+    {0.41233895, 0.35762064, 0.18051042},
+    {0.2126, 0.7152, 0.0722},
+    {0.01932141, 0.11916382, 0.95034478},
+}};
+
+namespace {
+
+constexpr double labEpsilon = 216.0 / 24389.0;
+constexpr double labKappa = 24389.0 / 27.0;
+
+double labF(double t) {
+    return t > labEpsilon ? std::cbrt(t) : (labKappa * t + 16.0) / 116.0;
+}
+
+double labInvf(double ft) {
+    const double ft3 = ft * ft * ft;
+    return ft3 > labEpsilon ? ft3 : (116.0 * ft - 16.0) / labKappa;
+}
+
+}  // namespace
+
+ColorVector matrixMultiply(const ColorVector& row, const ColorMatrix& matrix) {
+    ColorVector out{};
+    for (int i = 0; i < 3; ++i)
+        out[i] = row[0] * matrix[i][0] + row[1] * matrix[i][1] + row[2] * matrix[i][2];
+    return out;
+}
+
+double linearized(int component) {
+    const double normalized = component / 255.0;
+    if (normalized <= 0.040449936)
+        return normalized / 12.92 * 100.0;
+    return std::pow((normalized + 0.055) / 1.055, 2.4) * 100.0;
+}
+
+int delinearized(double component) {
+    const double normalized = component / 100.0;
+    const double gamma = normalized <= 0.0031308 ? normalized * 12.92
+                                                 : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
+    return static_cast<int>(std::clamp(roundHalfUp(gamma * 255.0), 0.0, 255.0));
+}
+
+QRgb argbFromRgb(int red, int green, int blue) {
+    return qRgb(red, green, blue);
+}
+
+QRgb argbFromLinrgb(const ColorVector& linrgb) {
+    return argbFromRgb(delinearized(linrgb[0]), delinearized(linrgb[1]), delinearized(linrgb[2]));
+}
+
+ColorVector xyzFromArgb(QRgb argb) {
+    return matrixMultiply(
+        {linearized(qRed(argb)), linearized(qGreen(argb)), linearized(qBlue(argb))}, srgbToXyz);
+}
+
+ColorVector labFromArgb(QRgb argb) {
+    const ColorVector xyz = xyzFromArgb(argb);
+    const double fx = labF(xyz[0] / whitePointD65[0]);
+    const double fy = labF(xyz[1] / whitePointD65[1]);
+    const double fz = labF(xyz[2] / whitePointD65[2]);
+    return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+}
+
+double yFromLstar(double lstar) {
+    return 100.0 * labInvf((lstar + 16.0) / 116.0);
+}
+
+double lstarFromY(double y) {
+    return labF(y / 100.0) * 116.0 - 16.0;
+}
+
+double lstarFromArgb(QRgb argb) {
+    return 116.0 * labF(xyzFromArgb(argb)[1] / 100.0) - 16.0;
+}
+
+QRgb argbFromLstar(double lstar) {
+    const int component = delinearized(yFromLstar(lstar));
+    return argbFromRgb(component, component, component);
+}
+
+double roundHalfUp(double value) {
+    const double floor = std::floor(value);
+    return value - floor >= 0.5 ? floor + 1.0 : floor;
+}
+
+double signum(double value) {
+    return value < 0 ? -1.0 : value == 0 ? 0.0 : 1.0;
+}
+
+double lerp(double start, double stop, double amount) {
+    return (1.0 - amount) * start + amount * stop;
+}
+
+double clampDouble(double min, double max, double value) {
+    return value < min ? min : value > max ? max : value;
+}
+
+int sanitizeDegreesInt(int degrees) {
+    degrees %= 360;
+    return degrees < 0 ? degrees + 360 : degrees;
+}
+
+double sanitizeDegrees(double degrees) {
+    degrees = std::fmod(degrees, 360.0);
+    return degrees < 0 ? degrees + 360.0 : degrees;
+}
+
+double differenceDegrees(double a, double b) {
+    return 180.0 - std::abs(std::abs(a - b) - 180.0);
+}
+
+double rotationDirection(double from, double to) {
+    return sanitizeDegrees(to - from) <= 180.0 ? 1.0 : -1.0;
+}
+
+}  // namespace ostrune::color

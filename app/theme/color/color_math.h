@@ -1,0 +1,49 @@
+#pragma once
+
+// sRGB, XYZ, L*a*b* and angle helpers under the colour science. Colours are 0xAARRGGBB; linear
+// RGB and Y run 0 to 100; L* (tone) runs 0 to 100.
+
+#include <QRgb>
+#include <array>
+
+namespace ostrune::color {
+
+using ColorVector = std::array<double, 3>;
+using ColorMatrix = std::array<ColorVector, 3>;
+
+// The D65 white point of sRGB in XYZ, Y = 100.
+inline constexpr ColorVector whitePointD65 = {95.047, 100.0, 108.883};
+extern const ColorMatrix srgbToXyz;
+
+ColorVector matrixMultiply(const ColorVector& row, const ColorMatrix& matrix);
+
+// One 8-bit sRGB channel to linear light, 0 to 100.
+double linearized(int component);
+// Linear light, 0 to 100, to an 8-bit channel, rounded and clamped.
+int delinearized(double component);
+
+QRgb argbFromRgb(int red, int green, int blue);
+QRgb argbFromLinrgb(const ColorVector& linrgb);
+ColorVector xyzFromArgb(QRgb argb);
+ColorVector labFromArgb(QRgb argb);
+
+double yFromLstar(double lstar);
+double lstarFromY(double y);
+double lstarFromArgb(QRgb argb);
+// The grey of that lightness.
+QRgb argbFromLstar(double lstar);
+
+// Rounds halves up, as the published reference values were made.
+double roundHalfUp(double value);
+double signum(double value);
+double lerp(double start, double stop, double amount);
+double clampDouble(double min, double max, double value);
+int sanitizeDegreesInt(int degrees);
+// Into [0, 360).
+double sanitizeDegrees(double degrees);
+// The shorter way round the circle, 0 to 180.
+double differenceDegrees(double a, double b);
+// 1 when turning from `from` to `to` is shorter counter-clockwise (increasing hue), else -1.
+double rotationDirection(double from, double to);
+
+}  // namespace ostrune::color

@@ -1,0 +1,48 @@
+#pragma once
+
+// A scheme's palettes: the seed colour read through one variant's rules, for one brightness.
+// The colours of the roles are resolved from it by DynamicColor.
+
+#include "models/theme_props.h"
+#include "theme/color/hct.h"
+#include "theme/color/tonal_palette.h"
+
+namespace ostrune {
+
+struct DynamicScheme {
+    Hct sourceColorHct;
+    DynamicSchemeVariant variant = DynamicSchemeVariant::tonalSpot;
+    bool isDark = false;
+    // -1 (least) to 1 (most); 0 is the standard design.
+    double contrastLevel = 0.0;
+    TonalPalette primaryPalette;
+    TonalPalette secondaryPalette;
+    TonalPalette tertiaryPalette;
+    TonalPalette neutralPalette;
+    TonalPalette neutralVariantPalette;
+    TonalPalette errorPalette;
+
+    static DynamicScheme create(DynamicSchemeVariant variant, const Hct& source, bool isDark,
+                                double contrastLevel = 0.0);
+
+    // Calm: a muted primary of the seed's hue, a tertiary 60 degrees on.
+    static DynamicScheme tonalSpot(const Hct& source, bool isDark, double contrastLevel = 0.0);
+    // The seed's own chroma in primary; tertiary its temperature complement.
+    static DynamicScheme fidelity(const Hct& source, bool isDark, double contrastLevel = 0.0);
+    // Greys only.
+    static DynamicScheme monochrome(const Hct& source, bool isDark, double contrastLevel = 0.0);
+    // Near-greys tinted with the seed's hue.
+    static DynamicScheme neutral(const Hct& source, bool isDark, double contrastLevel = 0.0);
+    // Primary at the most chroma the seed's hue has; the others turned by hue band.
+    static DynamicScheme vibrant(const Hct& source, bool isDark, double contrastLevel = 0.0);
+    // Primary turned 240 degrees away from the seed.
+    static DynamicScheme expressive(const Hct& source, bool isDark, double contrastLevel = 0.0);
+    // The seed's own chroma in primary; tertiary an analogous colour by temperature.
+    static DynamicScheme content(const Hct& source, bool isDark, double contrastLevel = 0.0);
+    // Colourful accents on grey surfaces.
+    static DynamicScheme rainbow(const Hct& source, bool isDark, double contrastLevel = 0.0);
+    // Primary and secondary turned 50 degrees back, tertiary the seed's hue.
+    static DynamicScheme fruitSalad(const Hct& source, bool isDark, double contrastLevel = 0.0);
+};
+
+}  // namespace ostrune

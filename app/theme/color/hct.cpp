@@ -1,0 +1,309 @@
+#include "theme/color/hct.h"
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "theme/color/cam16.h"
+#include "theme/color/color_math.h"
+
+namespace ostrune {
+
+using namespace color;
+
+Hct Hct::fromArgb(QRgb argb) {
+    const Cam16 cam = Cam16::fromArgb(argb);
+    Hct hct;
+    hct._argb = argb;
+    hct._hue = cam.hue;
+    hct._chroma = cam.chroma;
+    hct._tone = lstarFromArgb(argb);
+    return hct;
+}
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+// Linear RGB (0-100) to the adapted cone responses before compression, and back; folds the
+// sRGB matrix, the CAM16 cone matrix and the standard conditions' discount into one step.
+struct SolverTables {
+    ColorMatrix scaledDiscountFromLinrgb{};
+    ColorMatrix linrgbFromScaledDiscount{};
+    // sRGB channel values, in linear light, halfway between two 8-bit codes.
+    std::array<double, 255> criticalPlanes{};
+
+    SolverTables() {
+        const ViewingConditions& vc = ViewingConditions::standard();
+        const ColorMatrix cone = {{
+            {0.401288, 0.650173, -0.051461},
+            {-0.250268, 1.204414, 0.045854},
+            {-0.002079, 0.048952, 0.953127},
+        }};
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                double sum = 0;
+                for (int k = 0; k < 3; ++k)
+                    sum += cone[i][k] * srgbToXyz[k][j];
+                scaledDiscountFromLinrgb[i][j] = vc.fl * vc.rgbD[i] / 100.0 * sum;
+            }
+        }
+        linrgbFromScaledDiscount = inverse(scaledDiscountFromLinrgb);
+        for (int i = 0; i < 255; ++i) {
+            const double code = (i + 0.5) / 255.0;
+            criticalPlanes[i] = code <= 0.040449936 ? code / 12.92 * 100.0
+                                                    : std::pow((code + 0.055) / 1.055, 2.4) * 100.0;
+        }
+    }
+
+    static ColorMatrix inverse(const ColorMatrix& m) {
+        const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        ColorMatrix out{};
+        out[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
+        out[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
+        out[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
+        out[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) / det;
+        out[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
+        out[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det;
+        out[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) / det;
+        out[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
+        out[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
+        return out;
+    }
+};
+
+const SolverTables& tables() {
+    static const SolverTables instance;
+    return instance;
+}
+
+// Luminance weights of linear sRGB.
+constexpr ColorVector yFromLinrgb = {0.2126, 0.7152, 0.0722};
+
+double sanitizeRadians(double angle) {
+    return std::fmod(angle + pi * 8.0, pi * 2.0);
+}
+
+// 0-255 with fractions, for finding which 8-bit codes a channel lies between.
+double trueDelinearized(double component) {
+    const double normalized = component / 100.0;
+    const double gamma = normalized <= 0.0031308 ? normalized * 12.92
+                                                 : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
+    return gamma * 255.0;
+}
+
+double chromaticAdaptation(double component) {
+    const double factor = std::pow(std::abs(component), 0.42);
+    return signum(component) * 400.0 * factor / (factor + 27.13);
+}
+
+double inverseChromaticAdaptation(double adapted) {
+    const double magnitude = std::abs(adapted);
+    const double base = std::max(0.0, 27.13 * magnitude / (400.0 - magnitude));
+    return signum(adapted) * std::pow(base, 1.0 / 0.42);
+}
+
+// CAM16 hue, in radians, of a linear RGB colour.
+double hueOf(const ColorVector& linrgb) {
+    const ColorVector scaled = matrixMultiply(linrgb, tables().scaledDiscountFromLinrgb);
+    const double rA = chromaticAdaptation(scaled[0]);
+    const double gA = chromaticAdaptation(scaled[1]);
+    const double bA = chromaticAdaptation(scaled[2]);
+    const double a = (11.0 * rA + -12.0 * gA + bA) / 11.0;
+    const double b = (rA + gA - 2.0 * bA) / 9.0;
+    return std::atan2(b, a);
+}
+
+bool areInCyclicOrder(double a, double b, double c) {
+    return sanitizeRadians(b - a) < sanitizeRadians(c - a);
+}
+
+bool isBounded(double x) {
+    return 0.0 <= x && x <= 100.0;
+}
+
+constexpr ColorVector none = {-1.0, -1.0, -1.0};
+
+// The n-th of the twelve edges of the RGB cube, cut by the plane of luminance y; `none` when
+// the plane misses that edge.
+ColorVector nthVertex(double y, int n) {
+    const double kR = yFromLinrgb[0];
+    const double kG = yFromLinrgb[1];
+    const double kB = yFromLinrgb[2];
+    const double coordA = n % 4 <= 1 ? 0.0 : 100.0;
+    const double coordB = n % 2 == 0 ? 0.0 : 100.0;
+    if (n < 4) {
+        const double g = coordA;
+        const double b = coordB;
+        const double r = (y - g * kG - b * kB) / kR;
+        return isBounded(r) ? ColorVector{r, g, b} : none;
+    }
+    if (n < 8) {
+        const double b = coordA;
+        const double r = coordB;
+        const double g = (y - r * kR - b * kB) / kG;
+        return isBounded(g) ? ColorVector{r, g, b} : none;
+    }
+    const double r = coordA;
+    const double g = coordB;
+    const double b = (y - r * kR - g * kG) / kB;
+    return isBounded(b) ? ColorVector{r, g, b} : none;
+}
+
+ColorVector lerpPoint(const ColorVector& source, double t, const ColorVector& target) {
+    return {source[0] + (target[0] - source[0]) * t, source[1] + (target[1] - source[1]) * t,
+            source[2] + (target[2] - source[2]) * t};
+}
+
+// The point between source and target whose `axis` coordinate is `coordinate`.
+ColorVector setCoordinate(const ColorVector& source, double coordinate, const ColorVector& target,
+                          int axis) {
+    const double t = (coordinate - source[axis]) / (target[axis] - source[axis]);
+    return lerpPoint(source, t, target);
+}
+
+// The two vertices of the luminance plane's polygon on either side of the target hue.
+std::pair<ColorVector, ColorVector> bisectToSegment(double y, double targetHue) {
+    ColorVector left = none;
+    ColorVector right = none;
+    double leftHue = 0.0;
+    double rightHue = 0.0;
+    bool initialized = false;
+    bool uncut = true;
+    for (int n = 0; n < 12; ++n) {
+        const ColorVector mid = nthVertex(y, n);
+        if (mid[0] < 0)
+            continue;
+        const double midHue = hueOf(mid);
+        if (!initialized) {
+            left = right = mid;
+            leftHue = rightHue = midHue;
+            initialized = true;
+            continue;
+        }
+        if (uncut || areInCyclicOrder(leftHue, midHue, rightHue)) {
+            uncut = false;
+            if (areInCyclicOrder(leftHue, targetHue, midHue)) {
+                right = mid;
+                rightHue = midHue;
+            } else {
+                left = mid;
+                leftHue = midHue;
+            }
+        }
+    }
+    return {left, right};
+}
+
+ColorVector midpoint(const ColorVector& a, const ColorVector& b) {
+    return {(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0, (a[2] + b[2]) / 2.0};
+}
+
+int criticalPlaneBelow(double x) {
+    return static_cast<int>(std::floor(x - 0.5));
+}
+
+int criticalPlaneAbove(double x) {
+    return static_cast<int>(std::ceil(x - 0.5));
+}
+
+// The colour on the gamut's surface at luminance y nearest the target hue: narrows the segment
+// from bisectToSegment along each axis at the planes where an 8-bit code changes.
+ColorVector bisectToLimit(double y, double targetHue) {
+    auto [left, right] = bisectToSegment(y, targetHue);
+    double leftHue = hueOf(left);
+    for (int axis = 0; axis < 3; ++axis) {
+        if (left[axis] == right[axis])
+            continue;
+        int lPlane;
+        int rPlane;
+        if (left[axis] < right[axis]) {
+            lPlane = criticalPlaneBelow(trueDelinearized(left[axis]));
+            rPlane = criticalPlaneAbove(trueDelinearized(right[axis]));
+        } else {
+            lPlane = criticalPlaneAbove(trueDelinearized(left[axis]));
+            rPlane = criticalPlaneBelow(trueDelinearized(right[axis]));
+        }
+        for (int i = 0; i < 8; ++i) {
+            if (std::abs(rPlane - lPlane) <= 1)
+                break;
+            const int mPlane = static_cast<int>(std::floor((lPlane + rPlane) / 2.0));
+            const ColorVector mid =
+                setCoordinate(left, tables().criticalPlanes.at(mPlane), right, axis);
+            const double midHue = hueOf(mid);
+            if (areInCyclicOrder(leftHue, targetHue, midHue)) {
+                right = mid;
+                rPlane = mPlane;
+            } else {
+                left = mid;
+                leftHue = midHue;
+                lPlane = mPlane;
+            }
+        }
+    }
+    return midpoint(left, right);
+}
+
+// Newton's method on J for the exact hue and chroma; none when that colour is out of gamut.
+std::optional<QRgb> findResultByJ(double hueRadians, double chroma, double y) {
+    const ViewingConditions& vc = ViewingConditions::standard();
+    double j = std::sqrt(y) * 11.0;
+    const double tInnerCoeff = 1.0 / std::pow(1.64 - std::pow(0.29, vc.n), 0.73);
+    const double eHue = 0.25 * (std::cos(hueRadians + 2.0) + 3.8);
+    const double p1 = eHue * (50000.0 / 13.0) * vc.nc * vc.ncb;
+    const double hSin = std::sin(hueRadians);
+    const double hCos = std::cos(hueRadians);
+    for (int round = 0; round < 5; ++round) {
+        const double jNormalized = j / 100.0;
+        const double alpha = chroma == 0.0 || j == 0.0 ? 0.0 : chroma / std::sqrt(jNormalized);
+        const double t = std::pow(alpha * tInnerCoeff, 1.0 / 0.9);
+        const double ac = vc.aw * std::pow(jNormalized, 1.0 / vc.c / vc.z);
+        const double p2 = ac / vc.nbb;
+        const double gamma =
+            23.0 * (p2 + 0.305) * t / (23.0 * p1 + 11.0 * t * hCos + 108.0 * t * hSin);
+        const double a = gamma * hCos;
+        const double b = gamma * hSin;
+        const double rA = (460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0;
+        const double gA = (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0;
+        const double bA = (460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0;
+        const ColorVector scaled = {inverseChromaticAdaptation(rA), inverseChromaticAdaptation(gA),
+                                    inverseChromaticAdaptation(bA)};
+        const ColorVector linrgb = matrixMultiply(scaled, tables().linrgbFromScaledDiscount);
+        if (linrgb[0] < 0 || linrgb[1] < 0 || linrgb[2] < 0)
+            return std::nullopt;
+        const double fnj =
+            yFromLinrgb[0] * linrgb[0] + yFromLinrgb[1] * linrgb[1] + yFromLinrgb[2] * linrgb[2];
+        if (fnj <= 0)
+            return std::nullopt;
+        if (round == 4 || std::abs(fnj - y) < 0.002) {
+            if (linrgb[0] > 100.01 || linrgb[1] > 100.01 || linrgb[2] > 100.01)
+                return std::nullopt;
+            return argbFromLinrgb(linrgb);
+        }
+        // Newton step, using J = 11 sqrt(Y) as the derivative's model.
+        j = j - (fnj - y) * j / (2.0 * fnj);
+    }
+    return std::nullopt;
+}
+
+// The in-gamut colour of that hue and tone with the most chroma up to `chroma`: solved
+// directly where the exact colour exists, else found on the gamut's surface.
+QRgb solveToArgb(double hue, double chroma, double tone) {
+    if (chroma < 0.0001 || tone < 0.0001 || tone > 99.9999)
+        return argbFromLstar(tone);
+    const double hueRadians = sanitizeDegrees(hue) / 180.0 * pi;
+    const double y = yFromLstar(tone);
+    if (const std::optional<QRgb> exact = findResultByJ(hueRadians, chroma, y))
+        return *exact;
+    return argbFromLinrgb(bisectToLimit(y, hueRadians));
+}
+
+}  // namespace
+
+Hct Hct::from(double hue, double chroma, double tone) {
+    return fromArgb(solveToArgb(hue, chroma, tone));
+}
+
+}  // namespace ostrune

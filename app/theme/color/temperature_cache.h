@@ -1,0 +1,46 @@
+#pragma once
+
+// Colour temperature (warm oranges, cool blues) around one colour: the basis of analogous and
+// complementary accents that look right rather than sit at fixed hue angles.
+
+#include <QList>
+#include <vector>
+
+#include "theme/color/hct.h"
+
+namespace ostrune {
+
+class TemperatureCache {
+public:
+    explicit TemperatureCache(const Hct& input);
+
+    // The colour of the input's chroma and tone whose temperature mirrors the input's between
+    // the coldest and the warmest hue.
+    Hct complement() const;
+    // `count` colours spread evenly in temperature across hues, the input in the middle;
+    // `divisions` sets the spacing (the circle split in that many equal temperature steps).
+    QList<Hct> analogous(int count = 5, int divisions = 12) const;
+
+    // 0 for the coldest hue of the input's chroma and tone, 1 for the warmest.
+    double inputRelativeTemperature() const;
+
+    // Warmth of a colour from its L*a*b* hue and chroma; roughly -0.5 to 1.
+    static double rawTemperature(const Hct& color);
+    // Whether `angle` lies on the arc from a to b, turning towards increasing hue.
+    static bool isBetween(double angle, double a, double b);
+
+private:
+    double relativeTemperatureOfHue(int hue) const;
+
+    Hct _input;
+    // One colour per whole hue 0..360 (361: 360 repeats 0), at the input's chroma and tone.
+    std::vector<Hct> _byHue;
+    std::vector<double> _tempByHue;
+    double _inputTemp = 0;
+    Hct _coldest;
+    Hct _warmest;
+    double _coldestTemp = 0;
+    double _warmestTemp = 0;
+};
+
+}  // namespace ostrune

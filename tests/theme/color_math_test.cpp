@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "golden.h"
+#include "theme/color/color_math.h"
+#include "theme/color/contrast.h"
+#include "theme/color/hct.h"
+
+namespace ostrune {
+namespace {
+
+using namespace color;
+
+using test::argbOf;
+using test::hexOf;
+
+QJsonObject hctGolden() {
+    static const QJsonObject golden = test::loadGolden(QStringLiteral("hct.json"));
+    return golden;
+}
+
+TEST(HctTest, HueChromaAndToneOfColoursMatchTheOracle) {
+    const QJsonArray rows = hctGolden().value(QStringLiteral("fromArgb")).toArray();
+    ASSERT_FALSE(rows.isEmpty());
+    for (const QJsonValue& value : rows) {
+        const QJsonArray row = value.toArray();
+        const Hct hct = Hct::fromArgb(argbOf(row[0]));
+        SCOPED_TRACE(row[0].toString().toStdString());
+        EXPECT_NEAR(hct.hue(), row[1].toDouble(), 1e-9);
+        EXPECT_NEAR(hct.chroma(), row[2].toDouble(), 1e-9);
+        EXPECT_NEAR(hct.tone(), row[3].toDouble(), 1e-9);
+        EXPECT_EQ(hct.toArgb(), argbOf(row[0]));
+    }
+}
+
+// Includes chroma beyond the gamut, hues outside 0-360 and tones at the very ends.
+TEST(HctTest, ColoursFromHueChromaAndToneMatchTheOracle) {
+    const QJsonArray rows = hctGolden().value(QStringLiteral("from")).toArray();
+    ASSERT_FALSE(rows.isEmpty());
+    for (const QJsonValue& value : rows) {
+        const QJsonArray row = value.toArray();
+        const double hue = row[0].toDouble();
+        const double chroma = row[1].toDouble();
+        const double tone = row[2].toDouble();
+        EXPECT_EQ(hexOf(Hct::from(hue, chroma, tone).toArgb()), row[3].toString())
+            << hue << ' ' << chroma << ' ' << tone;
+    }
+}
+
+// Any sRGB colour is reachable, so asking for its own hue, chroma and tone gives it back.
+TEST(HctTest, OwnHueChromaAndToneGiveTheColourBackOverAnSrgbGrid) {
+    int checked = 0;
+    for (int r = 0; r <= 255; r += 15) {
+        for (int g = 0; g <= 255; g += 15) {
+            for (int b = 0; b <= 255; b += 15) {
+                const Hct hct = Hct::fromArgb(qRgb(r, g, b));
+                const Hct back = Hct::from(hct.hue(), hct.chroma(), hct.tone());
+                SCOPED_TRACE(hexOf(qRgb(r, g, b)).toStdString());
+                EXPECT_NEAR(back.tone(), hct.tone(), 0.5);
+                EXPECT_GE(back.chroma(), hct.chroma() - 0.5);
+                // Near greys the hue carries no meaning.
+                if (hct.chroma() >= 1.0) {
+                    EXPECT_LE(differenceDegrees(back.hue(), hct.hue()), 1.0);
+                }
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 18 * 18 * 18);
+}
+
+// Chroma 200 exists at no hue: the answer keeps hue and tone and takes what chroma the gamut
+// has. 8-bit channels limit how close the hue can come at the gamut's edge.
+TEST(HctTest, ChromaBeyondTheGamutKeepsTheAskedHueAndTone) {
+    for (int hue = 0; hue < 360; hue += 3) {
+        for (int tone = 20; tone <= 80; tone += 10) {
+            const Hct hct = Hct::from(hue, 200.0, tone);
+            SCOPED_TRACE(testing::Message() << hue << ' ' << tone);
+            EXPECT_NEAR(hct.tone(), tone, 0.5);
+            EXPECT_LE(differenceDegrees(hct.hue(), hue), 2.0);
+            EXPECT_LT(hct.chroma(), 200.0);
+            // The most the gamut has: no more is found by asking for just a little less.
+            EXPECT_GE(hct.chroma(), Hct::from(hue, hct.chroma() - 2.0, tone).chroma());
+        }
+    }
+}
+
+TEST(HctTest, AlphaHasNoPartInHueChromaAndTone) {
+    const Hct opaque = Hct::fromArgb(0xFF665390);
+    const Hct clear = Hct::fromArgb(0x00665390);
+    EXPECT_EQ(clear.hue(), opaque.hue());
+    EXPECT_EQ(clear.chroma(), opaque.chroma());
+    EXPECT_EQ(clear.tone(), opaque.tone());
+}
+
+TEST(ContrastTest, RatiosAndToneSearchesMatchTheOracle) {
+    const QJsonArray rows = hctGolden().value(QStringLiteral("contrast")).toArray();
+    ASSERT_FALSE(rows.isEmpty());
+    for (const QJsonValue& value : rows) {
+        const QJsonArray row = value.toArray();
+        const QString function = row[0].toString();
+        const double a = row[1].toDouble();
+        const double b = row[2].toDouble();
+        double actual = NAN;
+        if (function == QStringLiteral("ratioOfTones"))
+            actual = contrast::ratioOfTones(a, b);
+        else if (function == QStringLiteral("lighter"))
+            actual = contrast::lighter(a, b);
+        else if (function == QStringLiteral("darker"))
+            actual = contrast::darker(a, b);
+        else if (function == QStringLiteral("lighterUnsafe"))
+            actual = contrast::lighterUnsafe(a, b);
+        else if (function == QStringLiteral("darkerUnsafe"))
+            actual = contrast::darkerUnsafe(a, b);
+        EXPECT_NEAR(actual, row[3].toDouble(), 1e-9)
+            << function.toStdString() << ' ' << a << ' ' << b;
+    }
+}
+
+TEST(ContrastTest, LightnessConversionsMatchTheOracle) {
+    const QJsonArray rows = hctGolden().value(QStringLiteral("lstar")).toArray();
+    ASSERT_FALSE(rows.isEmpty());
+    for (const QJsonValue& value : rows) {
+        const QJsonArray row = value.toArray();
+        const double lstar = row[0].toDouble();
+        EXPECT_NEAR(yFromLstar(lstar), row[1].toDouble(), 1e-9) << lstar;
+        EXPECT_EQ(hexOf(argbFromLstar(lstar)), row[2].toString()) << lstar;
+        EXPECT_NEAR(lstarFromY(yFromLstar(lstar)), lstar, 1e-9);
+    }
+    // Greys keep their lightness through a round trip, within 8-bit steps.
+    for (int grey = 0; grey <= 255; grey += 5) {
+        const QRgb argb = qRgb(grey, grey, grey);
+        EXPECT_EQ(argbFromLstar(lstarFromArgb(argb)), argb) << grey;
+    }
+}
+
+}  // namespace
+}  // namespace ostrune

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QStringList>
+
+#include "enum/enum_info.h"
+#include "golden.h"
+#include "theme/color/color_roles.h"
+#include "theme/color/dynamic_scheme.h"
+#include "theme/color/hct.h"
+
+namespace ostrune {
+namespace {
+
+using test::argbOf;
+using test::hexOf;
+
+DynamicSchemeVariant variantNamed(const QString& name) {
+    const auto variant = enumFromName<DynamicSchemeVariant>(name);
+    EXPECT_TRUE(variant.has_value()) << name.toStdString();
+    return variant.value_or(DynamicSchemeVariant::tonalSpot);
+}
+
+// Compares every role of each row (seed, variant, brightness, [level,] roles) with the
+// oracle's; returns the number of roles that differ.
+int wrongRoles(const QJsonArray& rows, bool withLevel) {
+    const auto& fields = ColorRoles::fields();
+    int wrong = 0;
+    for (const QJsonValue& value : rows) {
+        const QJsonArray row = value.toArray();
+        const QRgb seed = argbOf(row[0]);
+        const QString variant = row[1].toString();
+        const bool dark = row[2].toString() == QStringLiteral("dark");
+        const double level = withLevel ? row[3].toDouble() : 0.0;
+        const QJsonArray expected = row[withLevel ? 4 : 3].toArray();
+        const ColorRoles roles = ColorRoles::fromScheme(
+            DynamicScheme::create(variantNamed(variant), Hct::fromArgb(seed), dark, level));
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const QRgb actual = roles.*(fields[i].member);
+            if (actual == argbOf(expected[i]))
+                continue;
+            ++wrong;
+            ADD_FAILURE() << hexOf(seed).toStdString() << ' ' << variant.toStdString() << ' '
+                          << (dark ? "dark " : "light ") << level << ' ' << fields[i].name << ": "
+                          << hexOf(actual).toStdString() << ", oracle "
+                          << expected[i].toString().toStdString();
+        }
+    }
+    return wrong;
+}
+
+QJsonObject schemeGolden() {
+    static const QJsonObject golden = test::loadGolden(QStringLiteral("schemes.json"));
+    return golden;
+}
+
+// Every role of every seed, variant and brightness of the table equals the oracle's, exactly.
+TEST(SchemeTest, EveryRoleOfEverySeedVariantAndBrightnessMatchesTheOracle) {
+    const QJsonObject golden = schemeGolden();
+    ASSERT_EQ(golden.value(QStringLiteral("contrast")).toDouble(-1), 0.0);
+    const QJsonArray roleNames = golden.value(QStringLiteral("roles")).toArray();
+    const auto& fields = ColorRoles::fields();
+    ASSERT_EQ(roleNames.size(), qsizetype(fields.size()));
+    for (qsizetype i = 0; i < roleNames.size(); ++i)
+        ASSERT_EQ(roleNames[i].toString().toStdString(), fields[i].name);
+
+    const QJsonArray cases = golden.value(QStringLiteral("cases")).toArray();
+    ASSERT_EQ(cases.size(), 16 * 9 * 2);
+    EXPECT_EQ(wrongRoles(cases, false), 0);
+}
+
+// Other contrast levels bring in the rules for less contrast and for text on two backgrounds.
+TEST(SchemeTest, OtherContrastLevelsMatchTheOracle) {
+    const QJsonArray levels = schemeGolden().value(QStringLiteral("levels")).toArray();
+    ASSERT_FALSE(levels.isEmpty());
+    EXPECT_EQ(wrongRoles(levels, true), 0);
+}
+
+ColorRoles fresh(QRgb seed, Brightness brightness, DynamicSchemeVariant variant) {
+    return ColorRoles::fromScheme(
+        DynamicScheme::create(variant, Hct::fromArgb(seed), brightness == Brightness::dark));
+}
+
+// The theme page stores picked colours with alpha 0; they stand for the opaque colour.
+TEST(SchemeFromSeedTest, SeedAlphaIsIgnored) {
+    const auto variant = DynamicSchemeVariant::content;
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        const ColorRoles opaque = fresh(0xFFD8C0C3, brightness, variant);
+        EXPECT_EQ(schemeFromSeed(0x00D8C0C3, brightness, variant), opaque);
+        EXPECT_EQ(schemeFromSeed(0x80D8C0C3, brightness, variant), opaque);
+        EXPECT_EQ(schemeFromSeed(0xFFD8C0C3, brightness, variant), opaque);
+    }
+    EXPECT_EQ(schemeFromSeed(0x00D8C0C3, Brightness::light, variant).primary, 0xFF6C5A5Cu);
+    EXPECT_EQ(schemeFromSeed(0x00D8C0C3, Brightness::dark, variant).primary, 0xFFF5DCDFu);
+}
+
+// Cached answers are those of the key asked for: brightness and variant are part of it, and
+// entries pushed out by newer seeds are computed again.
+TEST(SchemeFromSeedTest, CacheKeepsBrightnessesVariantsAndSeedsApart) {
+    const QRgb seed = 0xFF03A9F4;
+    const auto variant = DynamicSchemeVariant::vibrant;
+    const ColorRoles light = fresh(seed, Brightness::light, variant);
+    const ColorRoles dark = fresh(seed, Brightness::dark, variant);
+    ASSERT_NE(light, dark);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(schemeFromSeed(seed, Brightness::light, variant), light);
+        EXPECT_EQ(schemeFromSeed(seed, Brightness::dark, variant), dark);
+        EXPECT_EQ(schemeFromSeed(seed, Brightness::dark, DynamicSchemeVariant::tonalSpot),
+                  fresh(seed, Brightness::dark, DynamicSchemeVariant::tonalSpot));
+    }
+
+    // More seeds than the cache holds, asked twice over.
+    QList<QRgb> seeds;
+    for (int i = 0; i < 40; ++i)
+        seeds.append(qRgb(40 + i * 5, 200 - i * 4, (i * 37) % 256));
+    for (int round = 0; round < 2; ++round) {
+        for (const QRgb each : seeds) {
+            EXPECT_EQ(schemeFromSeed(each, Brightness::light, variant).primary,
+                      fresh(each, Brightness::light, variant).primary)
+                << hexOf(each).toStdString();
+        }
+    }
+}
+
+// The name table covers every field of ColorRoles once.
+TEST(ColorRolesTest, NameTableNamesEveryRoleOnce) {
+    const auto& fields = ColorRoles::fields();
+    EXPECT_EQ(fields.size() * sizeof(QRgb), sizeof(ColorRoles));
+    QSet<QString> names;
+    ColorRoles roles;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        names.insert(QString::fromLatin1(fields[i].name));
+        roles.*(fields[i].member) = QRgb(i + 1);
+    }
+    EXPECT_EQ(names.size(), qsizetype(fields.size()));
+    // Each member written once: every value is still the one its own entry wrote.
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        EXPECT_EQ(roles.*(fields[i].member), QRgb(i + 1)) << fields[i].name;
+}
+
+}  // namespace
+}  // namespace ostrune
