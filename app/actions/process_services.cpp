@@ -22,10 +22,15 @@ ProcessServices::ProcessServices(ProcessServicesSetup setup) {
     setUnhandledErrorReporter(
         [](const QString& text) { commonPrint().log(text, LogLevel::error); });
 
+    const auto runner = std::make_shared<QProcessRunner>();
     if (!setup.platform)
-        setup.platform = makeSystemPlatform(_paths->corePath(), std::make_shared<QProcessRunner>());
+        setup.platform = makeSystemPlatform(_paths->corePath(), runner);
     _system = std::make_unique<System>(std::move(setup.platform), std::move(setup.systemHooks));
     setSystemService(_system.get());
+    _systemProxy = setup.systemProxy ? std::move(setup.systemProxy) : makeSystemProxy(runner);
+    setProxy(_systemProxy.get());
+    _dns = setup.dns ? std::move(setup.dns) : makeMacOS(runner);
+    setMacOS(_dns.get());
 
     if (!setup.credentials)
         setup.credentials = std::make_shared<KeychainCredentialStore>(kKeychainService);
@@ -61,6 +66,8 @@ ProcessServices::~ProcessServices() {
     setDatabase(nullptr);
     setMigration(nullptr);
     setPreferences(nullptr);
+    setMacOS(nullptr);
+    setProxy(nullptr);
     setSystemService(nullptr);
     setUnhandledErrorReporter({});
     setAppPath(nullptr);

@@ -33,6 +33,8 @@ const struct {
 } kAccessors[] = {
     {"paths", [] { return static_cast<const void*>(&appPath()); }},
     {"system service", [] { return static_cast<const void*>(&systemService()); }},
+    {"system proxy", [] { return static_cast<const void*>(&proxy()); }},
+    {"DNS override", [] { return static_cast<const void*>(&macOS()); }},
     {"preferences", [] { return static_cast<const void*>(&preferences()); }},
     {"migration", [] { return static_cast<const void*>(&migration()); }},
     {"database", [] { return static_cast<const void*>(&database()); }},
@@ -93,6 +95,7 @@ TEST_F(ProcessServicesTest, AccessorsFailBeforeStartUpAndMakeNothing) {
 TEST_F(ProcessServicesTest, StartUpMakesAndInstallsEveryServiceAndExitRemovesThem) {
     auto services = startUp();
     const void* owned[] = {&services->paths(),       &services->systemService(),
+                           &services->systemProxy(), &services->dns(),
                            &services->preferences(), &services->migration(),
                            &services->database(),    &services->coreEvents(),
                            &services->coreService(), &services->coreController()};

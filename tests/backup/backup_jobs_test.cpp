@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "backup/backup_archive_reader.h"
+#include "backup_install.h"
 #include "common/app_path.h"
 #include "common/file_ext.h"
 #include "models/record_json.h"
@@ -21,7 +22,11 @@
 #include "zip_builder.h"
 
 using namespace ostrune;
+using test::exists;
+using test::Install;
+using test::profile;
 using test::runTask;
+using test::script;
 using test::TempHome;
 using test::ZipBuilder;
 
@@ -30,42 +35,14 @@ using test::writeFile;
 
 namespace {
 
-mode_t modeOf(const QString& path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-bool exists(const QString& path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
 QStringList entriesOf(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
-Profile profile(qint64 id) {
-    Profile p;
-    p.id = id;
-    p.label = "P" + QString::number(id);
-    return p;
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
-
-Script script(qint64 id) {
-    Script s;
-    s.id = id;
-    s.label = "S" + QString::number(id);
-    s.lastUpdateTime = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
-    return s;
-}
-
-// One installation: its own home and paths, made the process-wide paths while in use.
-struct Install {
-    TempHome home;
-    AppPath paths{AppDirs{home.path(), home.file("tmp"), home.path(), home.path()}};
-    Install() { QDir().mkpath(home.file("tmp")); }
-    void use() const { setAppPath(&paths); }
-};
 
 // Stands in for the database layer's consistent copy of the live database.
 DatabaseSnapshot snapshotWriting(QByteArray content, QStringList* seen = nullptr) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "../backup/backup_install.h"
 #include "backup/backup_jobs.h"
 #include "common/app_path.h"
 #include "database/database.h"
@@ -21,40 +22,16 @@
 #include "test_files.h"
 
 using namespace ostrune;
+using test::exists;
+using test::Install;
+using test::profile;
 using test::readAll;
 using test::runTask;
+using test::script;
 using test::TempHome;
 using test::writeFile;
 
 namespace {
-
-bool exists(const QString& path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-Profile profile(qint64 id) {
-    Profile p;
-    p.id = id;
-    p.label = "P" + QString::number(id);
-    return p;
-}
-
-Script script(qint64 id) {
-    Script s;
-    s.id = id;
-    s.label = "S" + QString::number(id);
-    s.lastUpdateTime = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
-    return s;
-}
-
-// One installation: its own home and paths, made the process-wide paths while in use.
-struct Install {
-    TempHome home;
-    AppPath paths{AppDirs{home.path(), home.file("tmp"), home.path(), home.path()}};
-    Install() { QDir().mkpath(home.file("tmp")); }
-    void use() const { setAppPath(&paths); }
-};
 
 struct RealDatabaseTest : ::testing::Test {
     Install a;

@@ -18,43 +18,38 @@ void Animation::removeListener(ListenerId id) {
     std::erase_if(_listeners, [id](const Entry& e) { return e.id == id; });
 }
 
-void Animation::notifyListeners() {
-    // Ids, not entries: a listener may remove entries while we walk.
-    std::vector<ListenerId> ids;
-    for (const auto& e : _listeners) {
-        if (e.value)
+namespace {
+
+// Walks ids, not entries: a listener may remove entries, or the animation itself, while we walk.
+template <typename Entries, typename Member, typename... Args>
+void notifyEach(Entries& entries, const std::shared_ptr<bool>& alive, Member member, Args... args) {
+    std::vector<decltype(entries.front().id)> ids;
+    for (const auto& e : entries) {
+        if (e.*member)
             ids.push_back(e.id);
     }
-    const auto alive = _alive;
-    for (ListenerId id : ids) {
+    for (auto id : ids) {
         if (!*alive)
             return;
-        auto it = std::find_if(_listeners.begin(), _listeners.end(),
-                               [id](const Entry& e) { return e.id == id; });
-        if (it == _listeners.end())
+        auto it = std::find_if(entries.begin(), entries.end(),
+                               [id](const auto& e) { return e.id == id; });
+        if (it == entries.end())
             continue;
-        auto fn = it->value;
-        fn();
+        auto fn = (*it).*member;
+        fn(args...);
     }
 }
 
-void Animation::notifyStatusListeners(AnimationStatus status) {
-    std::vector<ListenerId> ids;
-    for (const auto& e : _listeners) {
-        if (e.status)
-            ids.push_back(e.id);
-    }
+}  // namespace
+
+void Animation::notifyListeners() {
     const auto alive = _alive;
-    for (ListenerId id : ids) {
-        if (!*alive)
-            return;
-        auto it = std::find_if(_listeners.begin(), _listeners.end(),
-                               [id](const Entry& e) { return e.id == id; });
-        if (it == _listeners.end())
-            continue;
-        auto fn = it->status;
-        fn(status);
-    }
+    notifyEach(_listeners, alive, &Entry::value);
+}
+
+void Animation::notifyStatusListeners(AnimationStatus status) {
+    const auto alive = _alive;
+    notifyEach(_listeners, alive, &Entry::status, status);
 }
 
 CurvedAnimation::CurvedAnimation(Animation& parent, CurvePtr curve, CurvePtr reverseCurve)
