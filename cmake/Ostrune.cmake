@@ -61,10 +61,11 @@ function(ostrune_test name)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ${OSTRUNE_UNITY_BUILD})
     ostrune_use_pch(${name} ostrune_test_pch)
     target_link_libraries(${name} PRIVATE ostrune_test_support ${ARG_LINKS})
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:ostrune_sanitizer_options>)
     gtest_discover_tests(${name}
         TEST_PREFIX "${ARG_PREFIX}/"
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1")
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # Puts the objects of every folder library into target, so nothing is dropped by the linker

@@ -74,12 +74,6 @@ bool listingOnly(int argc, char** argv) {
 
 }  // namespace
 
-// The display libraries keep caches for the life of the process. Named here because the test
-// environment that points at the suppressions does not reach the tests whole.
-extern "C" const char* __lsan_default_options() {
-    return "suppressions=" OSTRUNE_LSAN_SUPPRESSIONS;
-}
-
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (listingOnly(argc, argv))

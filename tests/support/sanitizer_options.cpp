@@ -1,0 +1,17 @@
+// Read by the sanitizer runtimes at start-up; ignored in builds without them.
+
+extern "C" {
+
+// System display and font libraries keep caches for the life of the process.
+const char* __lsan_default_options() {
+    return "suppressions=" OSTRUNE_LSAN_SUPPRESSIONS;
+}
+
+const char* __asan_default_options() {
+    return "detect_leaks=1:abort_on_error=0";
+}
+
+const char* __ubsan_default_options() {
+    return "print_stacktrace=1";
+}
+}
