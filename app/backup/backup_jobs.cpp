@@ -21,6 +21,7 @@
 #include "common/async.h"
 #include "backup/backup_archive_reader.h"
 #include "common/file_ext.h"
+#include "common/library_text.h"
 #include "storage/old_to_now.h"
 #include "common/scheduler.h"
 #include "common/worker_task.h"
@@ -179,7 +180,7 @@ void writeArchive(const QString& archive, const QString& databaseCopy,
 QMap<QString, JsonValue> toConfigMap(const Json& object) {
     QMap<QString, JsonValue> map;
     for (auto it = object.begin(); it != object.end(); ++it)
-        map.insert(QString::fromStdString(it.key()), JsonValue(it.value()));
+        map.insert(fromStdString(it.key()), JsonValue(it.value()));
     return map;
 }
 

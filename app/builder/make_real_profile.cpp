@@ -19,6 +19,7 @@
 #include "builder/lane_injection.h"
 #include "builder/provider_path.h"
 #include "common/async.h"
+#include "common/library_text.h"
 #include "common/string_extension.h"
 #include "common/yaml.h"
 
@@ -201,7 +202,7 @@ std::optional<QString> catchAllTarget(const Json::array_t& profileRules) {
             continue;
         Rule rule;
         try {
-            rule = Rule::parse(QString::fromStdString(line));
+            rule = Rule::parse(fromStdString(line));
         } catch (const std::invalid_argument&) {
             // "MATCH," names no exit; the parser refuses it, the scan goes on.
             continue;
@@ -431,7 +432,7 @@ PreparedProfile _makeRealProfileTask(const MakeRealProfileState& state) {
     const QByteArrayView yamlText(writer.text());
     prepared.md5 =
         QString::fromLatin1(QCryptographicHash::hash(yamlText, QCryptographicHash::Md5).toHex());
-    prepared.yaml = QString::fromUtf8(yamlText);
+    prepared.yaml = fromUtf8Text(yamlText);
     return prepared;
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/app_path.h"
 #include "common/async.h"
+#include "common/library_text.h"
 #include "common/worker_task.h"
 #include "common/yaml.h"
 #include "core/core_service.h"
@@ -140,7 +141,7 @@ QCoro::Task<Json> StringExtension::commonToJSON(QString text, JsonKind expected)
 
 QCoro::Task<QString> encodeYamlTask(Json value) {
     auto job =
-        runOnWorker([value = std::move(value)] { return QString::fromUtf8(yaml.encode(value)); });
+        runOnWorker([value = std::move(value)] { return fromUtf8Text(yaml.encode(value)); });
     co_return co_await std::move(job);
 }
 

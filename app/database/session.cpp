@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "common/library_text.h"
 #include "database/schema_upgrade.h"
 
 namespace ostrune {
@@ -264,7 +265,7 @@ SqlValue RowReader::value(int index) const {
         case SQLITE_TEXT: {
             const auto* text =
                 reinterpret_cast<const char*>(sqlite3_column_text(_statement, index));
-            return QString::fromUtf8(text, sqlite3_column_bytes(_statement, index));
+            return fromUtf8Text(QByteArrayView(text, sqlite3_column_bytes(_statement, index)));
         }
         case SQLITE_BLOB: {
             const auto* data = static_cast<const char*>(sqlite3_column_blob(_statement, index));
