@@ -68,9 +68,11 @@ void Session::bind(sqlite3_stmt* statement, std::span<const SqlValue> args, std:
         if (const auto* number = std::get_if<qint64>(&value)) {
             rc = sqlite3_bind_int64(statement, index, *number);
         } else if (const auto* text = std::get_if<QString>(&value)) {
-            // The value outlives the step, so SQLite need not copy it.
-            rc = sqlite3_bind_text16(statement, index, text->utf16(),
-                                     static_cast<int>(text->size() * 2), SQLITE_STATIC);
+            // As UTF-8: SQLite takes a leading U+FEFF of UTF-16 text for a byte-order mark and
+            // drops it, and a name that begins with one is another name.
+            const QByteArray utf8 = text->toUtf8();
+            rc = sqlite3_bind_text(statement, index, utf8.constData(),
+                                   static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
         } else if (const auto* real = std::get_if<double>(&value)) {
             rc = sqlite3_bind_double(statement, index, *real);
         } else if (const auto* blob = std::get_if<QByteArray>(&value)) {

@@ -279,6 +279,19 @@ TEST_F(MappingTest, LinkIsKeyedByItsPartsAndDerivesTheKeyAgain) {
               Value<QString>("b5"));
 }
 
+// A name that begins with U+FEFF is another name to the core; text and JSON columns keep it.
+TEST_F(MappingTest, NamesKeepALeadingByteOrderMark) {
+    const QString bom(QChar(0xFEFF));
+    ProxyGroup group;
+    group.id = 3;
+    group.name = bom + "Auto";
+    group.type = GroupType::Selector;
+    group.proxies = QList<QString>{bom + "HK 01", "HK 01"};
+    runTask(db->proxyGroups.put(ProxyGroupsCompanionExt::toCompanion(group, 5)));
+    group.profileId = 5;
+    EXPECT_EQ(RawProxyGroupExt::toProxyGroup(runTask(db->proxyGroups.select().getSingle())), group);
+}
+
 TEST_F(MappingTest, GroupProfileIdAndTypeForms) {
     ProxyGroup group;
     group.id = 1;
