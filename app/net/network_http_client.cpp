@@ -79,6 +79,10 @@ NetworkHttpClient::~NetworkHttpClient() = default;
 QCoro::Task<HttpResponse> NetworkHttpClient::get(QUrl url, HttpRequestOptions options) {
     HttpUrl::checkDownloadUrl(url);
     const QString where = HttpUrl::safeText(url);
+    if (options.cancelToken.isCancelled()) {
+        throw HttpError(HttpError::Kind::cancelled,
+                        QStringLiteral("The request was cancelled (%1)").arg(where));
+    }
 
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, options.userAgent);
@@ -114,8 +118,14 @@ QCoro::Task<HttpResponse> NetworkHttpClient::get(QUrl url, HttpRequestOptions op
                  QStringLiteral("No complete answer within %1 ms").arg(timeout.count()));
         });
 
+    const auto cancelListener = options.cancelToken.onCancel([transfer, reply] {
+        stop(*transfer, reply, HttpError::Kind::cancelled,
+             QStringLiteral("The request was cancelled"));
+    });
+
     co_await transfer->done.future();
     scheduler().cancel(timer);
+    options.cancelToken.removeListener(cancelListener);
 
     if (!reply) {
         throw HttpError(HttpError::Kind::cancelled,

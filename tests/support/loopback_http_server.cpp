@@ -7,6 +7,7 @@
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <stdexcept>
 
 namespace ostrune::test {
@@ -146,8 +147,16 @@ void LoopbackHttpServer::onReadable(QTcpSocket* socket) {
     const CannedReply reply = _handler ? _handler(request) : CannedReply{404, {}, "not found"};
     if (reply.hang)
         return;
-    socket->write(render(reply));
-    socket->disconnectFromHost();
+    const auto send = [socket, reply] {
+        socket->write(render(reply));
+        socket->disconnectFromHost();
+    };
+    if (reply.delayMs > 0) {
+        // The socket goes with the server, and the timer with the socket.
+        QTimer::singleShot(reply.delayMs, socket, send);
+    } else {
+        send();
+    }
 }
 
 }  // namespace ostrune::test

@@ -30,6 +30,8 @@ struct CannedReply {
     bool chunked = false;
     // true: the request is read and never answered.
     bool hang = false;
+    // Real milliseconds between reading the request and answering it.
+    int delayMs = 0;
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 with a port of the system's choosing. Every connection
