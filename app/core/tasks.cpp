@@ -139,8 +139,7 @@ QCoro::Task<Json> StringExtension::commonToJSON(QString text, JsonKind expected)
 }
 
 QCoro::Task<QString> encodeYamlTask(Json value) {
-    auto job =
-        runOnWorker([value = std::move(value)] { return fromUtf8Text(yaml.encode(value)); });
+    auto job = runOnWorker([value = std::move(value)] { return fromUtf8Text(yaml.encode(value)); });
     co_return co_await std::move(job);
 }
 

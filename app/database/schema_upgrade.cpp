@@ -119,8 +119,7 @@ void checkUntrustedSchema(Session& session) {
         if (!expected(entry))
             throw DatabaseError(
                 QStringLiteral("The database holds an unexpected %1 \"%2\" and is not read")
-                    .arg(fromStdString(entry.type),
-                         fromStdString(entry.name).left(64)));
+                    .arg(fromStdString(entry.type), fromStdString(entry.name).left(64)));
     }
 }
 

@@ -80,8 +80,7 @@ std::string subscriptionYaml() {
         }
     }
     y += "proxy-groups:\n"
-         "  - {name: 🚀 节点选择, type: select, proxies: [♻️ 自动选择, 🔯 故障转移, "
-         "⚖️ "
+         "  - {name: 🚀 节点选择, type: select, proxies: [♻️ 自动选择, 🔯 故障转移, ⚖️ "
          "负载均衡, "
          "🔗 链式代理";
     for (const char* code : kRegionCodes)
