@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/file_ext.h"
+#include "common/library_text.h"
 
 namespace ostrune {
 
@@ -437,7 +438,7 @@ BackupArchive decodeBackupZip(const QString& zipPath) {
         if ((mode & fileTypeMask) == typeSymlink || st.encryption_method != ZIP_EM_NONE)
             refuse("Unsupported or duplicate backup entry");
         // libzip already turns a NUL inside a name into a blank, so no name is cut short here.
-        const QString name = QString::fromUtf8(st.name ? st.name : "");
+        const QString name = fromUtf8Text(st.name ? st.name : "");
         const QString folded = name.toLower();
         if (seen.contains(folded))
             refuse("Unsupported or duplicate backup entry");

@@ -22,6 +22,7 @@
 #include "common/app_path.h"
 #include "common/async.h"
 #include "common/file_ext.h"
+#include "common/library_text.h"
 #include "common/scheduler.h"
 #include "common/worker_task.h"
 #include "models/record_json.h"
@@ -176,7 +177,7 @@ void writeArchive(const QString& archive, const QString& databaseCopy,
 QMap<QString, JsonValue> toConfigMap(const Json& object) {
     QMap<QString, JsonValue> map;
     for (auto it = object.begin(); it != object.end(); ++it)
-        map.insert(QString::fromStdString(it.key()), JsonValue(it.value()));
+        map.insert(fromStdString(it.key()), JsonValue(it.value()));
     return map;
 }
 

@@ -11,6 +11,7 @@
 #include "builder/json_shape.h"
 #include "builder/provider_path.h"
 #include "common/common_print.h"
+#include "common/library_text.h"
 
 namespace ostrune {
 
@@ -89,7 +90,7 @@ Json laneGroup(const std::string& name, const std::string& base, const std::stri
     } else {
         commonPrint().log(
             QStringLiteral("[lane] 专线节点 \"%1\" 不在当前配置(换订阅/改名/下线?)，%2 组降级直连")
-                .arg(QString::fromStdString(target), QString::fromStdString(base)));
+                .arg(fromStdString(target), fromStdString(base)));
         group["proxies"] = Json::array({kDirect});
     }
     return group;
@@ -144,7 +145,7 @@ void injectLanes(Json& config, const Json* proxies, Json& rules, bool tunEnable,
                 laneGroup(exit, base, lane->target->proxyName.toStdString(), names, providerKeys));
             names.insert(laneNames.emplace_back(exit));
         }
-        laneExits[lane->scene] = QString::fromStdString(exit);
+        laneExits[lane->scene] = fromStdString(exit);
 
         for (const QString& domain : lane->extraDomains) {
             const QString trimmed = domain.trimmed();

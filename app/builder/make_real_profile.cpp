@@ -19,6 +19,7 @@
 #include "builder/lane_injection.h"
 #include "builder/provider_path.h"
 #include "common/async.h"
+#include "common/library_text.h"
 #include "common/string_extension.h"
 #include "common/yaml.h"
 
@@ -177,6 +178,80 @@ void writeDns(Json& m, const MakeRealProfileState& state) {
     }
 }
 
+// Keys with which a profile could open the core's control interface, or reach it, beside
+// "external-controller" itself. While the user keeps that interface closed, none of them passes.
+bool controllerKey(std::string_view key) {
+    static constexpr std::string_view kKeys[] = {"external-controller-tls",
+                                                 "external-controller-unix",
+                                                 "external-controller-pipe",
+                                                 "external-controller-cors",
+                                                 "secret",
+                                                 "external-doh-server"};
+    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+}
+
+constexpr std::string_view kLoopback = "127.0.0.1";
+
+// A host that listens on every address: none at all, or the unspecified address of IPv4 or
+// IPv6 in any spelling (0.0.0.0, ::, [::], 0:0::0).
+bool everyAddress(std::string_view host) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    return host.find_first_not_of("0.:") == std::string_view::npos;
+}
+
+// "host:port" with the host moved to loopback when it is every address; nullopt otherwise.
+std::optional<std::string> loopbackAddress(std::string_view address) {
+    const size_t colon = address.rfind(':');
+    if (colon == std::string_view::npos || !everyAddress(address.substr(0, colon)))
+        return std::nullopt;
+    return std::string(kLoopback) + std::string(address.substr(colon));
+}
+
+// Without LAN access the core's own ports listen on loopback only; the profile's listeners and
+// tunnels that would listen on every address are brought to loopback too. A listener without
+// "listen" listens on every address.
+void keepListenersLocal(Json& m) {
+    const auto listeners = m.find("listeners");
+    if (listeners != m.end() && listeners->is_array()) {
+        for (Json& listener : *listeners) {
+            if (!listener.is_object())
+                continue;
+            const Json* listen = present(listener, "listen");
+            if (listen ? listen->is_string() && everyAddress(listen->get_ref<const std::string&>())
+                       : present(listener, "port") != nullptr)
+                listener["listen"] = kLoopback;
+        }
+    }
+    const auto tunnels = m.find("tunnels");
+    if (tunnels != m.end() && tunnels->is_array()) {
+        for (Json& tunnel : *tunnels) {
+            if (tunnel.is_string()) {
+                // network,address,target,proxy
+                std::string& line = tunnel.get_ref<std::string&>();
+                const size_t start = line.find(',');
+                if (start == std::string::npos)
+                    continue;
+                const size_t end = std::min(line.find(',', start + 1), line.size());
+                std::string_view address(line.data() + start + 1, end - start - 1);
+                const size_t lead = address.find_first_not_of(' ');
+                const size_t trail = address.find_last_not_of(' ');
+                if (lead == std::string_view::npos)
+                    continue;
+                address = address.substr(lead, trail - lead + 1);
+                if (auto local = loopbackAddress(address))
+                    line.replace(start + 1 + lead, address.size(), *local);
+            } else if (tunnel.is_object()) {
+                const Json* address = present(tunnel, "address");
+                if (!address || !address->is_string())
+                    continue;
+                if (auto local = loopbackAddress(address->get_ref<const std::string&>()))
+                    tunnel["address"] = *local;
+            }
+        }
+    }
+}
+
 bool targetsMatch(const Rule& rule) {
     return rule.ruleTarget && rule.ruleTarget->toUpper() == u"MATCH";
 }
@@ -201,7 +276,7 @@ std::optional<QString> catchAllTarget(const Json::array_t& profileRules) {
             continue;
         Rule rule;
         try {
-            rule = Rule::parse(QString::fromStdString(line));
+            rule = Rule::parse(fromStdString(line));
         } catch (const std::invalid_argument&) {
             // "MATCH," names no exit; the parser refuses it, the scan goes on.
             continue;
@@ -377,12 +452,15 @@ PreparedProfile _makeRealProfileTask(const MakeRealProfileState& state) {
     Json m = Json::object();
     std::map<std::string, const Json*> kept;
     const Json* profileRules = nullptr;
+    const bool controllerClosed = p.externalController == ExternalControllerStatus::close;
     for (auto it = state.rawConfig.cbegin(); it != state.rawConfig.cend(); ++it) {
         const std::string key = text(it.key());
+        if (controllerClosed && controllerKey(key))
+            continue;
         if (key == "rules") {
             profileRules = it.value().isNull() ? nullptr : &it.value().json();
             m[key] = nullptr;
-        } else if (builderKey(key)) {
+        } else if (builderKey(key) || (!p.allowLan && (key == "listeners" || key == "tunnels"))) {
             m[key] = it.value().json();
         } else {
             kept.emplace(key, &it.value().json());
@@ -391,6 +469,8 @@ PreparedProfile _makeRealProfileTask(const MakeRealProfileState& state) {
     }
 
     writeOverrides(m, p);
+    if (!p.allowLan)
+        keepListenersLocal(m);
     writeTun(m, p.tun);
     m["geodata-loader"] = nameOf(p.geodataLoader);
     portsAsText(m);
@@ -431,7 +511,7 @@ PreparedProfile _makeRealProfileTask(const MakeRealProfileState& state) {
     const QByteArrayView yamlText(writer.text());
     prepared.md5 =
         QString::fromLatin1(QCryptographicHash::hash(yamlText, QCryptographicHash::Md5).toHex());
-    prepared.yaml = QString::fromUtf8(yamlText);
+    prepared.yaml = fromUtf8Text(yamlText);
     return prepared;
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/async.h"
 #include "common/common_print.h"
+#include "common/library_text.h"
 #include "common/worker_task.h"
 
 // Exported by JavaScriptCore, declared only in its private headers.
@@ -63,7 +64,7 @@ JSValueRef consoleWrite(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t argc,
         line += text.utf8();
     }
     // Off the interface thread this reaches the console only, never the in-app log list.
-    commonPrint().log(QString::fromStdString(line), level);
+    commonPrint().log(fromStdString(line), level);
     return JSValueMakeUndefined(ctx);
 }
 

@@ -199,15 +199,19 @@ std::optional<QString> Utils::getFileNameForDisposition(const std::optional<QStr
         return std::nullopt;
     const auto params = headerParameters(*value);
     if (const auto it = params.constFind(QStringLiteral("filename*")); it != params.cend()) {
-        const QStringList parts = it->split(QStringLiteral("''"));
-        if (parts.size() >= 2) {
+        // charset'language'encoded name; the language may be empty or not (UTF-8'en'name.yaml).
+        const qsizetype charsetEnd = it->indexOf(u'\'');
+        const qsizetype languageEnd = charsetEnd < 0 ? -1 : it->indexOf(u'\'', charsetEnd + 1);
+        if (languageEnd >= 0) {
             // A malformed encoding falls back to the plain name rather than failing the update.
-            if (auto decoded = percentDecodeUtf8(parts[1]))
+            if (auto decoded = percentDecodeUtf8(QStringView(*it).mid(languageEnd + 1)))
                 return decoded;
         }
     }
     if (const auto it = params.constFind(QStringLiteral("filename")); it != params.cend()) {
-        return *it;
+        // Servers also percent-encode the plain name, as browsers expect; a name that does not
+        // decode ("100%.yaml") is taken as it is.
+        return percentDecodeUtf8(*it).value_or(*it);
     }
     return std::nullopt;
 }

@@ -34,7 +34,8 @@ public:
     QString uuidV4() const;
     // The next variant of a label: "Work" -> "Work(1)", "Work(9)" -> "Work(10)".
     QString getOverwriteLabel(const QString& label) const;
-    // The file name of a "content-disposition" value ("filename*" before "filename").
+    // The file name of a "content-disposition" value: the RFC 5987 "filename*" (with or without
+    // a language tag) before "filename"; both percent-decoded as UTF-8.
     std::optional<QString> getFileNameForDisposition(const std::optional<QString>& value) const;
     // Negative, 0 or positive as a is older than, equal to or newer than b
     // (major.minor.patch[+build]). Throws std::invalid_argument on a part that is not a number.

@@ -68,12 +68,13 @@ bool mustEscape(char32_t cp) {
            cp == 0xFEFF || cp == 0xFFFE || cp == 0xFFFF;
 }
 
-// Plain words that a YAML 1.1 or 1.2 reader takes for null, a boolean, a merge key or syntax.
+// Plain words that a YAML 1.1 or 1.2 reader takes for null, a boolean, a merge key, the 1.1
+// value key "=" (which safe readers refuse) or syntax.
 bool isReservedWord(std::string_view k) {
     static constexpr std::string_view kWords[] = {
-        "~",    "?",     ":",     "-",     "<<", "null", "Null", "NULL", "true", "True",
-        "TRUE", "false", "False", "FALSE", "y",  "Y",    "yes",  "Yes",  "YES",  "n",
-        "N",    "no",    "No",    "NO",    "on", "On",   "ON",   "off",  "Off",  "OFF"};
+        "~",    "?",     ":",     "-",  "<<", "=",   "null", "Null", "NULL", "true", "True",
+        "TRUE", "false", "False", "y",  "Y",  "yes", "Yes",  "YES",  "n",    "N",    "no",
+        "No",   "NO",    "on",    "On", "ON", "off", "Off",  "OFF",  "FALSE"};
     if (k.size() > 5)
         return false;
     for (auto w : kWords) {
@@ -84,7 +85,9 @@ bool isReservedWord(std::string_view k) {
 }
 
 // True when a plain reader would take k for an integer or a float (decimal with optional
-// fraction and exponent, hex, octal, binary, digit separators, infinities and NaN).
+// fraction and exponent, hex, octal, binary, digit separators, infinities and NaN). A base
+// prefix with no digit after it counts too: YAML 1.1 readers match "0x_" as a number and then
+// fail to convert it.
 bool looksNumeric(std::string_view k) {
     if (!k.empty() && (k[0] == '+' || k[0] == '-'))
         k.remove_prefix(1);
@@ -94,12 +97,9 @@ bool looksNumeric(std::string_view k) {
         if (k == special)
             return true;
     }
-    if (k.size() > 2 && k[0] == '0' && isAlpha(k[1])) {
-        const char prefix = static_cast<char>(k[1] | 0x20);
-        int base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : prefix == 'b' ? 2 : 0;
-        if (base == 0)
-            return false;
-        bool digits = false;
+    const char prefix = k.size() >= 2 && k[0] == '0' ? static_cast<char>(k[1] | 0x20) : 0;
+    if (prefix == 'x' || prefix == 'o' || prefix == 'b') {
+        const int base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : 2;
         for (char c : k.substr(2)) {
             if (c == '_')
                 continue;
@@ -108,9 +108,8 @@ bool looksNumeric(std::string_view k) {
                                                              : 99;
             if (v >= base)
                 return false;
-            digits = true;
         }
-        return digits;
+        return true;
     }
     if (!isDigit(k[0]) && k[0] != '.')
         return false;
@@ -123,7 +122,10 @@ bool looksNumeric(std::string_view k) {
     eatDigits();
     if (i < k.size() && k[i] == '.') {
         ++i;
+        const size_t fraction = i;
         eatDigits();
+        // YAML 1.1 reads a dot followed by separators alone ("._") as a float.
+        digits |= fraction == 1 && i > fraction;
     }
     if (!digits)
         return false;
@@ -137,6 +139,80 @@ bool looksNumeric(std::string_view k) {
         if (i == start)
             return false;
     }
+    return i == k.size();
+}
+
+// YAML 1.1 base-60 numbers: 1:20 is the integer 80, 1:20.5 a float.
+bool looksSexagesimal(std::string_view k) {
+    if (!k.empty() && (k[0] == '+' || k[0] == '-'))
+        k.remove_prefix(1);
+    size_t i = 0;
+    if (k.empty() || !isDigit(k[0]))
+        return false;
+    while (i < k.size() && (isDigit(k[i]) || k[i] == '_'))
+        ++i;
+    bool groups = false;
+    while (i < k.size() && k[i] == ':') {
+        const size_t start = ++i;
+        while (i < k.size() && isDigit(k[i]) && i - start < 2)
+            ++i;
+        if (i == start || (i - start == 2 && k[start] > '5'))
+            return false;
+        groups = true;
+    }
+    if (!groups)
+        return false;
+    if (i < k.size() && k[i] == '.') {
+        ++i;
+        while (i < k.size() && (isDigit(k[i]) || k[i] == '_'))
+            ++i;
+    }
+    return i == k.size();
+}
+
+// YAML 1.1 timestamps: 2001-12-14, 2001-12-14t21:59:43.10-05:00, 2001-12-14 21:59:43.10 -5.
+// Readers turn them into dates, and fail on impossible ones such as 2001-13-45.
+bool looksTimestamp(std::string_view k) {
+    size_t i = 0;
+    auto digits = [&](size_t min, size_t max) {
+        const size_t start = i;
+        while (i < k.size() && isDigit(k[i]) && i - start < max)
+            ++i;
+        return i - start >= min;
+    };
+    auto next = [&](char c) {
+        if (i >= k.size() || k[i] != c)
+            return false;
+        ++i;
+        return true;
+    };
+    if (!digits(4, 4) || !next('-') || !digits(1, 2) || !next('-') || !digits(1, 2))
+        return false;
+    if (i == k.size())
+        return true;
+    if (k[i] == 'T' || k[i] == 't') {
+        ++i;
+    } else {
+        const size_t blanks = i;
+        while (i < k.size() && isBlank(k[i]))
+            ++i;
+        if (i == blanks)
+            return false;
+    }
+    if (!digits(1, 2) || !next(':') || !digits(2, 2) || !next(':') || !digits(2, 2))
+        return false;
+    if (next('.'))
+        digits(0, k.size());
+    while (i < k.size() && isBlank(k[i]))
+        ++i;
+    if (i == k.size() || (next('Z') && i == k.size()))
+        return true;
+    if (!next('+') && !next('-'))
+        return false;
+    if (!digits(1, 2))
+        return false;
+    if (next(':') && !digits(2, 2))
+        return false;
     return i == k.size();
 }
 
@@ -168,7 +244,7 @@ bool keyNeedsQuotes(std::string_view k) {
     // Document markers.
     if ((k.starts_with("---") || k.starts_with("...")) && (k.size() == 3 || isBlank(k[3])))
         return true;
-    if (looksNumeric(k))
+    if (looksNumeric(k) || looksSexagesimal(k) || looksTimestamp(k))
         return true;
     const auto* p = reinterpret_cast<const unsigned char*>(k.data());
     const auto* end = p + k.size();

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "common/common_print.h"
+#include "common/library_text.h"
 #include "models/record_json.h"
 
 namespace ostrune {
@@ -99,7 +100,7 @@ void CoreEventManager::dispatch(const CoreEvent& event) {
                 break;
             case CoreEventType::loaded:
             case CoreEventType::crash:
-                payload = QString::fromStdString(data.get<std::string>());
+                payload = fromStdString(data.get<std::string>());
                 break;
         }
     } catch (const std::exception& e) {

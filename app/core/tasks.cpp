@@ -6,6 +6,7 @@
 
 #include "common/app_path.h"
 #include "common/async.h"
+#include "common/library_text.h"
 #include "common/worker_task.h"
 #include "common/yaml.h"
 #include "enum/enum_ext.h"
@@ -138,8 +139,7 @@ QCoro::Task<Json> StringExtension::commonToJSON(QString text, JsonKind expected)
 }
 
 QCoro::Task<QString> encodeYamlTask(Json value) {
-    auto job =
-        runOnWorker([value = std::move(value)] { return QString::fromUtf8(yaml.encode(value)); });
+    auto job = runOnWorker([value = std::move(value)] { return fromUtf8Text(yaml.encode(value)); });
     co_return co_await std::move(job);
 }
 

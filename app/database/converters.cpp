@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/library_text.h"
 #include "models/record_json.h"
 
 namespace ostrune {
@@ -9,7 +10,7 @@ namespace ostrune {
 namespace detail {
 
 QString compactJson(const Json& json) {
-    return QString::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 Json parseJsonColumn(const QString& text, Json::value_t expected, const char* shape) {
@@ -28,7 +29,7 @@ QString jsonElementText(const Json& element, const char* where) {
     if (!element.is_string())
         throw DataReadError(QStringLiteral("The stored JSON %1 holds a value that is not a text")
                                 .arg(QLatin1String(where)));
-    return QString::fromStdString(element.get_ref<const std::string&>());
+    return fromStdString(element.get_ref<const std::string&>());
 }
 
 }  // namespace detail
@@ -44,7 +45,7 @@ QMap<QString, QString> StringMapConverter::fromSql(const QString& text) {
     const Json json = detail::parseJsonColumn(text, Json::value_t::object, "an object");
     QMap<QString, QString> map;
     for (auto it = json.begin(); it != json.end(); ++it)
-        map.insert(QString::fromStdString(it.key()), detail::jsonElementText(it.value(), "object"));
+        map.insert(fromStdString(it.key()), detail::jsonElementText(it.value(), "object"));
     return map;
 }
 

@@ -41,6 +41,46 @@ struct StoredRecord<Rule> : StoredByName {
     using Companion = RulesCompanion;
     // A rule's place belongs to its link.
     static constexpr std::array<std::string_view, 1> notStored{"order"};
+    // The row has no column for either: a type the app does not list cannot be stored, and
+    // parameters beyond the flags go into the content the way rows always held them, so the
+    // stored rule gives the same line.
+    static constexpr std::array<std::string_view, 2> byHand{"unknownAction", "params"};
+    static void write(const Rule& rule, RulesCompanion& companion) {
+        if (rule.unknownAction) {
+            throw InvalidDataError(
+                QStringLiteral("The rule type \"%1\" cannot be stored").arg(*rule.unknownAction));
+        }
+        if (rule.params.isEmpty())
+            return;
+        const QStringList tail = RuleExt::parameters(rule);
+        if (tail.isEmpty())
+            return;
+        // The flags are in the tail already.
+        companion.src = false;
+        companion.noResolve = false;
+        const bool ruleSet = rule.ruleAction == RuleAction::RULE_SET;
+        const bool subRule = rule.ruleAction == RuleAction::SUB_RULE;
+        const QString last = (subRule ? rule.subRule : rule.ruleTarget).value_or(QString());
+        QString foldedLast;
+        if (rule.ruleAction == RuleAction::MATCH) {
+            // MATCH writes no content: everything goes after the target.
+            foldedLast = (QStringList{last} + tail).join(QLatin1Char(','));
+        } else {
+            const QString middle = (ruleSet ? rule.ruleProvider : rule.content).value_or(QString());
+            const QString foldedMiddle =
+                (QStringList{middle, last} + tail.first(tail.size() - 1)).join(QLatin1Char(','));
+            if (ruleSet)
+                companion.ruleProvider = foldedMiddle;
+            else
+                companion.content = foldedMiddle;
+            foldedLast = tail.last();
+        }
+        if (subRule)
+            companion.subRule = foldedLast;
+        else
+            companion.ruleTarget = foldedLast;
+    }
+    static void read(const RawRule&, Rule&) {}
 };
 
 template <>
@@ -128,7 +168,7 @@ ProxyGroup RawProxyGroupExt::toProxyGroup(const RawProxyGroup& row) {
 
 RulesCompanion parseStoredRule(const QString& text, qint64 id) {
     try {
-        return RulesCompanionExt::toCompanion(Rule::parse(text, id));
+        return RulesCompanionExt::toCompanion(RuleExt::listedForm(Rule::parse(text, id)));
     } catch (const std::invalid_argument& error) {
         throw DatabaseError(QStringLiteral("Rule %1 cannot be converted: %2")
                                 .arg(id)

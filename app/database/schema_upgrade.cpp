@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/indexing.h"
+#include "common/library_text.h"
 #include "database/companion.h"
 #include "database/expr.h"
 #include "database/raw_profile_rule_link.h"
@@ -118,8 +119,7 @@ void checkUntrustedSchema(Session& session) {
         if (!expected(entry))
             throw DatabaseError(
                 QStringLiteral("The database holds an unexpected %1 \"%2\" and is not read")
-                    .arg(QString::fromStdString(entry.type),
-                         QString::fromStdString(entry.name).left(64)));
+                    .arg(fromStdString(entry.type), fromStdString(entry.name).left(64)));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "common/library_text.h"
 #include "database/schema_upgrade.h"
 
 namespace ostrune {
@@ -67,9 +68,11 @@ void Session::bind(sqlite3_stmt* statement, std::span<const SqlValue> args, std:
         if (const auto* number = std::get_if<qint64>(&value)) {
             rc = sqlite3_bind_int64(statement, index, *number);
         } else if (const auto* text = std::get_if<QString>(&value)) {
-            // The value outlives the step, so SQLite need not copy it.
-            rc = sqlite3_bind_text16(statement, index, text->utf16(),
-                                     static_cast<int>(text->size() * 2), SQLITE_STATIC);
+            // As UTF-8: SQLite takes a leading U+FEFF of UTF-16 text for a byte-order mark and
+            // drops it, and a name that begins with one is another name.
+            const QByteArray utf8 = text->toUtf8();
+            rc = sqlite3_bind_text(statement, index, utf8.constData(),
+                                   static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
         } else if (const auto* real = std::get_if<double>(&value)) {
             rc = sqlite3_bind_double(statement, index, *real);
         } else if (const auto* blob = std::get_if<QByteArray>(&value)) {
@@ -264,7 +267,7 @@ SqlValue RowReader::value(int index) const {
         case SQLITE_TEXT: {
             const auto* text =
                 reinterpret_cast<const char*>(sqlite3_column_text(_statement, index));
-            return QString::fromUtf8(text, sqlite3_column_bytes(_statement, index));
+            return fromUtf8Text(QByteArrayView(text, sqlite3_column_bytes(_statement, index)));
         }
         case SQLITE_BLOB: {
             const auto* data = static_cast<const char*>(sqlite3_column_blob(_statement, index));

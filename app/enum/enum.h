@@ -40,11 +40,12 @@ OSTRUNE_ENUM(AuthorizeCode, none, success, error);
 
 // Type of a routing rule. JSON and the database keep the name; the core's rule text uses
 // value(RuleAction), the name with "-" for "_".
-OSTRUNE_ENUM(RuleAction, DOMAIN, DOMAIN_SUFFIX, DOMAIN_KEYWORD, DOMAIN_REGEX, GEOSITE, IP_CIDR,
-             IP_CIDR6, IP_SUFFIX, IP_ASN, GEOIP, SRC_GEOIP, SRC_IP_ASN, SRC_IP_CIDR, SRC_IP_SUFFIX,
-             DST_PORT, SRC_PORT, IN_PORT, IN_TYPE, IN_USER, IN_NAME, PROCESS_PATH,
-             PROCESS_PATH_REGEX, PROCESS_NAME, PROCESS_NAME_REGEX, UID, NETWORK, DSCP, RULE_SET,
-             AND, OR, NOT, SUB_RULE, MATCH);
+OSTRUNE_ENUM(RuleAction, DOMAIN, DOMAIN_SUFFIX, DOMAIN_KEYWORD, DOMAIN_WILDCARD, DOMAIN_REGEX,
+             GEOSITE, IP_CIDR, IP_CIDR6, IP_SUFFIX, IP_ASN, GEOIP, SRC_GEOIP, SRC_IP_ASN,
+             SRC_IP_CIDR, SRC_IP_SUFFIX, DST_PORT, SRC_PORT, IN_PORT, IN_TYPE, IN_USER, IN_NAME,
+             PROCESS_PATH, PROCESS_PATH_WILDCARD, PROCESS_PATH_REGEX, PROCESS_NAME,
+             PROCESS_NAME_WILDCARD, PROCESS_NAME_REGEX, UID, NETWORK, DSCP, RULE_SET, AND, OR, NOT,
+             SUB_RULE, MATCH);
 
 // The built-in targets that every rule may name besides proxies and groups.
 OSTRUNE_ENUM(RuleTarget, DIRECT, REJECT);

@@ -39,7 +39,7 @@ struct NameListCodec {
         QList<QString> names;
         names.reserve(static_cast<qsizetype>(json.size()));
         for (auto it = json.begin(); it != json.end(); ++it)
-            names.append(QString::fromStdString(it.key()));
+            names.append(fromStdString(it.key()));
         return names;
     }
 };

@@ -19,8 +19,11 @@ struct Proxy {
     bool operator==(const Proxy&) const = default;
     OSTRUNE_RECORD(Proxy);
     static constexpr auto fields() {
-        return std::tuple{OSTRUNE_FIELD(name).required(), OSTRUNE_FIELD(type).required(),
-                          OSTRUNE_FIELD(now)};
+        // Read as the core reads a profile's values: a node may be named by a bare number.
+        using Text = LenientScalar<QString>;
+        return std::tuple{OSTRUNE_FIELD(name).required().codec<Text>(),
+                          OSTRUNE_FIELD(type).required().codec<Text>(),
+                          OSTRUNE_FIELD(now).codec<Text>()};
     }
     Json toJson() const;
     static Proxy fromJson(const Json& json);

@@ -7,6 +7,7 @@ namespace ostrune {
 
 struct ProxyGroupIdCodec {
     static qint64 absent() { return snowflake().id(); }
+    static qint64 read(const Json& json) { return LenientScalar<qint64>::read(json); }
 };
 
 Json ProxyGroup::toJson() const {

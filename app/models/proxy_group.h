@@ -44,31 +44,37 @@ struct ProxyGroup {
 
     bool operator==(const ProxyGroup&) const = default;
     OSTRUNE_RECORD(ProxyGroup);
+    // A profile's groups are read as the core reads them (LenientScalar): a bare number where a
+    // text belongs, a number written as a text.
     static constexpr auto fields() {
+        using Text = LenientScalar<QString>;
+        using Integer = LenientScalar<qint64>;
+        using Flag = LenientScalar<bool>;
+        using Names = LenientScalar<QList<QString>>;
         return std::tuple{
-            OSTRUNE_FIELD(profileId),
+            OSTRUNE_FIELD(profileId).codec<Integer>(),
             OSTRUNE_FIELD(id).codec<ProxyGroupIdCodec>(),
-            OSTRUNE_FIELD(name).required(),
+            OSTRUNE_FIELD(name).required().codec<Text>(),
             // Only the core's exact spellings: "select", "url-test", ...
             OSTRUNE_FIELD(type).required(),
-            OSTRUNE_FIELD(proxies),
-            OSTRUNE_FIELD(use),
-            OSTRUNE_FIELD(interval),
-            OSTRUNE_FIELD(lazy),
-            OSTRUNE_FIELD(disableUDP).key("disable-udp"),
-            OSTRUNE_FIELD(url),
-            OSTRUNE_FIELD(timeout),
-            OSTRUNE_FIELD(maxFailedTimes).key("max-failed-times"),
-            OSTRUNE_FIELD(filter),
-            OSTRUNE_FIELD(excludeFilter).key("exclude-filter"),
-            OSTRUNE_FIELD(excludeType).key("exclude-type"),
-            OSTRUNE_FIELD(expectedStatus).key("expected-status"),
-            OSTRUNE_FIELD(includeAll).key("include-all"),
-            OSTRUNE_FIELD(includeAllProxies).key("include-all-proxies"),
-            OSTRUNE_FIELD(includeAllProviders).key("include-all-providers"),
-            OSTRUNE_FIELD(hidden),
-            OSTRUNE_FIELD(icon),
-            OSTRUNE_FIELD(order),
+            OSTRUNE_FIELD(proxies).codec<Names>(),
+            OSTRUNE_FIELD(use).codec<Names>(),
+            OSTRUNE_FIELD(interval).codec<Integer>(),
+            OSTRUNE_FIELD(lazy).codec<Flag>(),
+            OSTRUNE_FIELD(disableUDP).key("disable-udp").codec<Flag>(),
+            OSTRUNE_FIELD(url).codec<Text>(),
+            OSTRUNE_FIELD(timeout).codec<Integer>(),
+            OSTRUNE_FIELD(maxFailedTimes).key("max-failed-times").codec<Integer>(),
+            OSTRUNE_FIELD(filter).codec<Text>(),
+            OSTRUNE_FIELD(excludeFilter).key("exclude-filter").codec<Text>(),
+            OSTRUNE_FIELD(excludeType).key("exclude-type").codec<Text>(),
+            OSTRUNE_FIELD(expectedStatus).key("expected-status").codec<Text>(),
+            OSTRUNE_FIELD(includeAll).key("include-all").codec<Flag>(),
+            OSTRUNE_FIELD(includeAllProxies).key("include-all-proxies").codec<Flag>(),
+            OSTRUNE_FIELD(includeAllProviders).key("include-all-providers").codec<Flag>(),
+            OSTRUNE_FIELD(hidden).codec<Flag>(),
+            OSTRUNE_FIELD(icon).codec<Text>(),
+            OSTRUNE_FIELD(order).codec<Text>(),
         };
     }
     Json toJson() const;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "common/library_text.h"
+
 namespace ostrune {
 
 JsonReadError::JsonReadError(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -14,7 +16,8 @@ QString JsonReadError::describe() const {
 }
 
 void JsonReadError::prependKey(std::string_view key) {
-    const QString name = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+    const QString name =
+        fromUtf8Text(QByteArrayView(key.data(), static_cast<qsizetype>(key.size())));
     if (_path.isEmpty())
         _path = name;
     else if (_path.startsWith(QLatin1Char('[')))

@@ -25,7 +25,8 @@
 //   .key("mixed-port")  JSON key other than the name    .required()  absent or null fails
 //   .notRead() .notWritten() .noJson()                  .hiddenInText()  kept out of toString
 //   .codec<C>()  C::read(const Json&) -> T, C::write(const T&) -> Json, C::absent() -> T, each
-//                optional; TolerantSection<&T::safeFromJson> is the one for tolerant sections.
+//                optional; TolerantSection<&T::safeFromJson> is the one for tolerant sections,
+//                LenientScalar<T> the one for values of a profile's configuration.
 //                Declare codecs in the header, define their functions in the .cpp.
 // Readers throw JsonReadError. A tolerant reader: `return safeRecordFromJson<T>(json, fb);`.
 // Nested records go through their own fromJson / toJson. A change is a copy:
@@ -129,6 +130,13 @@ constexpr void forEachField(F&& visit) {
 // section's fallback. Defined in "models/record_json.h".
 template <auto SafeReader>
 struct TolerantSection;
+
+// Field option for values of a profile's configuration, which the core reads leniently: a text
+// also from an integer (expected-status: 204), an integer also from a decimal text
+// (interval: "300"), a boolean also from a boolean word or an integer, and a list of texts from
+// a list of such texts. Other shapes fail as usual. Defined in "models/record_json.h".
+template <class T>
+struct LenientScalar;
 
 // Thrown by every JSON reader. what() is the reason alone (the enumeration texts are exact);
 // path() says where it happened, "appSettingProps.dashboardWidgets[2]".

@@ -1,7 +1,12 @@
 #include "models/record_json.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <limits>
+#include <string_view>
 
 template class nlohmann::basic_json<nlohmann::ordered_map>;
 
@@ -60,7 +65,7 @@ void appendJsonText(QString& out, const Json& value) {
             out += formatDouble(value.get<double>());
             break;
         case Json::value_t::string:
-            out += QString::fromStdString(value.get_ref<const std::string&>());
+            out += fromStdString(value.get_ref<const std::string&>());
             break;
         case Json::value_t::array: {
             out += QLatin1Char('[');
@@ -81,7 +86,7 @@ void appendJsonText(QString& out, const Json& value) {
                 if (!first)
                     out += QLatin1String(", ");
                 first = false;
-                out += QString::fromStdString(it.key());
+                out += fromStdString(it.key());
                 out += QLatin1String(": ");
                 appendJsonText(out, it.value());
             }
@@ -198,7 +203,7 @@ void throwTypeError(const char* expected, const Json& found) {
 }
 
 void throwRangeError(const Json& found) {
-    throw JsonReadError(QString::fromStdString(found.dump()) +
+    throw JsonReadError(fromStdString(found.dump()) +
                         QLatin1String(" is out of range for an integer"));
 }
 
@@ -211,9 +216,8 @@ void throwEnumMissing(const QString& supported) {
 }
 
 void throwEnumUnlisted(const Json& found, const QString& supported) {
-    const QString text = found.is_string()
-                             ? QString::fromStdString(found.get_ref<const std::string&>())
-                             : QString::fromStdString(found.dump());
+    const QString text = found.is_string() ? fromStdString(found.get_ref<const std::string&>())
+                                           : fromStdString(found.dump());
     throw JsonReadError(QLatin1Char('`') + text +
                         QLatin1String("` is not one of the supported values: ") + supported);
 }
@@ -241,6 +245,61 @@ qint64 readInteger(const Json& value, qint64 min, qint64 max) {
         return static_cast<qint64>(whole);
     }
     throwTypeError("a number", value);
+}
+
+// The core's configuration decoder turns an integer into its decimal text where a text belongs;
+// other values stay errors.
+QString readLenientText(const Json& value) {
+    if (value.is_string())
+        return fromStdString(value.get_ref<const std::string&>());
+    if (value.is_number_unsigned())
+        return QString::number(value.get<std::uint64_t>());
+    if (value.is_number_integer())
+        return QString::number(value.get<std::int64_t>());
+    throwTypeError("a text", value);
+}
+
+// Numbers as readInteger reads them; a text only when it is a plain decimal integer, since the
+// decoder reads "0300" and "0x10" in bases that a decimal reading would get wrong.
+qint64 readLenientInteger(const Json& value) {
+    if (!value.is_string())
+        return readInteger(value, std::numeric_limits<qint64>::min(),
+                           std::numeric_limits<qint64>::max());
+    const std::string& text = value.get_ref<const std::string&>();
+    std::string_view digits(text);
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+        digits.remove_prefix(1);
+    const bool plain =
+        !digits.empty() && (digits == "0" || digits.front() != '0') &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!plain)
+        throwTypeError("a number", value);
+    qint64 number = 0;
+    const char* begin = text.data() + (text.front() == '+' ? 1 : 0);
+    const auto result = std::from_chars(begin, text.data() + text.size(), number);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+        throwRangeError(value);
+    return number;
+}
+
+// The boolean words the decoder takes from a text, and any integer (non-zero is true).
+bool readLenientBool(const Json& value) {
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>() != 0;
+    if (value.is_number_integer())
+        return value.get<std::int64_t>() != 0;
+    if (value.is_string()) {
+        static constexpr std::string_view trueWords[] = {"1", "t", "T", "true", "True", "TRUE"};
+        static constexpr std::string_view falseWords[] = {"0", "f", "F", "false", "False", "FALSE"};
+        const std::string& text = value.get_ref<const std::string&>();
+        if (std::find(std::begin(trueWords), std::end(trueWords), text) != std::end(trueWords))
+            return true;
+        if (std::find(std::begin(falseWords), std::end(falseWords), text) != std::end(falseWords))
+            return false;
+    }
+    throwTypeError("a boolean", value);
 }
 
 }  // namespace detail

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "common/library_text.h"
 #include "models/json_value.h"
 #include "models/record.h"
 
@@ -25,14 +26,6 @@
 extern template class nlohmann::basic_json<nlohmann::ordered_map>;
 
 namespace ostrune {
-
-// std::string appears only here, at the library edge.
-inline std::string toStdString(const QString& text) {
-    return text.toStdString();
-}
-inline QString fromStdString(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // Deep equality that ignores the key order of objects and compares numbers by value.
 bool jsonEquals(const Json& a, const Json& b);
@@ -53,6 +46,11 @@ QString jsonTypeName(const Json& value);
 
 // Reads an integer exactly; a double is truncated toward zero. Range checks against [min, max].
 qint64 readInteger(const Json& value, qint64 min, qint64 max);
+
+// The lenient readers behind LenientScalar.
+QString readLenientText(const Json& value);
+qint64 readLenientInteger(const Json& value);
+bool readLenientBool(const Json& value);
 
 }  // namespace detail
 
@@ -128,7 +126,7 @@ struct JsonAdapter<QString> {
     static QString read(const Json& json) {
         if (!json.is_string())
             detail::throwTypeError("a text", json);
-        return QString::fromStdString(json.get_ref<const std::string&>());
+        return fromStdString(json.get_ref<const std::string&>());
     }
 };
 
@@ -161,8 +159,7 @@ struct JsonAdapter<E> {
                 }
             }
         } else if (json.is_string()) {
-            if (auto value =
-                    enumFromWire<E>(QString::fromStdString(json.get_ref<const std::string&>())))
+            if (auto value = enumFromWire<E>(fromStdString(json.get_ref<const std::string&>())))
                 return *value;
         }
         if constexpr (requires { EnumUnlisted<E>::value; }) {
@@ -235,7 +232,7 @@ struct JsonAdapter<QMap<QString, T>> {
         QMap<QString, T> map;
         for (auto it = json.begin(); it != json.end(); ++it) {
             try {
-                map.insert(QString::fromStdString(it.key()), JsonAdapter<T>::read(it.value()));
+                map.insert(fromStdString(it.key()), JsonAdapter<T>::read(it.value()));
             } catch (JsonReadError& error) {
                 error.prependKey(it.key());
                 throw;
@@ -408,6 +405,40 @@ T safeRecordFromJson(const Json& json, const T& fallback = T{}) {
         return fallback;
     }
 }
+
+template <>
+struct LenientScalar<QString> {
+    static QString read(const Json& json) { return detail::readLenientText(json); }
+};
+
+template <>
+struct LenientScalar<qint64> {
+    static qint64 read(const Json& json) { return detail::readLenientInteger(json); }
+};
+
+template <>
+struct LenientScalar<bool> {
+    static bool read(const Json& json) { return detail::readLenientBool(json); }
+};
+
+template <class T>
+struct LenientScalar<QList<T>> {
+    static QList<T> read(const Json& json) {
+        if (!json.is_array())
+            detail::throwTypeError("an array", json);
+        QList<T> list;
+        list.reserve(static_cast<qsizetype>(json.size()));
+        for (std::size_t i = 0; i < json.size(); ++i) {
+            try {
+                list.append(LenientScalar<T>::read(json[i]));
+            } catch (JsonReadError& error) {
+                error.prependIndex(static_cast<qsizetype>(i));
+                throw;
+            }
+        }
+        return list;
+    }
+};
 
 template <auto SafeReader>
 struct TolerantSection {

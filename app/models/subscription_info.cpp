@@ -3,10 +3,33 @@
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "models/record_json.h"
 
 namespace ostrune {
+
+namespace {
+
+// A whole number, or else a number truncated to one, as the core reads the figures: servers
+// write totals as 1.0738518196224E+14 and expiry times with a fraction.
+std::optional<qint64> figureOf(const QString& piece) {
+    const QString text = piece.trimmed();
+    bool ok = false;
+    const qint64 whole = text.toLongLong(&ok, 10);
+    if (ok)
+        return whole;
+    const double number = text.toDouble(&ok);
+    // The bounds are -2^63 and 2^63, both exact in a double.
+    const double truncated = std::trunc(number);
+    if (!ok || !std::isfinite(number) || truncated < -9223372036854775808.0 ||
+        truncated >= 9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<qint64>(truncated);
+}
+
+}  // namespace
 
 Json SubscriptionInfo::toJson() const {
     return recordToJson(*this);
@@ -26,9 +49,7 @@ SubscriptionInfo SubscriptionInfo::formHString(const std::optional<QString>& val
         if (pieces.size() != 2)
             continue;
         // The key keeps inner blanks: "upload =5" names no figure.
-        bool ok = false;
-        const qint64 number = pieces[1].trimmed().toLongLong(&ok, 10);
-        figures.insert(pieces[0].toLower(), ok ? std::optional<qint64>(number) : std::nullopt);
+        figures.insert(pieces[0].toLower(), figureOf(pieces[1]));
     }
     const auto figure = [&](const char* key) {
         return figures.value(QLatin1String(key)).value_or(0);

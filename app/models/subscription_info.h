@@ -27,7 +27,8 @@ struct SubscriptionInfo {
     static SubscriptionInfo fromJson(const Json& json);
 
     // Parses a "subscription-userinfo" header value ("upload=1; download=2; total=3;
-    // expire=4"). Keys are matched in lower case; a missing or unreadable figure is 0.
+    // expire=4"). Keys are matched in lower case; a figure written with a fraction or an
+    // exponent is truncated to a whole number; a missing or unreadable figure is 0.
     static SubscriptionInfo formHString(const std::optional<QString>& value);
 };
 

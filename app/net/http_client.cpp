@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "common/library_text.h"
+
 namespace ostrune {
 
 std::optional<QString> HttpResponse::header(const QByteArray& name) const {
@@ -15,7 +17,7 @@ std::optional<QString> HttpResponse::header(const QByteArray& name) const {
                                 .arg(QString::fromLatin1(name)));
         }
         // Header values are bytes; servers send file names as UTF-8 when they do not encode them.
-        value = QString::fromUtf8(text);
+        value = fromUtf8Text(text);
     }
     return value;
 }

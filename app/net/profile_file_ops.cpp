@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 #include <QtConcurrent>
 #include <memory>
 #include <stdexcept>
@@ -20,6 +21,25 @@ namespace ostrune {
 namespace {
 
 const QString kValidateSilence = QStringLiteral("Core did not acknowledge validateConfig");
+
+// Qt joins a header that came more than once into one value with ", ". Two usage headers so
+// joined give one key twice, once on each side of a comma; read as one they would mix the
+// figures of both.
+bool joinedUserInfo(const QString& value) {
+    QSet<QString> seen;
+    for (const QString& header : value.split(u',')) {
+        QSet<QString> keys;
+        for (const QString& part : header.split(u';')) {
+            const qsizetype equals = part.indexOf(u'=');
+            if (equals > 0)
+                keys.insert(part.left(equals).trimmed().toLower());
+        }
+        if (seen.intersects(keys))
+            return true;
+        seen.unite(keys);
+    }
+    return false;
+}
 
 void removeTemporary(const QString& path) {
     try {
@@ -48,6 +68,10 @@ QCoro::Task<Profile> update(Profile profile, Request& request, ConfigValidator v
     const HttpResponse response = co_await std::move(download);
     const std::optional<QString> disposition = response.header("content-disposition");
     const std::optional<QString> userInfo = response.header("subscription-userinfo");
+    if (userInfo && joinedUserInfo(*userInfo)) {
+        throw HttpError(HttpError::Kind::badHeader,
+                        QStringLiteral("The header \"subscription-userinfo\" came more than once"));
+    }
 
     profile.label = StringNullExt::takeFirstValid(
         profile.label,

@@ -204,7 +204,8 @@ private:
         entry["id"] = id;
         const Json* value = present(entry, "value");
         const QString line = value ? textOf(*value, item + QStringLiteral(".value")) : QString();
-        _data.rules.append(Rule::parse(line, id));
+        // Stored rows hold listed types only: an unknown one stays DOMAIN, as it always was here.
+        _data.rules.append(RuleExt::listedForm(Rule::parse(line, id)));
         return id;
     }
 

@@ -1,11 +1,13 @@
 #include "builder_test_support.h"
 
+#include "common/library_text.h"
+
 namespace ostrune::test {
 
 QMap<QString, JsonValue> rawConfigOf(const Json& object) {
     QMap<QString, JsonValue> map;
     for (const auto& [key, value] : object.items())
-        map.insert(QString::fromStdString(key), JsonValue(value));
+        map.insert(fromStdString(key), JsonValue(value));
     return map;
 }
 

@@ -11,6 +11,7 @@
 
 #include "builder_test_support.h"
 #include "common/yaml.h"
+#include "models/clash_config.h"
 #include "run_task.h"
 
 using namespace ostrune;
@@ -112,6 +113,40 @@ const std::vector<std::string> kAppendedKeys = {"external-controller",
                                                 "hosts",
                                                 "dns"};
 
+// A profile that brings the keys of the core's control interface, listeners and tunnels.
+void exposingProfile(Json& p) {
+    p["external-controller"] = "0.0.0.0:9090";
+    p["external-controller-tls"] = "0.0.0.0:9443";
+    p["external-controller-unix"] = "/tmp/core.sock";
+    p["external-controller-pipe"] = "\\\\.\\pipe\\core";
+    p["external-controller-cors"] = {{"allow-origins", {"*"}}, {"allow-private-network", true}};
+    p["secret"] = "s3cret";
+    p["external-doh-server"] = "/dns-query";
+    p["bind-address"] = "*";
+    p["listeners"] = Json::parse(R"J([
+        {"name": "mixed-in", "type": "mixed", "port": 7001, "listen": "0.0.0.0"},
+        {"name": "socks-in", "type": "socks", "port": 7002},
+        {"name": "http-in", "type": "http", "port": 7003, "listen": "::"},
+        {"name": "lan-in", "type": "mixed", "port": 7004, "listen": "192.168.1.5"},
+        {"name": "local-in", "type": "mixed", "port": 7005, "listen": "127.0.0.1"},
+        {"name": "tun-in", "type": "tun", "stack": "system"}])J");
+    p["tunnels"] = Json::parse(R"J([
+        "tcp/udp,0.0.0.0:6553,114.114.114.114:53,DIRECT",
+        "tcp, :6554 ,example.com:80,Proxy",
+        "tcp,127.0.0.1:6555,example.com:443,Proxy",
+        {"network": ["tcp", "udp"], "address": "[::]:7777", "target": "target.example:80",
+         "proxy": "Proxy"},
+        {"network": ["tcp"], "address": "10.0.0.2:7778", "target": "t.example:1",
+         "proxy": "Proxy"}])J");
+}
+
+const std::vector<std::string> kControllerKeys = {"external-controller-tls",
+                                                  "external-controller-unix",
+                                                  "external-controller-pipe",
+                                                  "external-controller-cors",
+                                                  "secret",
+                                                  "external-doh-server"};
+
 struct GoldenCase {
     const char* name;
     std::function<MakeRealProfileState()> state;
@@ -193,18 +228,63 @@ const GoldenCase kGoldenCases[] = {
              p["true"] = nullptr;
          });
      },
-     "e81830f53e88d0e4714ae21a02e35573",
+     "01e0773d3a794f785ffd8dbd51a41877",
      [](const Json& c, const PreparedProfile&) {
          // Sections the builder leaves alone are written from the state, and read back the same.
          const Json profile = baseProfile();
          EXPECT_EQ(c[std::string(1001, 'k')], Json::array({"long key"}));
-         EXPECT_EQ(c["secret"], "line 1\nline 2");
+         EXPECT_FALSE(c.contains("secret")) << "the control interface is closed";
+         // Without LAN access, a listener without an address listens on loopback.
          EXPECT_EQ(c["listeners"], Json::parse(R"J([{"name": "in", "type": "mixed", "port": 7000,
-             "note": "  indented\nblock\n\n"}, [], {}])J"));
+             "note": "  indented\nblock\n\n", "listen": "127.0.0.1"}, [], {}])J"));
          EXPECT_EQ(c["sub-rules"], Json::object());
          EXPECT_EQ(c["experimental"], Json({{"quic-go-disable-gso", true}, {"ratio", 0.5}}));
          EXPECT_EQ(c["true"], nullptr);
          EXPECT_EQ(c["proxies"], profile["proxies"]);
+     }},
+    {"closed_to_the_lan", [] { return stateWith(exposingProfile); },
+     "18d42d4ccf2afe0084cf785cdccacd51",
+     [](const Json& c, const PreparedProfile&) {
+         // The user keeps the control interface closed: no key of the profile opens it.
+         EXPECT_EQ(c["external-controller"], "");
+         for (const std::string& key : kControllerKeys)
+             EXPECT_FALSE(c.contains(key)) << key;
+         // Without LAN access, what listens on every address listens on loopback.
+         EXPECT_EQ(c["allow-lan"], false);
+         Json listeners = Json::array();
+         for (const char* listen :
+              {"127.0.0.1", "127.0.0.1", "127.0.0.1", "192.168.1.5", "127.0.0.1"})
+             listeners.push_back(listen);
+         for (std::size_t i = 0; i < listeners.size(); ++i)
+             EXPECT_EQ(c["listeners"][i]["listen"], listeners[i]) << i;
+         EXPECT_FALSE(c["listeners"][5].contains("listen")) << "a TUN listener has no address";
+         EXPECT_EQ(c["tunnels"], Json::parse(R"J([
+             "tcp/udp,127.0.0.1:6553,114.114.114.114:53,DIRECT",
+             "tcp, 127.0.0.1:6554 ,example.com:80,Proxy",
+             "tcp,127.0.0.1:6555,example.com:443,Proxy",
+             {"network": ["tcp", "udp"], "address": "127.0.0.1:7777",
+              "target": "target.example:80", "proxy": "Proxy"},
+             {"network": ["tcp"], "address": "10.0.0.2:7778", "target": "t.example:1",
+              "proxy": "Proxy"}])J"));
+     }},
+    {"open_to_the_lan",
+     [] {
+         return stateWith(exposingProfile, [](MakeRealProfileState& s) {
+             s.realPatchConfig.externalController = ExternalControllerStatus::open;
+             s.realPatchConfig.allowLan = true;
+         });
+     },
+     "41f74a6946a701683e265d9b19cd0f49",
+     [](const Json& c, const PreparedProfile&) {
+         // The user's own address wins; the rest of the profile's keys pass as written.
+         EXPECT_EQ(c["external-controller"], "127.0.0.1:9090");
+         Json profile = baseProfile();
+         exposingProfile(profile);
+         for (const std::string& key : kControllerKeys)
+             EXPECT_EQ(c[key], profile[key]) << key;
+         EXPECT_EQ(c["allow-lan"], true);
+         EXPECT_EQ(c["listeners"], profile["listeners"]);
+         EXPECT_EQ(c["tunnels"], profile["tunnels"]);
      }},
     {"tun",
      [] {
@@ -546,6 +626,89 @@ TEST(MakeRealProfileTest, DnsIsReplacedOrCompleted) {
             });
         c.check(readYaml(_makeRealProfileTask(state).yaml)["dns"]);
     }
+}
+
+// Every spelling of "every address" listens on loopback without LAN access; any other address,
+// and every address with LAN access, stays as the profile wrote it.
+TEST(MakeRealProfileTest, ListenersOnEveryAddressMoveToLoopbackOnlyWithoutLanAccess) {
+    struct Case {
+        Json listen;  // null: no "listen" key
+        bool everyAddress;
+    };
+    const Case cases[] = {
+        {"0.0.0.0", true},    {"::", true},       {"[::]", true},
+        {"0:0::0", true},     {"", true},         {nullptr, true},
+        {"127.0.0.1", false}, {"::1", false},     {"192.168.1.5", false},
+        {"localhost", false}, {"0.0.0.1", false}, {"fe80::1", false},
+    };
+    for (const Case& c : cases) {
+        for (const bool allowLan : {false, true}) {
+            SCOPED_TRACE(c.listen.dump() + (allowLan ? " with LAN access" : ""));
+            Json listener = {{"name", "in"}, {"type", "mixed"}, {"port", 7001}};
+            if (!c.listen.is_null())
+                listener["listen"] = c.listen;
+            Json tunnel = {{"network", {"tcp"}}, {"address", "x:1"}, {"target", "t:1"}};
+            if (c.listen.is_string())
+                tunnel["address"] = c.listen.get<std::string>() + ":6553";
+            const auto state = stateWith(
+                [&](Json& p) {
+                    p["listeners"] = {listener};
+                    p["tunnels"] = {tunnel};
+                },
+                [&](MakeRealProfileState& s) { s.realPatchConfig.allowLan = allowLan; });
+            const Json config = readYaml(_makeRealProfileTask(state).yaml);
+            const bool moved = c.everyAddress && !allowLan;
+            EXPECT_EQ(config["listeners"][0].value("listen", Json()),
+                      moved ? Json("127.0.0.1") : c.listen);
+            EXPECT_EQ(config["tunnels"][0]["address"],
+                      moved && c.listen.is_string() ? Json("127.0.0.1:6553") : tunnel["address"]);
+        }
+    }
+}
+
+// The builder passes the profile's own groups on as the profile wrote them; the core reads an
+// interval in quotes and a bare status code alike.
+TEST(MakeRealProfileTest, ProfileValuesInTheOtherFormPassUnchanged) {
+    const Json groups = Json::parse(R"J([{"name": "Auto", "type": "url-test",
+        "proxies": ["HK 01", 2024], "interval": "300", "expected-status": 204,
+        "lazy": "true"}])J");
+    const auto state = stateWith([&](Json& p) { p["proxy-groups"] = groups; });
+    EXPECT_EQ(readYaml(_makeRealProfileTask(state).yaml)["proxy-groups"], groups);
+}
+
+// A name that begins with U+FEFF is another name to the core. It survives the reading of the
+// profile, the custom groups and rules built from it, and the text written for the core, and a
+// key that differs from another only by it stays a key of its own.
+TEST(MakeRealProfileTest, ALeadingByteOrderMarkIsPartOfTheName) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const Json profile = {
+        {"proxies",
+         {{{"name", bom + "HK 01"}, {"type", "ss"}}, {{"name", "HK 01"}, {"type", "ss"}}}},
+        {"proxy-groups",
+         {{{"name", bom + "Auto"}, {"type", "select"}, {"proxies", {bom + "HK 01", "HK 01"}}}}},
+        {"rules", {"MATCH," + bom + "Auto"}},
+        {bom + "mode", "kept"},
+    };
+    const ClashConfig parsed = ClashConfig::fromJson(profile);
+    ASSERT_EQ(parsed.proxies.size(), 2);
+    EXPECT_EQ(parsed.proxies[0].name, QChar(0xFEFF) + QStringLiteral("HK 01"));
+    EXPECT_NE(parsed.proxies[0].name, parsed.proxies[1].name);
+    ASSERT_EQ(parsed.proxyGroups.size(), 1);
+    EXPECT_EQ(parsed.rules.value(0).ruleTarget, QChar(0xFEFF) + QStringLiteral("Auto"));
+
+    MakeRealProfileState state = baseState(profile);
+    EXPECT_EQ(state.rawConfig.size(), 4) << "the two mode keys stay two";
+    state.proxyGroups = parsed.proxyGroups;
+    state.rules = parsed.rules;
+    const PreparedProfile prepared = _makeRealProfileTask(state);
+    EXPECT_TRUE(prepared.yaml.contains(QStringLiteral(R"("\uFEFFHK 01")")));
+    const Json config = readYaml(prepared.yaml);
+    EXPECT_EQ(config["proxies"], profile["proxies"]);
+    EXPECT_EQ(config["proxy-groups"][0]["name"], bom + "Auto");
+    EXPECT_EQ(config["proxy-groups"][0]["proxies"], Json({bom + "HK 01", "HK 01"}));
+    EXPECT_EQ(config["rules"], Json({"MATCH," + bom + "Auto"}));
+    EXPECT_EQ(config[bom + "mode"], "kept");
+    EXPECT_EQ(config["mode"], "rule");
 }
 
 TEST(MakeRealProfileTest, AddedRulesTakeTheCatchAllExitOnlyWhenThereIsOne) {

@@ -266,13 +266,18 @@ TEST_F(RealisticProfileTest, KeepsEveryNodeGroupAndRuleAndReadsBack) {
     dns["nameserver"].push_back("system://");
     EXPECT_EQ(out["dns"], dns);
     EXPECT_EQ(out["external-controller"], "");
-    EXPECT_EQ(out["secret"], "hunter2");
+    // The control interface is closed: the profile's secret does not pass, and the text is the
+    // one of the profile without it.
+    EXPECT_FALSE(out.contains("secret"));
+    MakeRealProfileState withoutSecret = state();
+    withoutSecret.rawConfig.remove(QStringLiteral("secret"));
+    EXPECT_EQ(_makeRealProfileTask(withoutSecret), prepared);
     EXPECT_EQ(out["mode"], "rule");
     EXPECT_EQ(out["hosts"], Json({{"nas.home", "192.168.1.10"}}));
     EXPECT_TRUE(out["sniffer"]["enable"].get<bool>());
 
     // Pins the exact bytes of a profile of realistic size.
-    EXPECT_EQ(prepared.md5.toStdString(), "4e8d052f05add03ad16ff4b4cbe6732e");
+    EXPECT_EQ(prepared.md5.toStdString(), "329dd3aacdcc31d1740a1a024a561a82");
 }
 
 TEST_F(RealisticProfileTest, SameBytesEveryTimeAndOnTheWorker) {

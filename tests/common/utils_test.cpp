@@ -50,6 +50,15 @@ TEST(UtilsTest, FileNameFromContentDisposition) {
         {"attachment; filename*=UTF-8''a%zz.yaml; filename=c.yaml", "c.yaml"},
         {"attachment; filename*=UTF-8''%FF.yaml; filename=c.yaml", "c.yaml"},
         {"attachment; filename*=UTF-8''a%2", std::nullopt},
+        // A language tag between the apostrophes.
+        {"attachment; filename*=UTF-8'en'name.yaml", "name.yaml"},
+        {"attachment; filename=x.yaml; filename*=utf-8'zh-CN'%E6%9C%BA%E5%9C%BA.yaml", "机场.yaml"},
+        {"attachment; filename*=UTF-8''a''b.yaml", "a''b.yaml"},
+        // A percent-encoded plain name is decoded; one that does not decode stays as it is.
+        {"attachment; filename=\"my%20sub.yaml\"", "my sub.yaml"},
+        {"attachment; filename=%E6%9C%BA%E5%9C%BA.yaml", "机场.yaml"},
+        {"attachment; filename=100%.yaml", "100%.yaml"},
+        {"attachment; filename=a%FF.yaml", "a%FF.yaml"},
     };
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(utils().getFileNameForDisposition(value), expected)

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+
 #include "database/database.h"
 #include "database/row_mapping.h"
 #include "enum/enum_ext.h"
@@ -66,9 +70,11 @@ TEST_F(MappingTest, ProfileComesBackAsWritten) {
 // Every field of the sample differs from its default, so a field that is not stored cannot
 // come back equal; a new field fails here until the sample sets it.
 template <class R>
-void expectEveryFieldSet(const R& sample) {
+void expectEveryFieldSet(const R& sample, std::initializer_list<std::string_view> notAsSuch = {}) {
     const R defaults{};
     forEachField<R>([&](const auto& field) {
+        if (std::find(notAsSuch.begin(), notAsSuch.end(), field.name) != notAsSuch.end())
+            return;
         EXPECT_FALSE(sample.*(field.member) == defaults.*(field.member))
             << R::recordName << "." << field.name << " is left at its default";
     });
@@ -133,7 +139,8 @@ TEST_F(StoredFieldsTest, EveryFieldOfEveryStoredRecordSurvivesTheFile) {
 
     expectEveryFieldSet(profile);
     expectEveryFieldSet(script);
-    expectEveryFieldSet(rule);
+    // Stored as the line they give, not as fields (RuleParametersAreStoredAsTheLineTheyGive).
+    expectEveryFieldSet(rule, {"unknownAction", "params"});
     expectEveryFieldSet(link);
     expectEveryFieldSet(group);
 
@@ -211,6 +218,48 @@ TEST_F(MappingTest, RuleTakesTheOrderOfItsLink) {
     EXPECT_EQ(RawRuleExt::toRule(row).order, std::nullopt);
 }
 
+// Rows have no column for parameters beyond the flags: they go into the content as rows have
+// always held such lines, so the rule read back gives the same line to the core.
+TEST_F(MappingTest, RuleParametersAreStoredAsTheLineTheyGive) {
+    struct Case {
+        const char* line;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"IP-CIDR,10.0.0.0/8,DIRECT,extra,no-resolve",
+         "1|IP_CIDR|10.0.0.0/8,DIRECT,extra|no-resolve|NULL|NULL|0|0"},
+        {"DOMAIN,a.com,DIRECT,x,y", "2|DOMAIN|a.com,DIRECT,x|y|NULL|NULL|0|0"},
+        {"RULE-SET,ads,REJECT,no-resolve,extra",
+         "3|RULE_SET|NULL|extra|ads,REJECT,no-resolve|NULL|0|0"},
+        {"MATCH,Final,extra", "4|MATCH|Final|Final,extra|NULL|NULL|0|0"},
+        // Flags alone are the row's own columns.
+        {"GEOIP,CN,DIRECT,no-resolve", "5|GEOIP|CN|DIRECT|NULL|NULL|1|0"},
+    };
+    qint64 id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Rule rule = Rule::parse(QString::fromUtf8(c.line), ++id);
+        runTask(db->rules.put(RulesCompanionExt::toCompanion(rule)));
+        EXPECT_EQ(stored("*", "rules WHERE id = " + std::to_string(id)), c.row);
+        const Rule back = RawRuleExt::toRule(
+            runTask(db->rules.select(Expr::column("id").equals(id)).getSingle()));
+        EXPECT_EQ(RuleExt::rawValue(back), QString::fromUtf8(c.line));
+    }
+}
+
+TEST_F(MappingTest, RuleOfAnUnknownTypeIsRefusedRatherThanStoredAsAnother) {
+    try {
+        RulesCompanionExt::toCompanion(Rule::parse("NEW-TYPE,a.com,DIRECT", 1));
+        ADD_FAILURE() << "stored";
+    } catch (const InvalidDataError& error) {
+        EXPECT_EQ(error.message(), "The rule type \"NEW-TYPE\" cannot be stored");
+    }
+    // Rule texts of older versions convert as they always did.
+    const RulesCompanion old = parseStoredRule("NEW-TYPE,a.com,DIRECT", 2);
+    EXPECT_EQ(old.ruleAction, Value<RuleAction>(RuleAction::DOMAIN));
+    EXPECT_EQ(old.content, Value<QString>("a.com"));
+}
+
 TEST_F(MappingTest, LinkIsKeyedByItsPartsAndDerivesTheKeyAgain) {
     const std::vector<std::pair<ProfileRuleLink, QString>> cases = {
         {{12, 34, RuleScene::added, "a0"}, "12_34_added"},
@@ -228,6 +277,19 @@ TEST_F(MappingTest, LinkIsKeyedByItsPartsAndDerivesTheKeyAgain) {
         EXPECT_EQ(RawProfileRuleLinkExt::toLink(rows[i]), cases[i].first);
     EXPECT_EQ(ProfileRuleLinksCompanionExt::toCompanion(cases[0].first, "b5").order,
               Value<QString>("b5"));
+}
+
+// A name that begins with U+FEFF is another name to the core; text and JSON columns keep it.
+TEST_F(MappingTest, NamesKeepALeadingByteOrderMark) {
+    const QString bom(QChar(0xFEFF));
+    ProxyGroup group;
+    group.id = 3;
+    group.name = bom + "Auto";
+    group.type = GroupType::Selector;
+    group.proxies = QList<QString>{bom + "HK 01", "HK 01"};
+    runTask(db->proxyGroups.put(ProxyGroupsCompanionExt::toCompanion(group, 5)));
+    group.profileId = 5;
+    EXPECT_EQ(RawProxyGroupExt::toProxyGroup(runTask(db->proxyGroups.select().getSingle())), group);
 }
 
 TEST_F(MappingTest, GroupProfileIdAndTypeForms) {

@@ -150,6 +150,7 @@ TEST(EnumTablesTest, RuleActionTable) {
         {"DOMAIN", "DOMAIN", "ruleActionDomainDesc", false, true},
         {"DOMAIN_SUFFIX", "DOMAIN-SUFFIX", "ruleActionDomainSuffixDesc", false, true},
         {"DOMAIN_KEYWORD", "DOMAIN-KEYWORD", "ruleActionDomainKeywordDesc", false, true},
+        {"DOMAIN_WILDCARD", "DOMAIN-WILDCARD", "ruleActionDomainWildcardDesc", false, true},
         {"DOMAIN_REGEX", "DOMAIN-REGEX", "ruleActionDomainRegexDesc", false, true},
         {"GEOSITE", "GEOSITE", "ruleActionGeositeDesc", false, true},
         {"IP_CIDR", "IP-CIDR", "ruleActionIpCidrDesc", true, true},
@@ -168,8 +169,12 @@ TEST(EnumTablesTest, RuleActionTable) {
         {"IN_USER", "IN-USER", "ruleActionInUserDesc", false, true},
         {"IN_NAME", "IN-NAME", "ruleActionInNameDesc", false, true},
         {"PROCESS_PATH", "PROCESS-PATH", "ruleActionProcessPathDesc", false, true},
+        {"PROCESS_PATH_WILDCARD", "PROCESS-PATH-WILDCARD", "ruleActionProcessPathWildcardDesc",
+         false, true},
         {"PROCESS_PATH_REGEX", "PROCESS-PATH-REGEX", "ruleActionProcessPathRegexDesc", false, true},
         {"PROCESS_NAME", "PROCESS-NAME", "ruleActionProcessNameDesc", false, true},
+        {"PROCESS_NAME_WILDCARD", "PROCESS-NAME-WILDCARD", "ruleActionProcessNameWildcardDesc",
+         false, true},
         {"PROCESS_NAME_REGEX", "PROCESS-NAME-REGEX", "ruleActionProcessNameRegexDesc", false, true},
         {"UID", "UID", "ruleActionUidDesc", false, true},
         {"NETWORK", "NETWORK", "ruleActionNetworkDesc", false, true},
@@ -198,7 +203,7 @@ TEST(EnumTablesTest, RuleActionTable) {
             expectedAdded.append(action);
     }
     EXPECT_EQ(added, expectedAdded);
-    ASSERT_EQ(added.size(), 30);
+    ASSERT_EQ(added.size(), 33);
     EXPECT_EQ(added[added.indexOf(RuleAction::DSCP) + 1], RuleAction::AND);
     EXPECT_EQ(baseTargets(), QStringList({"DIRECT", "REJECT"}));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "models/custom_overwrite_date.h"
 #include "models/record_json.h"
 #include "print.h"
@@ -163,8 +165,31 @@ TEST(ClashConfigTest, OneBadEntryFailsTheWholeRead) {
          "a value must be provided @ proxy-groups[0].name"},
         {R"({"proxy-groups": [{"name": "G", "type": "select", "proxies": "HK"}]})",
          "expected an array, found a text @ proxy-groups[0].proxies"},
-        {R"({"proxy-groups": [{"name": "G", "type": "select", "lazy": "true"}]})",
+        // Values the core does not take in the other form either.
+        {R"({"proxy-groups": [{"name": "G", "type": "select", "lazy": "yes"}]})",
          "expected a boolean, found a text @ proxy-groups[0].lazy"},
+        {R"({"proxy-groups": [{"name": "G", "type": "select", "interval": "5m"}]})",
+         "expected a number, found a text @ proxy-groups[0].interval"},
+        // Other bases than ten, which a decimal reading would get wrong.
+        {R"({"proxy-groups": [{"name": "G", "type": "select", "interval": "0300"}]})",
+         "expected a number, found a text @ proxy-groups[0].interval"},
+        {R"({"proxy-groups": [{"name": "G", "type": "select", "timeout": "0x10"}]})",
+         "expected a number, found a text @ proxy-groups[0].timeout"},
+        {R"({"proxy-groups": [{"name": "G", "type": "select", "timeout": "99999999999999999999"}]})",
+         "\"99999999999999999999\" is out of range for an integer @ proxy-groups[0].timeout"},
+        {R"({"proxy-groups": [{"name": "G", "type": "select", "expected-status": true}]})",
+         "expected a text, found a boolean @ proxy-groups[0].expected-status"},
+        {R"({"proxy-groups": [{"name": "G", "type": "select", "expected-status": 2.5}]})",
+         "expected a text, found a number @ proxy-groups[0].expected-status"},
+        // The wrong shape stays an error.
+        {R"({"proxy-groups": [{"name": "G", "type": "select", "interval": {"s": 300}}]})",
+         "expected a number, found an object @ proxy-groups[0].interval"},
+        {R"({"proxy-groups": [{"name": "G", "type": "select", "use": {"airport": 1}}]})",
+         "expected an array, found an object @ proxy-groups[0].use"},
+        {R"({"proxy-groups": [{"name": "G", "type": "select", "proxies": ["HK", ["JP"]]}]})",
+         "expected a text, found an array @ proxy-groups[0].proxies[1]"},
+        {R"({"proxies": [{"name": {"HK": 1}, "type": "ss"}]})",
+         "expected a text, found an object @ proxies[0].name"},
         {R"({"proxies": [{"name": "HK"}]})", "a value must be provided @ proxies[0].type"},
         {R"({"rules": ["GEOIP,CN,DIRECT", "MATCH"]})", "Invalid rule: MATCH @ rules[1]"},
         {R"({"rules": ["GEOIP,CN,DIRECT", 3]})", "expected a text, found a number @ rules[1]"},
@@ -181,6 +206,56 @@ TEST(ClashConfigTest, OneBadEntryFailsTheWholeRead) {
             EXPECT_EQ(error.message() + " @ " + error.path(), QString::fromUtf8(c.error));
         }
     }
+}
+
+// Real profiles write some values in the other form that the core takes as well: a status code or
+// a node name as a bare number, an interval in quotes.
+TEST(ClashConfigTest, ReadsValuesInEitherFormTheCoreTakes) {
+    struct Case {
+        const char* key;
+        Json value;
+        std::function<void(ProxyGroup&)> expected;
+    };
+    const QList<Case> cases = {
+        {"expected-status", 204, [](ProxyGroup& g) { g.expectedStatus = "204"; }},
+        {"expected-status", "200/302", [](ProxyGroup& g) { g.expectedStatus = "200/302"; }},
+        {"name", 2024, [](ProxyGroup& g) { g.name = "2024"; }},
+        {"url", -1, [](ProxyGroup& g) { g.url = "-1"; }},
+        {"filter", 18446744073709551615ULL,
+         [](ProxyGroup& g) { g.filter = "18446744073709551615"; }},
+        {"interval", "300", [](ProxyGroup& g) { g.interval = 300; }},
+        {"interval", 300, [](ProxyGroup& g) { g.interval = 300; }},
+        {"timeout", "-5", [](ProxyGroup& g) { g.timeout = -5; }},
+        {"timeout", "+5", [](ProxyGroup& g) { g.timeout = 5; }},
+        {"max-failed-times", "0", [](ProxyGroup& g) { g.maxFailedTimes = 0; }},
+        {"max-failed-times", 3.7, [](ProxyGroup& g) { g.maxFailedTimes = 3; }},
+        {"lazy", "false", [](ProxyGroup& g) { g.lazy = false; }},
+        {"lazy", "T", [](ProxyGroup& g) { g.lazy = true; }},
+        {"hidden", 1, [](ProxyGroup& g) { g.hidden = true; }},
+        {"include-all", 0, [](ProxyGroup& g) { g.includeAll = false; }},
+        {"disable-udp", "TRUE", [](ProxyGroup& g) { g.disableUDP = true; }},
+        {"proxies", Json::array({1234, "DIRECT"}),
+         [](ProxyGroup& g) {
+             g.proxies = QList<QString>{"1234", "DIRECT"};
+         }},
+        {"use", Json::array({7}), [](ProxyGroup& g) { g.use = QList<QString>{"7"}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + ": " + c.value.dump());
+        Json group = {{"name", "G"}, {"type", "select"}, {"id", 5}};
+        group[c.key] = c.value;
+        ProxyGroup expected;
+        expected.id = 5;
+        expected.name = "G";
+        c.expected(expected);
+        const ClashConfig config = ClashConfig::fromJson(Json{{"proxy-groups", {group}}});
+        EXPECT_EQ(config.proxyGroups.value(0), expected);
+    }
+
+    const ClashConfig config = ClashConfig::fromJson(Json::parse(
+        R"({"proxies": [{"name": 1234, "type": "ss"}, {"name": "G", "type": "Selector", "now": 1234}]})"));
+    EXPECT_EQ(config.proxies,
+              (QList<Proxy>{{"1234", "ss", std::nullopt}, {"G", "Selector", "1234"}}));
 }
 
 TEST(ClashConfigTest, WritesRulesAsObjectsThatDoNotReadBack) {

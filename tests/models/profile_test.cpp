@@ -173,7 +173,12 @@ TEST(SubscriptionInfoTest, ParsesTheUserinfoHeader) {
         {"upload =5; download= 6 ;total=7", {0, 6, 7, 0}},
         {"upload=5;upload=8", {8, 0, 0, 0}},
         // Unreadable figures give 0, also over an earlier readable one.
-        {"upload=5;upload=x;total=1.5e12;expire=", {0, 0, 0, 0}},
+        {"upload=5;upload=x;expire=", {0, 0, 0, 0}},
+        // Decimals and exponents, as servers write them, are read as whole numbers.
+        {"upload=0; download=2.3E+9; total=1.0738518196224E+14; expire=1744061141.79",
+         {0, 2300000000, 107385181962240, 1744061141}},
+        {"upload=-2.9;download=.5;total=1.5e12", {-2, 0, 1500000000000, 0}},
+        {"upload=1e30;download=inf;total=nan;expire=1e", {0, 0, 0, 0}},
         {"upload=1=2;download;total=99999999999999999999", {0, 0, 0, 0}},
         {"upload=-3;;expire=0x10", {-3, 0, 0, 0}},
     };

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QList>
+#include <QStringList>
+#include <optional>
+#include <random>
 #include <stdexcept>
 
 #include "common/indexing.h"
+#include "enum/enum_ext.h"
 #include "models/record_json.h"
 #include "print.h"
 
@@ -58,6 +62,8 @@ TEST(RuleTest, RealRuleLinesReadAndWriteBackUnchanged) {
         // A count in a regular expression holds a comma outside any parentheses.
         {"DOMAIN-REGEX,^a{1,3}\\.example\\.com$,DIRECT", A::DOMAIN_REGEX,
          "^a{1,3}\\.example\\.com$", "DIRECT"},
+        {"DOMAIN-WILDCARD,*.example.com,Proxy", A::DOMAIN_WILDCARD, "*.example.com", "Proxy"},
+        {"DOMAIN-WILDCARD,ad?.example.*,REJECT", A::DOMAIN_WILDCARD, "ad?.example.*", "REJECT"},
         {"GEOSITE,category-ads-all,REJECT", A::GEOSITE, "category-ads-all", "REJECT"},
         {"IP-CIDR,192.168.0.0/16,DIRECT,no-resolve", A::IP_CIDR, "192.168.0.0/16", "DIRECT", true},
         {"IP-CIDR,10.0.0.0/8,DIRECT,src,no-resolve", A::IP_CIDR, "10.0.0.0/8", "DIRECT", true,
@@ -80,6 +86,12 @@ TEST(RuleTest, RealRuleLinesReadAndWriteBackUnchanged) {
         {"PROCESS-PATH,/Applications/Telegram.app/Contents/MacOS/Telegram,Proxy", A::PROCESS_PATH,
          "/Applications/Telegram.app/Contents/MacOS/Telegram", "Proxy"},
         {"PROCESS-NAME-REGEX,(?i)^chrome.*,Proxy", A::PROCESS_NAME_REGEX, "(?i)^chrome.*", "Proxy"},
+        {"PROCESS-NAME-REGEX,^(a|b){1,2}$,Proxy", A::PROCESS_NAME_REGEX, "^(a|b){1,2}$", "Proxy"},
+        {"PROCESS-PATH-REGEX,^/usr/(bin|sbin)/,DIRECT", A::PROCESS_PATH_REGEX, "^/usr/(bin|sbin)/",
+         "DIRECT"},
+        {"PROCESS-NAME-WILDCARD,*telegram*,Proxy", A::PROCESS_NAME_WILDCARD, "*telegram*", "Proxy"},
+        {"PROCESS-PATH-WILDCARD,/Applications/*.app/*,DIRECT", A::PROCESS_PATH_WILDCARD,
+         "/Applications/*.app/*", "DIRECT"},
         {"RULE-SET,reject,REJECT", A::RULE_SET, "reject", "REJECT"},
         {"RULE-SET,cncidr,DIRECT,no-resolve", A::RULE_SET, "cncidr", "DIRECT", true},
         {"AND,((DOMAIN,a.com),(NETWORK,UDP)),REJECT", A::AND, "((DOMAIN,a.com),(NETWORK,UDP))",
@@ -124,17 +136,14 @@ TEST(RuleTest, NormalisesLinesThatAreNotWrittenTheCoreWay) {
           true},
          "DOMAIN-SUFFIX,a.com,Proxy"},
         {{"DOMAIN,a.com,DIRECT,", A::DOMAIN, "a.com", "DIRECT"}, "DOMAIN,a.com,DIRECT"},
-        // Only the types the app lists, exactly spelt; anything else is a DOMAIN rule.
-        {{"domain-suffix,a.com,DIRECT", A::DOMAIN, "a.com", "DIRECT"}, "DOMAIN,a.com,DIRECT"},
-        {{"DOMAIN-WILDCARD,*.a.com,DIRECT", A::DOMAIN, "*.a.com", "DIRECT"},
-         "DOMAIN,*.a.com,DIRECT"},
-        // Flags count only at the end; in front of the target they are part of the content.
-        {{"GEOIP,CN,no-resolve,DIRECT", A::GEOIP, "CN,no-resolve", "DIRECT"},
-         "GEOIP,CN,no-resolve,DIRECT"},
+        // Flags alone after the target: written by the types that take them, in one order.
+        {{"DOMAIN,a.com,DIRECT,no-resolve", A::DOMAIN, "a.com", "DIRECT", true},
+         "DOMAIN,a.com,DIRECT"},
+        {{"MATCH,DIRECT,no-resolve", A::MATCH, "DIRECT", "DIRECT", true}, "MATCH,DIRECT"},
         // Type, content and target are never flags.
         {{"GEOIP,CN,no-resolve", A::GEOIP, "CN", "no-resolve"}, "GEOIP,CN,no-resolve"},
         {{"DOMAIN,a.com", A::DOMAIN, "a.com", "a.com"}, "DOMAIN,a.com,a.com"},
-        // A lone parenthesis of a regular expression does not swallow the target.
+        // A regular expression runs up to the target, lone parentheses and all.
         {{"DOMAIN-REGEX,^\\(a,b$,DIRECT", A::DOMAIN_REGEX, "^\\(a,b$", "DIRECT"},
          "DOMAIN-REGEX,^\\(a,b$,DIRECT"},
         {{"DOMAIN-REGEX,a)|(b,DIRECT", A::DOMAIN_REGEX, "a)|(b", "DIRECT"},
@@ -243,7 +252,206 @@ TEST(RuleTest, WritesJsonWithTheActionName) {
               R"("src":false,"order":"a1"})");
     EXPECT_EQ(toString(Rule::init()),
               "Rule(id: -1, ruleAction: RuleAction.DOMAIN, content: null, ruleTarget: DIRECT, "
-              "ruleProvider: null, subRule: null, noResolve: false, src: false, order: null)");
+              "ruleProvider: null, subRule: null, noResolve: false, src: false, order: null, "
+              "unknownAction: null, params: [])");
+    // The JSON keeps its keys; a rule of an unknown type has no JSON form of its own.
+    EXPECT_FALSE(Rule::parse("NEW-TYPE,a,b,extra", 1).toJson().contains("params"));
+}
+
+// Types the app does not list, and spellings the core's list does not have: the line keeps its
+// type and means to the core what it meant, and the rule says the type is unknown.
+TEST(RuleTest, UnknownTypesKeepTheirTextAndTheirLine) {
+    struct Case {
+        const char* line;
+        const char* type;
+        std::optional<QString> content;
+        const char* target;
+        QList<QString> params;
+    };
+    const QList<Case> cases = {
+        {"domain-suffix,a.com,DIRECT", "domain-suffix", "a.com", "DIRECT", {}},
+        {"DOMAIN_SUFFIX,a.com,DIRECT", "DOMAIN_SUFFIX", "a.com", "DIRECT", {}},
+        {"GEOIP6,CN,DIRECT", "GEOIP6", "CN", "DIRECT", {}},
+        // Parameters of a type nobody here knows keep their order, flag words included.
+        {"NEW-TYPE,x,Proxy,no-resolve,src", "NEW-TYPE", "x", "Proxy", {"no-resolve", "src"}},
+        {"NEW-TYPE,x,Proxy,weight=2", "NEW-TYPE", "x", "Proxy", {"weight=2"}},
+        // A type without a payload, like MATCH.
+        {"FINAL,Proxy", "FINAL", std::nullopt, "Proxy", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString line = QString::fromUtf8(c.line);
+        const Rule rule = Rule::parse(line, 3);
+        EXPECT_EQ(rule.unknownAction, QString::fromUtf8(c.type));
+        EXPECT_EQ(RuleExt::actionText(rule), QString::fromUtf8(c.type));
+        EXPECT_EQ(rule.ruleAction, RuleAction::DOMAIN);
+        EXPECT_EQ(rule.content, c.content);
+        EXPECT_EQ(rule.ruleTarget, QString::fromUtf8(c.target));
+        EXPECT_EQ(rule.params, c.params);
+        EXPECT_EQ(RuleExt::rawValue(rule), line);
+        EXPECT_TRUE(toString(rule).contains(QStringLiteral("unknownAction: ") + c.type));
+        EXPECT_NE(rule, Rule::parse(QStringLiteral("DOMAIN") + line.mid(line.indexOf(u',')), 3))
+            << "an unknown type is not a DOMAIN rule";
+    }
+    EXPECT_FALSE(Rule::parse("DOMAIN-SUFFIX,a.com,DIRECT").unknownAction.has_value());
+    EXPECT_EQ(RuleExt::actionText(Rule::parse("DOMAIN-SUFFIX,a.com,DIRECT")), "DOMAIN-SUFFIX");
+
+    // Older versions stored such a rule as DOMAIN; converting their data does so still.
+    const Rule listed = RuleExt::listedForm(Rule::parse("NEW-TYPE,x,Proxy,no-resolve", 3));
+    EXPECT_EQ(listed.unknownAction, std::nullopt);
+    EXPECT_EQ(RuleExt::rawValue(listed), "DOMAIN,x,Proxy");
+    EXPECT_EQ(RuleExt::rawValue(RuleExt::listedForm(Rule::parse("FINAL,Proxy"))),
+              "DOMAIN,Proxy,Proxy");
+}
+
+// The core takes the part after the content as the target and the parts after it as
+// parameters; the logic and regular-expression types run their payload up to the last part.
+TEST(RuleTest, PartsAfterTheTargetAreParameters) {
+    struct Case {
+        const char* line;
+        const char* content;
+        const char* target;
+        QList<QString> params;
+        bool noResolve;
+        bool src;
+    };
+    const QList<Case> cases = {
+        {"GEOIP,CN,no-resolve,DIRECT", "CN", "no-resolve", {"DIRECT"}, false, false},
+        {"IP-CIDR,1.1.1.1/32,DIRECT,no-resolve,extra",
+         "1.1.1.1/32",
+         "DIRECT",
+         {"no-resolve", "extra"},
+         true,
+         false},
+        {"IP-CIDR,1.1.1.1/32,DIRECT,extra,src",
+         "1.1.1.1/32",
+         "DIRECT",
+         {"extra", "src"},
+         false,
+         true},
+        {"DOMAIN,a.com,DIRECT,,no-resolve", "a.com", "DIRECT", {"", "no-resolve"}, true, false},
+        {"DOMAIN-SUFFIX,a.com,Proxy,x,y", "a.com", "Proxy", {"x", "y"}, false, false},
+        {"RULE-SET,ads,REJECT,no-resolve,extra",
+         "ads",
+         "REJECT",
+         {"no-resolve", "extra"},
+         true,
+         false},
+        {"AND,((DOMAIN,a.com)),REJECT,no-resolve",
+         "((DOMAIN,a.com)),REJECT",
+         "no-resolve",
+         {},
+         false,
+         false},
+        {"DOMAIN-REGEX,^a,b$,DIRECT,src", "^a,b$,DIRECT", "src", {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString line = QString::fromUtf8(c.line);
+        const Rule rule = Rule::parse(line);
+        const bool ruleSet = rule.ruleAction == RuleAction::RULE_SET;
+        EXPECT_EQ(ruleSet ? rule.ruleProvider : rule.content, QString::fromUtf8(c.content));
+        EXPECT_EQ(rule.ruleTarget, QString::fromUtf8(c.target));
+        EXPECT_EQ(rule.params, c.params);
+        EXPECT_EQ(rule.noResolve, c.noResolve);
+        EXPECT_EQ(rule.src, c.src);
+        EXPECT_EQ(RuleExt::rawValue(rule), line);
+    }
+
+    // The flags stay the editor's to switch; a kept flag word follows its flag.
+    Rule rule = Rule::parse("IP-CIDR,10.0.0.0/8,DIRECT,no-resolve,extra");
+    rule.noResolve = false;
+    EXPECT_EQ(RuleExt::rawValue(rule), "IP-CIDR,10.0.0.0/8,DIRECT,extra");
+    rule.src = true;
+    EXPECT_EQ(RuleExt::parameters(rule), QStringList({"extra", "src"}));
+    EXPECT_EQ(RuleExt::rawValue(rule), "IP-CIDR,10.0.0.0/8,DIRECT,extra,src");
+    Rule domain = Rule::parse("DOMAIN,a.com,DIRECT,extra");
+    domain.src = true;
+    EXPECT_EQ(RuleExt::rawValue(domain), "DOMAIN,a.com,DIRECT,extra") << "DOMAIN takes no flags";
+}
+
+// How lines were read before parameters were kept, as the oracle of the next test: flags only
+// at the end of four or more parts, the last other part the target, the rest the content, a
+// type not listed read as DOMAIN.
+QString previousReading(const QString& line) {
+    struct Span {
+        qsizetype start, end;
+    };
+    const auto split = [&](bool nested) -> std::optional<QList<Span>> {
+        QList<Span> parts;
+        qsizetype start = 0;
+        int depth = 0;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (nested && line[i] == u'(') {
+                ++depth;
+            } else if (nested && line[i] == u')') {
+                if (--depth < 0)
+                    return std::nullopt;
+            } else if (line[i] == u',' && depth == 0) {
+                parts.append({start, i});
+                start = i + 1;
+            }
+        }
+        if (depth != 0)
+            return std::nullopt;
+        parts.append({start, line.size()});
+        return parts;
+    };
+    const QList<Span> parts = split(true).value_or(*split(false));
+    const auto text = [&](qsizetype from, qsizetype to) {
+        return line.mid(from, to - from).trimmed();
+    };
+    qsizetype count = parts.size();
+    bool src = false, noResolve = false;
+    while (count > 1) {
+        const QString last = text(parts[count - 1].start, parts[count - 1].end);
+        if (count > 3 && last == u"src")
+            src = true;
+        else if (count > 3 && last == u"no-resolve")
+            noResolve = true;
+        else if (!last.isEmpty())
+            break;
+        --count;
+    }
+    const QString type = text(parts[0].start, parts[0].end);
+    if (count < 2 || type.isEmpty())
+        return {};
+    const auto action = enumFromName<RuleAction>(QString(type).replace(u'-', u'_'));
+    const RuleAction a = action && value(*action) == type ? *action : RuleAction::DOMAIN;
+    const QString last = text(parts[count - 1].start, parts[count - 1].end);
+    QStringList out{value(a)};
+    if (a != RuleAction::MATCH)
+        out.append(count == 2 ? last : text(parts[1].start, parts[count - 2].end));
+    out.append(last);
+    if (RuleActionExt::hasParams(a)) {
+        if (src)
+            out.append(QStringLiteral("src"));
+        if (noResolve)
+            out.append(QStringLiteral("no-resolve"));
+    }
+    return out.join(u',');
+}
+
+TEST(RuleTest, LinesThatReadBackBeforeStillDo) {
+    const QStringList types = {"DOMAIN",   "DOMAIN-SUFFIX", "GEOIP", "IP-CIDR",      "MATCH",
+                               "RULE-SET", "SUB-RULE",      "AND",   "DOMAIN-REGEX", "NEW-TYPE"};
+    const QStringList words = {"a.com", "DIRECT", "Proxy", "src", "no-resolve", "",
+                               "(x",    "y)",     "((p",   "q))", "{1",         "3}"};
+    std::mt19937 random(20240611);
+    int before = 0;
+    for (int i = 0; i < 20000; ++i) {
+        QStringList parts{types[random() % types.size()]};
+        const int more = 1 + static_cast<int>(random() % 6);
+        for (int j = 0; j < more; ++j)
+            parts.append(words[random() % words.size()]);
+        const QString line = parts.join(u',');
+        if (previousReading(line) != line)
+            continue;
+        ++before;
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_EQ(RuleExt::rawValue(Rule::parse(line, 1)), line);
+    }
+    EXPECT_GT(before, 2000) << "too few lines read back before to say anything";
 }
 
 }  // namespace

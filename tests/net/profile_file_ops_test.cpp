@@ -171,6 +171,18 @@ TEST_F(ProfileFileOpsTest, UpdateTakesLabelAndUsageFromTheHeadersAndStoresTheChe
          "Upload=5;TOTAL=9",
          "Work",
          {5, 0, 9, 0}},
+        {"language tag, figures with a fraction and an exponent",
+         "",
+         "attachment; filename*=UTF-8'en'tagged.yaml",
+         "upload=0; download=1.5E+3; total=1.0738518196224E+14; expire=1744061141.79",
+         "tagged.yaml",
+         {0, 1500, 107385181962240, 1744061141}},
+        {"percent-encoded plain file name",
+         "",
+         "attachment; filename=\"my%20sub.yaml\"",
+         std::nullopt,
+         "my sub.yaml",
+         {0, 0, 0, 0}},
         {"nothing usable: the id",
          "  ",
          "attachment; filename=\"  \"",
@@ -206,6 +218,45 @@ TEST_F(ProfileFileOpsTest, UpdateTakesLabelAndUsageFromTheHeadersAndStoresTheChe
         EXPECT_EQ(core.contents[0], body) << "the core checks the downloaded bytes";
         EXPECT_EQ(core.modes[0], 0600u) << "the temporary file is private";
         EXPECT_EQ(temporaryLeft(), QStringList());
+    }
+}
+
+// A server that sends the usage header twice: the client joins the two with ", ", and the
+// figures of neither can be trusted.
+TEST_F(ProfileFileOpsTest, RepeatedUsageHeaderFailsTheUpdate) {
+    const struct {
+        const char* name;
+        QList<QByteArray> values;
+        std::optional<SubscriptionInfo> expected;  // none: the update fails
+    } cases[] = {
+        {"two headers",
+         {"upload=1; download=2; total=3; expire=4", "upload=5; download=6; total=7; expire=8"},
+         std::nullopt},
+        {"two headers, other keys first", {"total=7", "upload=1; total=3"}, std::nullopt},
+        // One header whose own text has a comma, with no key given twice.
+        {"one header with a comma",
+         {"upload=1; download=2, total=3"},
+         SubscriptionInfo{1, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core.reset();
+        const Profile before = subscription();
+        store(before, "old");
+        CannedReply reply{200, {}, "proxies: []\n"};
+        for (const QByteArray& value : c.values)
+            reply.headers.append({"subscription-userinfo", value});
+        server.answer(reply);
+        if (!c.expected) {
+            EXPECT_EQ(failureOf(ProfileExtension::update(before, request, core.validator())),
+                      "The header \"subscription-userinfo\" came more than once");
+            EXPECT_TRUE(core.paths.isEmpty()) << "nothing is checked or stored";
+            EXPECT_EQ(readAll(storedPath(before)), "old");
+        } else {
+            const Profile after =
+                runTask(ProfileExtension::update(before, request, core.validator()));
+            EXPECT_EQ(after.subscriptionInfo, c.expected);
+        }
     }
 }
 
