@@ -7,6 +7,7 @@
 #include "common/app_path.h"
 #include "common/common_print.h"
 #include "common/error_text.h"
+#include "common/json_limits.h"
 #include "common/utils.h"
 #include "core/core_event_manager.h"
 #include "core/core_process.h"
@@ -84,7 +85,6 @@ CoreService::CoreService(QString socketPath, Hooks hooks)
       _transport(std::make_unique<IPCCoreTransport>(std::move(socketPath), _hooks.api)),
       _pending(std::make_shared<Pending>()),
       _inbound(std::make_shared<Inbound>()),
-      _decoder(std::make_unique<QStringDecoder>(QStringDecoder::Utf8)),
       _alive(std::make_shared<bool>(true)) {
     _initServer();
 }
@@ -162,14 +162,16 @@ QCoro::Task<> CoreService::_initServer() {
 }
 
 void CoreService::onPayload(const QByteArray& payload) {
-    const QString text = _decoder->decode(payload);
-    if (_decoder->hasError()) {
+    // Every payload is one whole message: a character cut at its end is damage in that message
+    // alone, never carried into the next one.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(payload);
+    if (decoder.hasError()) {
         commonPrint().log(
             QStringLiteral("Transport data stream error: FormatException: malformed UTF-8 in a "
                            "message of %1 bytes")
                 .arg(payload.size()),
             LogLevel::error);
-        _decoder = std::make_unique<QStringDecoder>(QStringDecoder::Utf8);
         return;
     }
     onMessage(text);
@@ -181,7 +183,9 @@ void CoreService::onMessage(QString text) {
     _inbound->queue.push_back(item);
     if (text.size() < kLargeMessageChars) {
         try {
-            item->json = Json::parse(text.toStdString());
+            const std::string utf8 = text.toStdString();
+            checkJsonDepth(utf8);
+            item->json = Json::parse(utf8);
         } catch (const std::exception& e) {
             item->error = QString::fromUtf8(e.what());
         }
