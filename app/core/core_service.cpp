@@ -410,6 +410,8 @@ QCoro::Task<> CoreService::_start() {
         _hooks.coreExecutablePath ? _hooks.coreExecutablePath() : system().getCoreExecutablePath();
     const QString program = co_await std::move(choosing);
     _process = std::make_unique<CoreProcess>(program, QStringList{socketPath()});
+    if (const qint64 pid = _process->pid(); pid > 0)
+        _transport->allowPeer(pid);
 
     struct Outcome {
         bool connected = false;

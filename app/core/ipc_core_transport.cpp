@@ -102,6 +102,15 @@ void IPCCoreTransport::send(const QString& text) {
     }
 }
 
+void IPCCoreTransport::allowPeer(qint64 pid) {
+    try {
+        // The library takes the process before the call returns; its answer adds nothing.
+        sendDetached(api().allowIpcPeer(pid));
+    } catch (...) {
+        // Not initialised: no core can connect anyway, and the start reports its time-out.
+    }
+}
+
 void IPCCoreTransport::disconnected() {
     _connected = Completer<Unit>();
 }

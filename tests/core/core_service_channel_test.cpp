@@ -45,6 +45,7 @@ public:
         co_return;
     }
     QCoro::Task<> stopIpcServer() override { co_return; }
+    QCoro::Task<> allowIpcPeer(qint64) override { co_return; }
 
     QStringList sentMethods() const {
         QStringList methods;

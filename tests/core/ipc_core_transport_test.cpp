@@ -39,6 +39,10 @@ public:
         calls << QStringLiteral("stop");
         co_return;
     }
+    QCoro::Task<> allowIpcPeer(qint64 pid) override {
+        calls << QStringLiteral("allow %1").arg(pid);
+        co_return;
+    }
 };
 
 QByteArray frame(int type, const QByteArray& payload = {}) {

@@ -66,5 +66,7 @@ bool peerAllowed(uid_t peer, uid_t self);
 std::string preparePrivateDirectory(const std::string& socketPath);
 // The uid of a connected Unix socket's peer, or -1 when it cannot be read.
 long peerUid(int fd);
+// The process id of a connected Unix socket's peer, or -1 when it cannot be read.
+long peerPid(int fd);
 
 }  // namespace ostrune::vessix

@@ -135,6 +135,12 @@ QCoro::Task<> VessixLibApiImpl::stopIpcServer() {
     return call(VESSIX_FN_STOP_IPC_SERVER, {});
 }
 
+QCoro::Task<> VessixLibApiImpl::allowIpcPeer(qint64 pid) {
+    QByteArray args;
+    vessix_args::appendText(args, QString::number(pid));
+    return call(VESSIX_FN_ALLOW_IPC_PEER, std::move(args));
+}
+
 VessixLib::VessixLib() = default;
 VessixLib::~VessixLib() = default;
 
