@@ -1,6 +1,7 @@
 #include "core/ipc_core_transport.h"
 
 #include "common/common_print.h"
+#include "vessix/port_manager.h"
 
 namespace ostrune {
 
@@ -86,6 +87,12 @@ void IPCCoreTransport::handleFrame(const QByteArray& frame) {
         case 4:
             commonPrint().log(QStringLiteral("IPC error: ") + QString::fromUtf8(frame.mid(1)),
                               LogLevel::error);
+            break;
+        case kFrameEventsDropped:
+            commonPrint().log(QStringLiteral("IPC dropped %1 log and traffic events: the core sent "
+                                             "them faster than they could be handled")
+                                  .arg(QString::fromLatin1(frame.mid(1))),
+                              LogLevel::warning);
             break;
         default:
             commonPrint().log(QStringLiteral("IPC unknown frame type: %1").arg(type),
