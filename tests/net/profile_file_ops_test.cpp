@@ -263,6 +263,16 @@ TEST_F(ProfileFileOpsTest, FailedDownloadsWriteNothingAndAskNoCheck) {
          "The download is larger than 65536 bytes"},
         {"not an http address", CannedReply{}, "ftp://127.0.0.1/sub",
          "Only http and https addresses can be downloaded"},
+        {"damaged body",
+         [] {
+             CannedReply reply;
+             reply.raw =
+                 "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nproxies: []"
+                 "\r\n0\r\n\r\n";
+             return reply;
+         }(),
+         {},
+         "The server sent a damaged chunk"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -30,6 +31,10 @@ struct CannedReply {
     bool chunked = false;
     // true: the request is read and never answered.
     bool hang = false;
+    // Sent exactly as given, in place of an answer made from the fields above.
+    std::optional<QByteArray> raw = std::nullopt;
+    // true: a chunked answer whose chunks never end.
+    bool endless = false;
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 with a port of the system's choosing. Every connection
