@@ -27,6 +27,11 @@ public:
     QString configFilePath() const;
     QString profilesPath() const;
     QString getProfilePath(qint64 id) const;
+    // Where a profile's new file waits for the core's check: inside the profiles folder, so the
+    // checked file is put in place by a rename, and nothing of it lands in a shared folder.
+    QString profileSavesDirPath() const;
+    // A fresh path in that folder on every call.
+    QString profileSavePath(qint64 id) const;
     QString getProvidersRootPath() const;
     QString getProvidersDirPath(qint64 id) const;
     QString scriptsDirPath() const;
