@@ -34,7 +34,13 @@ struct CoreService::Inbound {
         QString error;
     };
     std::deque<std::shared_ptr<Item>> queue;
+    int decoding = 0;  // large messages on workers now
 };
+
+// Large messages on workers at once. Past this a core that floods large messages is decoded in
+// place: the interface thread then falls behind, and the bridge's bounded queue holds the core
+// back, instead of work piling up for the workers without end.
+constexpr int kMaxLargeDecodes = 2;
 
 struct CoreService::ChannelWaiter {
     Completer<Unit> signal;
@@ -181,7 +187,7 @@ void CoreService::onMessage(QString text) {
     text = text.trimmed();
     auto item = std::make_shared<Inbound::Item>();
     _inbound->queue.push_back(item);
-    if (text.size() < kLargeMessageChars) {
+    if (text.size() < kLargeMessageChars || _inbound->decoding >= kMaxLargeDecodes) {
         try {
             const std::string utf8 = text.toStdString();
             checkJsonDepth(utf8);
@@ -194,12 +200,15 @@ void CoreService::onMessage(QString text) {
         return;
     }
     const std::weak_ptr<Inbound> inbound = _inbound;
+    ++_inbound->decoding;
     decodeLater(std::move(text), [this, inbound, item](std::optional<Json> json, QString error) {
         item->json = std::move(json);
         item->error = std::move(error);
         item->ready = true;
-        if (inbound.lock())
+        if (const auto alive = inbound.lock()) {
+            --alive->decoding;
             drainInbound();
+        }
     });
 }
 
