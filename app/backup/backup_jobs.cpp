@@ -16,19 +16,16 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 
+#include "backup/backup_archive_reader.h"
 #include "common/app_path.h"
 #include "common/async.h"
-#include "backup/backup_archive_reader.h"
 #include "common/file_ext.h"
-#include "storage/old_to_now.h"
 #include "common/scheduler.h"
 #include "common/worker_task.h"
-#include "database/connection.h"
-#include "database/database.h"
-#include "database/row_mapping.h"
-#include "database/session.h"
 #include "models/record_json.h"
+#include "storage/old_to_now.h"
 
 namespace ostrune {
 
@@ -274,67 +271,13 @@ Unpacked unpack(const AppPath& paths, const OldSettingsConverter& convert) {
     return result;
 }
 
-QCoro::Task<> vacuumInto(std::shared_ptr<Connection> connection, QString target) {
-    auto copying = connection->run([target](Session& session) {
-        const SqlValue path = target;
-        session.execute("VACUUM INTO ?", std::span<const SqlValue>(&path, 1));
-    });
-    co_await std::move(copying);
-}
-
-template <class Raw, class Record, class Table>
-QCoro::Task<QList<Record>> readAll(const Table& table, Record (*convert)(const Raw&)) {
-    auto query = table.select().get();
-    const QList<Raw> rows = co_await std::move(query);
-    QList<Record> records;
-    records.reserve(rows.size());
-    for (const Raw& row : rows)
-        records.append(convert(row));
-    co_return records;
-}
-
-Rule ruleOf(const RawRule& row) {
-    return RawRuleExt::toRule(row);
-}
-
 }  // namespace
-
-DatabaseSnapshot snapshotOf(std::shared_ptr<Connection> connection) {
-    return [connection](QString target) { return vacuumInto(connection, std::move(target)); };
-}
 
 OldSettingsConverter oldSettingsConverter() {
     const QDateTime now = scheduler().now();
     return [now](const Json& settings, const QString& sourceRoot, const QString& targetRoot) {
         return _oldToNowTask(settings, sourceRoot, targetRoot, now);
     };
-}
-
-QCoro::Task<MigrationData> readBackupDatabase(QString path) {
-    std::unique_ptr<Database> db = Database::atPath(path, Trust::untrusted);
-    MigrationData data;
-    std::exception_ptr error;
-    try {
-        auto profiles = db->profilesDao.query().get();
-        data.profiles = co_await std::move(profiles);
-        auto scripts = db->scriptsDao.query().get();
-        data.scripts = co_await std::move(scripts);
-        // The stores read these per profile; a restore takes them all, in table order.
-        auto rules = readAll<RawRule>(db->rules, &ruleOf);
-        data.rules = co_await std::move(rules);
-        auto links =
-            readAll<RawProfileRuleLink>(db->profileRuleLinks, &RawProfileRuleLinkExt::toLink);
-        data.links = co_await std::move(links);
-        auto groups = readAll<RawProxyGroup>(db->proxyGroups, &RawProxyGroupExt::toProxyGroup);
-        data.proxyGroups = co_await std::move(groups);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    auto closing = db->close();
-    co_await std::move(closing);
-    if (error)
-        std::rethrow_exception(error);
-    co_return data;
 }
 
 QCoro::Task<QString> backupTask(Json settings, QStringList fileNames, DatabaseSnapshot snapshot) {
@@ -345,7 +288,7 @@ QCoro::Task<QString> backupTask(Json settings, QStringList fileNames, DatabaseSn
     const QByteArray settingsText = QByteArray::fromStdString(settings.dump());
     const QSet<QString> names(fileNames.begin(), fileNames.end());
     if (!snapshot)
-        snapshot = snapshotOf(database().connection());
+        throw std::invalid_argument("backupTask: no database snapshot was handed in");
 
     RemoveOnExit archive{paths.tempFilePath()};
     RemoveOnExit databaseCopy{paths.tempFilePath()};
@@ -369,8 +312,6 @@ QCoro::Task<QString> backupTask(Json settings, QStringList fileNames, DatabaseSn
 QCoro::Task<RestoredBackup> restoreTask(BackupDatabaseReader readDatabase,
                                         OldSettingsConverter convert) {
     const AppPath& paths = appPath();
-    if (!readDatabase)
-        readDatabase = readBackupDatabase;
     if (!convert)
         convert = oldSettingsConverter();
     auto unpacking =
@@ -381,6 +322,8 @@ QCoro::Task<RestoredBackup> restoreTask(BackupDatabaseReader readDatabase,
 
     RestoredBackup restored;
     if (unpacked.hasDatabase) {
+        if (!readDatabase)
+            throw std::invalid_argument("restoreTask: no database reader was handed in");
         auto reading =
             readDatabase(join(paths.restoreDirPath(), QStringLiteral("database.sqlite")));
         restored.data = co_await std::move(reading);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Writing and unpacking backup archives. The file work runs on background workers; the database
-// work goes through the database layer, which the caller hands in.
+// work (the snapshot, reading the archive's database, committing rows) is handed in by the
+// caller, since the database layer lies above this one.
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -32,30 +33,20 @@ private:
     Kind _kind;
 };
 
-class Connection;
-
-// Writes a consistent copy of the live database into target, an empty private file.
+// Writes a consistent copy of the live database into target, an empty private file. The
+// database layer provides it (snapshotOf).
 using DatabaseSnapshot = std::function<QCoro::Task<>(QString target)>;
-
-// The copy taken on the live connection itself (VACUUM INTO), between two of its statements,
-// so it never sees half of a write.
-DatabaseSnapshot snapshotOf(std::shared_ptr<Connection> connection);
 
 // Writes a new archive into a fresh private temporary file and gives its path; the caller owns
 // that file from then on. Entries: "database.sqlite" (the snapshot), "config.json" (settings,
 // without any WebDAV password), and the files of the profiles and scripts folders whose names
-// are in fileNames. A failure removes everything the job wrote. Without a snapshot, the copy is
-// taken on the process-wide database.
-QCoro::Task<QString> backupTask(Json settings, QStringList fileNames,
-                                DatabaseSnapshot snapshot = {});
+// are in fileNames. A failure removes everything the job wrote.
+QCoro::Task<QString> backupTask(Json settings, QStringList fileNames, DatabaseSnapshot snapshot);
 
 // Reads the profiles, scripts, rules, rule links and proxy groups of the database file at path,
-// a file out of an archive, which the database layer opens as untrusted. configMap stays empty.
+// a file out of an archive, which the database layer opens as untrusted (readBackupDatabase).
+// configMap stays empty.
 using BackupDatabaseReader = std::function<QCoro::Task<MigrationData>(QString path)>;
-
-// Opens the file as an untrusted database (upgrading an older schema in place) and reads every
-// profile (in list order, through the profiles store), script, rule, rule link and proxy group.
-QCoro::Task<MigrationData> readBackupDatabase(QString path);
 
 // Converts settings of the oldest form, reading old profile files below sourceRoot and writing
 // the converted profile and script files below targetRoot. Runs on the restore's worker.
@@ -84,9 +75,9 @@ struct RestoredBackup {
 // left there by an interrupted restore is removed first), reads "config.json" and the archive's
 // database, and lists the files to put in place. Settings of the oldest form (no "version" or
 // version 0) go through convert instead. Fails with RestoreError::invalidBackupFile when
-// "config.json" is missing or is not an object. Empty functions stand for readBackupDatabase and
-// oldSettingsConverter().
-QCoro::Task<RestoredBackup> restoreTask(BackupDatabaseReader readDatabase = {},
+// "config.json" is missing or is not an object. readDatabase is needed only when the archive holds
+// a database; an empty convert stands for oldSettingsConverter().
+QCoro::Task<RestoredBackup> restoreTask(BackupDatabaseReader readDatabase,
                                         OldSettingsConverter convert = {});
 
 // Copies every existing source to "<target>.restoring"; gives those moves. On a failure the
@@ -100,7 +91,7 @@ QCoro::Task<> removeStagedFiles(QList<FileMove> staged);
 QCoro::Task<> discardRestore(QString stagingDir);
 
 struct RestoreSteps {
-    BackupDatabaseReader readDatabase;        // empty: readBackupDatabase
+    BackupDatabaseReader readDatabase;        // needed when the archive holds a database
     OldSettingsConverter convertOldSettings;  // empty: oldSettingsConverter()
     // Writes the five lists into the live database in one batch.
     std::function<QCoro::Task<>(MigrationData)> commitRows;

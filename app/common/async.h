@@ -6,10 +6,12 @@
 #include <QCoro/QCoroTask>
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -252,6 +254,50 @@ public:
     }
 
     bool isIdle() const { return !_tail->has_value() || (*_tail)->isCompleted(); }
+};
+
+// A shared flag that work in flight watches to stop early. Copies share the flag; cancelling is
+// final. Listeners run once, inside cancel(), in the order they were added. UI thread only.
+class CancelToken {
+public:
+    using ListenerId = quint64;
+
+    bool isCancelled() const { return _s->cancelled; }
+
+    void cancel() {
+        if (_s->cancelled)
+            return;
+        _s->cancelled = true;
+        // One at a time: a listener may remove others that have not run yet.
+        while (!_s->listeners.empty()) {
+            std::function<void()> fn = std::move(_s->listeners.front().second);
+            _s->listeners.erase(_s->listeners.begin());
+            fn();
+        }
+    }
+
+    // Runs fn on cancellation; at once when the token is already cancelled (the id is then 0).
+    ListenerId onCancel(std::function<void()> fn) {
+        if (_s->cancelled) {
+            fn();
+            return 0;
+        }
+        const ListenerId id = _s->nextId++;
+        _s->listeners.emplace_back(id, std::move(fn));
+        return id;
+    }
+
+    void removeListener(ListenerId id) {
+        std::erase_if(_s->listeners, [id](const auto& entry) { return entry.first == id; });
+    }
+
+private:
+    struct State {
+        bool cancelled = false;
+        ListenerId nextId = 1;
+        std::vector<std::pair<ListenerId, std::function<void()>>> listeners;
+    };
+    std::shared_ptr<State> _s = std::make_shared<State>();
 };
 
 }  // namespace ostrune

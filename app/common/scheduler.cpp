@@ -3,34 +3,51 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTimer>
+#include <cstdio>
 #include <exception>
-
-#include "common/common_print.h"
 
 namespace ostrune {
 
 namespace {
 Scheduler* g_override = nullptr;
+UnhandledErrorReporter g_reporter;
+
+void reportUnhandled(const QString& text) {
+    if (g_reporter) {
+        g_reporter(text);
+        return;
+    }
+    const QByteArray line = (QStringLiteral("[APP] ") + text).toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
 }  // namespace
 
 void Scheduler::dispatch(const std::function<void()>& fn) {
     try {
         fn();
     } catch (const std::exception& e) {
-        commonPrint().log(QStringLiteral("Unhandled error: %1").arg(QString::fromUtf8(e.what())),
-                          LogLevel::error);
+        reportUnhandled(QStringLiteral("Unhandled error: %1").arg(QString::fromUtf8(e.what())));
     } catch (...) {
-        commonPrint().log(QStringLiteral("Unhandled error"), LogLevel::error);
+        reportUnhandled(QStringLiteral("Unhandled error"));
     }
 }
 
+void setUnhandledErrorReporter(UnhandledErrorReporter reporter) {
+    g_reporter = std::move(reporter);
+}
+
 Scheduler& scheduler() {
-    if (g_override) return *g_override;
+    if (g_override)
+        return *g_override;
     static RealScheduler real;
     return real;
 }
 
-void setScheduler(Scheduler* s) { g_override = s; }
+void setScheduler(Scheduler* s) {
+    g_override = s;
+}
 
 struct RealScheduler::Impl {
     QElapsedTimer elapsed;
@@ -38,10 +55,13 @@ struct RealScheduler::Impl {
     QHash<TimerId, QTimer*> timers;
 };
 
-RealScheduler::RealScheduler() : _d(new Impl) { _d->elapsed.start(); }
+RealScheduler::RealScheduler() : _d(new Impl) {
+    _d->elapsed.start();
+}
 
 RealScheduler::~RealScheduler() {
-    for (QTimer* t : std::as_const(_d->timers)) delete t;
+    for (QTimer* t : std::as_const(_d->timers))
+        delete t;
     delete _d;
 }
 
@@ -53,7 +73,8 @@ Scheduler::TimerId RealScheduler::schedule(Duration delay, std::function<void()>
     QObject::connect(timer, &QTimer::timeout, timer, [this, id, fn = std::move(fn)] {
         QTimer* t = _d->timers.take(id);
         dispatch(fn);
-        if (t) t->deleteLater();
+        if (t)
+            t->deleteLater();
     });
     _d->timers.insert(id, timer);
     timer->start(std::max<qint64>(0, delay.count()));
@@ -67,10 +88,16 @@ void RealScheduler::cancel(TimerId id) {
     }
 }
 
-bool RealScheduler::isPending(TimerId id) const { return _d->timers.contains(id); }
+bool RealScheduler::isPending(TimerId id) const {
+    return _d->timers.contains(id);
+}
 
-qint64 RealScheduler::monotonicMs() const { return _d->elapsed.elapsed(); }
+qint64 RealScheduler::monotonicMs() const {
+    return _d->elapsed.elapsed();
+}
 
-QDateTime RealScheduler::now() const { return QDateTime::currentDateTime(); }
+QDateTime RealScheduler::now() const {
+    return QDateTime::currentDateTime();
+}
 
 }  // namespace ostrune

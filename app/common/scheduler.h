@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QString>
 #include <chrono>
 #include <functional>
 
@@ -26,9 +27,15 @@ public:
     virtual QDateTime now() const = 0;
 
 protected:
-    // Runs a timer's action; an escaping error is logged instead of ending the process.
+    // Runs a timer's action; an escaping error is reported instead of ending the process.
     static void dispatch(const std::function<void()>& fn);
 };
+
+// Receives the text of an error that escaped a timer's action. The log writer lies above the
+// scheduler, so start-up connects it here; until then such errors go to standard output.
+using UnhandledErrorReporter = std::function<void(const QString& text)>;
+// Replaces the reporter; an empty function restores standard output.
+void setUnhandledErrorReporter(UnhandledErrorReporter reporter);
 
 Scheduler& scheduler();
 // Replaces the process-wide scheduler; nullptr restores the real one. The caller keeps ownership.

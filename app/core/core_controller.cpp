@@ -112,10 +112,18 @@ CoreOperationError::CoreOperationError(QString method, const QString& message)
 CoreController::CoreController(CoreService& service, QString geoAssetsDir)
     : _interface(service), _geoAssetsDir(std::move(geoAssetsDir)) {}
 
-CoreController& CoreController::instance() {
-    // Never destroyed, like the service it wraps.
-    static CoreController* controller = new CoreController(coreService());
-    return *controller;
+namespace {
+CoreController* installedController = nullptr;
+}  // namespace
+
+CoreController& coreController() {
+    if (!installedController)
+        throw std::logic_error("The core controller is used before start-up installed it");
+    return *installedController;
+}
+
+void setCoreController(CoreController* controller) {
+    installedController = controller;
 }
 
 QCoro::Task<bool> CoreController::init(int version) {

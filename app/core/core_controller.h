@@ -56,9 +56,6 @@ public:
     CoreController(const CoreController&) = delete;
     CoreController& operator=(const CoreController&) = delete;
 
-    // The one controller of the process; creating it creates the core service.
-    static CoreController& instance();
-
     // Copies the missing geo-data files, then initialises the core on the home directory. False
     // when the core refused or did not answer.
     QCoro::Task<bool> init(int version);
@@ -123,8 +120,9 @@ private:
     QString _geoAssetsDir;
 };
 
-inline CoreController& coreController() {
-    return CoreController::instance();
-}
+// The process's core controller, which start-up installs; using it before fails.
+CoreController& coreController();
+// Installs the process's core controller (nullptr removes it). The caller keeps ownership.
+void setCoreController(CoreController* controller);
 
 }  // namespace ostrune

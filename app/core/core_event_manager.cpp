@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <exception>
+#include <stdexcept>
 #include <variant>
 
 #include "common/common_print.h"
@@ -10,9 +11,18 @@
 
 namespace ostrune {
 
-CoreEventManager& CoreEventManager::instance() {
-    static CoreEventManager manager;
-    return manager;
+namespace {
+CoreEventManager* installedManager = nullptr;
+}  // namespace
+
+CoreEventManager& coreEventManager() {
+    if (!installedManager)
+        throw std::logic_error("The core event manager is used before start-up installed it");
+    return *installedManager;
+}
+
+void setCoreEventManager(CoreEventManager* manager) {
+    installedManager = manager;
 }
 
 CoreEventManager::CoreEventManager() : _context(std::make_unique<QObject>()) {}

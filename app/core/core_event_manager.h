@@ -30,8 +30,6 @@ public:
 
 class CoreEventManager {
 public:
-    static CoreEventManager& instance();
-
     CoreEventManager();
     ~CoreEventManager();
 
@@ -60,8 +58,9 @@ private:
     std::unique_ptr<QObject> _context;
 };
 
-inline CoreEventManager& coreEventManager() {
-    return CoreEventManager::instance();
-}
+// The process's event manager, which start-up installs; using it before fails.
+CoreEventManager& coreEventManager();
+// Installs the process's event manager (nullptr removes it). The caller keeps ownership.
+void setCoreEventManager(CoreEventManager* manager);
 
 }  // namespace ostrune

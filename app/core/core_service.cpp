@@ -108,14 +108,18 @@ CoreService::~CoreService() {
     _clearCompleter();
 }
 
-CoreService& CoreService::instance() {
-    // Never destroyed: requests may still be in flight while the process ends.
-    static CoreService* service = [] {
-        Hooks hooks;
-        hooks.prepareSocketDir = [] { appPath().ensureSocketDir(); };
-        return new CoreService(appPath().unixSocketPath(), std::move(hooks));
-    }();
-    return *service;
+namespace {
+CoreService* installedService = nullptr;
+}  // namespace
+
+CoreService& coreService() {
+    if (!installedService)
+        throw std::logic_error("The core service is used before start-up installed it");
+    return *installedService;
+}
+
+void setCoreService(CoreService* service) {
+    installedService = service;
 }
 
 CoreEventManager& CoreService::events() const {
@@ -415,8 +419,8 @@ QCoro::Task<> CoreService::start() {
 }
 
 QCoro::Task<> CoreService::_start() {
-    auto choosing =
-        _hooks.coreExecutablePath ? _hooks.coreExecutablePath() : system().getCoreExecutablePath();
+    auto choosing = _hooks.coreExecutablePath ? _hooks.coreExecutablePath()
+                                              : systemService().getCoreExecutablePath();
     const QString program = co_await std::move(choosing);
     _process = std::make_unique<CoreProcess>(program, QStringList{socketPath()});
     if (const qint64 pid = _process->pid(); pid > 0)

@@ -25,8 +25,6 @@ struct ActionResult;
 inline constexpr Duration kCoreConnectTimeout = std::chrono::seconds(15);
 inline constexpr Duration kCoreTermGrace = std::chrono::seconds(3);
 inline constexpr Duration kCoreKillGrace = std::chrono::seconds(2);
-// Replies from this many characters on are decoded on a worker.
-inline constexpr qsizetype kLargeMessageChars = 51200;
 
 class CoreService final : public CoreHandlerInterface {
 public:
@@ -48,9 +46,6 @@ public:
     ~CoreService() override;
     CoreService(const CoreService&) = delete;
     CoreService& operator=(const CoreService&) = delete;
-
-    // The one service of the process, on the socket path of AppPath; created on first use.
-    static CoreService& instance();
 
     Completer<Unit> completer() const override { return _transport->connectedSignal(); }
     QCoro::Task<CoreReply> invoke(ActionMethod method, JsonValue data,
@@ -125,9 +120,10 @@ private:
     SingleFlight<bool> _stopping;
 };
 
-// The process's core service.
-inline CoreService& coreService() {
-    return CoreService::instance();
-}
+// The process's core service, which start-up installs; using it before fails. Nothing starts
+// on first use.
+CoreService& coreService();
+// Installs the process's core service (nullptr removes it). The caller keeps ownership.
+void setCoreService(CoreService* service);
 
 }  // namespace ostrune

@@ -9,7 +9,6 @@
 #include "common/json_limits.h"
 #include "common/worker_task.h"
 #include "common/yaml.h"
-#include "core/core_service.h"
 #include "enum/enum_ext.h"
 #include "models/proxy_compute.h"
 #include "models/record_json.h"

@@ -17,6 +17,9 @@
 
 namespace ostrune {
 
+// Texts from this many characters on (core replies, downloaded JSON) are decoded on a worker.
+inline constexpr qsizetype kLargeMessageChars = 51200;
+
 // The kind of JSON value a decoding job must produce.
 enum class JsonKind { any, object, array, string };
 
@@ -41,7 +44,7 @@ QStringList _shakingProfileTask(const QString& profilesPath, const QString& prov
                                 const QSet<qint64>& scriptIds);
 
 namespace StringExtension {
-// Decodes JSON in place, or on a worker from 51200 characters on.
+// Decodes JSON in place, or on a worker from kLargeMessageChars on.
 QCoro::Task<Json> commonToJSON(QString text, JsonKind expected = JsonKind::any);
 }  // namespace StringExtension
 

@@ -40,7 +40,12 @@ void Connection::enqueue(Job job) {
 }
 
 void Connection::workerLoop() {
+    // Only a thread's own name can be set on macOS; Linux takes any thread's.
+#ifdef __APPLE__
+    pthread_setname_np("ostrune-db");
+#else
     pthread_setname_np(pthread_self(), "ostrune-db");
+#endif
     {
         std::lock_guard lock(_mutex);
         _session.setTarget(_path, _trust);

@@ -1,5 +1,7 @@
 #include "database/database.h"
 
+#include <stdexcept>
+
 #include "common/app_path.h"
 
 namespace ostrune {
@@ -36,9 +38,18 @@ QCoro::Task<> Database::close() {
     return _connection->close();
 }
 
+namespace {
+Database* installedDatabase = nullptr;
+}  // namespace
+
 Database& database() {
-    static Database instance(Database::_openConnection());
-    return instance;
+    if (!installedDatabase)
+        throw std::logic_error("The database is used before start-up installed it");
+    return *installedDatabase;
+}
+
+void setDatabase(Database* database) {
+    installedDatabase = database;
 }
 
 }  // namespace ostrune

@@ -41,8 +41,8 @@ public:
     // A database over the file at path. An untrusted file (one out of a backup archive) gets
     // the restricted connection.
     static std::unique_ptr<Database> atPath(const QString& path, Trust trust = Trust::trusted);
-    // The connection of the process-wide database: "database.sqlite" in the home directory,
-    // opened when its first statement arrives.
+    // A connection to "database.sqlite" in the home directory, opened when its first statement
+    // arrives: the process-wide database's.
     static std::shared_ptr<Connection> _openConnection();
 
     Database(const Database&) = delete;
@@ -114,7 +114,9 @@ public:
     SmartProxyProbeRecordsDao smartProxyProbeRecordsDao{*this};
 };
 
-// The process-wide database, made at its first use.
+// The process-wide database, which start-up installs; using it before fails.
 Database& database();
+// Installs the process-wide database (nullptr removes it). The caller keeps ownership.
+void setDatabase(Database* database);
 
 }  // namespace ostrune

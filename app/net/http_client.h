@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "common/async.h"
 #include "common/scheduler.h"
 
 namespace ostrune {
@@ -65,6 +66,8 @@ struct HttpRequestOptions {
     Duration timeout = kDownloadTimeout;
     // Largest body accepted, counted after any content decoding.
     qint64 maxBytes = kDownloadMaxBytes;
+    // Cancelling it abandons the request (HttpError cancelled); one nobody cancels by default.
+    CancelToken cancelToken{};
 };
 
 // The HTTP client the services use; tests may put another one in its place.

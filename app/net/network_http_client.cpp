@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
+#include <QScopeGuard>
 
 #include "common/async.h"
 #include "net/http_exchange.h"
@@ -72,16 +73,28 @@ NetworkHttpClient::~NetworkHttpClient() {
 }
 
 QNetworkProxy NetworkHttpClient::proxyFor(const QUrl& url) const {
-    if (QNetworkProxyFactory* factory = _manager->proxyFactory()) {
-        const QList<QNetworkProxy> proxies = factory->queryProxy(QNetworkProxyQuery(url));
-        if (!proxies.isEmpty())
-            return proxies.first();
-    }
-    return _manager->proxy();
+    // Asked with the URL, as the manager itself would: a socket left to its default proxy asks
+    // the process-wide choice about a bare connection instead, which the choice answers
+    // differently.
+    const QNetworkProxyQuery query(url);
+    QList<QNetworkProxy> proxies;
+    if (QNetworkProxyFactory* factory = _manager->proxyFactory())
+        proxies = factory->queryProxy(query);
+    else if (_manager->proxy().type() != QNetworkProxy::DefaultProxy)
+        proxies = {_manager->proxy()};
+    else
+        proxies = QNetworkProxyFactory::proxyForQuery(query);
+    if (proxies.isEmpty() || proxies.first().type() == QNetworkProxy::DefaultProxy)
+        return QNetworkProxy(QNetworkProxy::NoProxy);
+    return proxies.first();
 }
 
 QCoro::Task<HttpResponse> NetworkHttpClient::get(QUrl url, HttpRequestOptions options) {
     HttpUrl::checkDownloadUrl(url);
+    if (options.cancelToken.isCancelled()) {
+        throw HttpError(HttpError::Kind::cancelled, QStringLiteral("The request was cancelled (%1)")
+                                                        .arg(HttpUrl::safeText(url)));
+    }
     auto transfer = std::make_shared<Transfer>();
     _running.remove_if([](const std::weak_ptr<Transfer>& t) { return t.expired(); });
     _running.push_back(transfer);
@@ -92,6 +105,18 @@ QCoro::Task<HttpResponse> NetworkHttpClient::get(QUrl url, HttpRequestOptions op
                 HttpError(HttpError::Kind::timeout,
                           QStringLiteral("No complete answer within %1 ms").arg(timeout.count())));
         }
+    });
+
+    const auto cancelListener = options.cancelToken.onCancel([weak] {
+        if (const auto running = weak.lock()) {
+            running->stop(
+                HttpError(HttpError::Kind::cancelled, QStringLiteral("The request was cancelled")));
+        }
+    });
+    // Whichever way the request ends, neither the time limit nor the token reaches it later.
+    const auto release = qScopeGuard([timer, cancelListener, token = options.cancelToken]() mutable {
+        scheduler().cancel(timer);
+        token.removeListener(cancelListener);
     });
 
     QUrl current = std::move(url);
@@ -111,14 +136,12 @@ QCoro::Task<HttpResponse> NetworkHttpClient::get(QUrl url, HttpRequestOptions op
         try {
             answer = exchange.take();
         } catch (const HttpError& error) {
-            scheduler().cancel(timer);
             throw HttpError(error.kind(), QStringLiteral("%1 (%2)").arg(error.what(), where),
                             error.status());
         }
         if (isRedirect(answer.status)) {
             if (const std::optional<QUrl> target = redirectTarget(current, answer)) {
                 if (redirects >= kMaxRedirects) {
-                    scheduler().cancel(timer);
                     throw HttpError(HttpError::Kind::connection,
                                     QStringLiteral("Gave up after too many redirects (more than "
                                                    "%1) (%2)")
@@ -129,7 +152,6 @@ QCoro::Task<HttpResponse> NetworkHttpClient::get(QUrl url, HttpRequestOptions op
                 continue;
             }
         }
-        scheduler().cancel(timer);
         if (answer.status < 200 || answer.status > 299) {
             throw HttpError(HttpError::Kind::badResponse,
                             QStringLiteral("The server answered with status %1 (%2)")

@@ -97,20 +97,17 @@ std::unique_ptr<SystemPlatform> makeSystemPlatform(QString corePath,
 }
 
 namespace {
-std::unique_ptr<System>& instance() {
-    static std::unique_ptr<System> system;
-    return system;
-}
+System* installedSystem = nullptr;
 }  // namespace
 
-System& system() {
-    if (!instance())
-        throw std::logic_error("System is used before start-up set it");
-    return *instance();
+System& systemService() {
+    if (!installedSystem)
+        throw std::logic_error("The system service is used before start-up installed it");
+    return *installedSystem;
 }
 
-void setSystem(std::unique_ptr<System> system) {
-    instance() = std::move(system);
+void setSystemService(System* service) {
+    installedSystem = service;
 }
 
 }  // namespace ostrune

@@ -56,8 +56,10 @@ private:
 std::unique_ptr<SystemPlatform> makeSystemPlatform(QString corePath,
                                                    std::shared_ptr<ProcessRunner> runner);
 
-// The one instance. Start-up sets it before first use, since it needs the core path.
-System& system();
-void setSystem(std::unique_ptr<System> instance);
+// The process's system service, which start-up installs; using it before fails. Not named
+// system(), which is the C library's command runner.
+System& systemService();
+// Installs the process's system service (nullptr removes it). The caller keeps ownership.
+void setSystemService(System* service);
 
 }  // namespace ostrune

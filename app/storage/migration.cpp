@@ -1,9 +1,11 @@
 #include "storage/migration.h"
 
+#include <stdexcept>
+
 #include "common/common_print.h"
+#include "models/record_json.h"
 #include "storage/old_to_now.h"
 #include "storage/preferences.h"
-#include "models/record_json.h"
 
 namespace ostrune {
 
@@ -114,10 +116,9 @@ Migration* installedMigration = nullptr;
 }  // namespace
 
 Migration& migration() {
-    if (installedMigration)
-        return *installedMigration;
-    static Migration* const made = new Migration(preferences());
-    return *made;
+    if (!installedMigration)
+        throw std::logic_error("The migration is used before start-up installed it");
+    return *installedMigration;
 }
 
 void setMigration(Migration* migration) {

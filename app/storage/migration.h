@@ -4,10 +4,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include "storage/preferences.h"
 #include "models/config.h"
 #include "models/json_value.h"
 #include "models/migration_data.h"
+#include "storage/preferences.h"
 
 namespace ostrune {
 
@@ -55,7 +55,7 @@ private:
     int _lastVersion = -1;
 };
 
-// The process-wide migration over preferences(): the one installed, else made at first use.
+// The process-wide migration, which start-up installs over preferences(); using it before fails.
 Migration& migration();
 // Installs the process-wide migration (nullptr removes it). The caller keeps ownership.
 void setMigration(Migration* migration);

@@ -3,13 +3,13 @@
 #include <QFile>
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
-#include "common/app_path.h"
 #include "common/common_print.h"
-#include "storage/credential_store.h"
 #include "common/file_ext.h"
 #include "common/worker_task.h"
 #include "models/record_json.h"
+#include "storage/credential_store.h"
 
 namespace ostrune {
 
@@ -296,13 +296,9 @@ Preferences* installedPreferences = nullptr;
 }  // namespace
 
 Preferences& preferences() {
-    if (installedPreferences)
-        return *installedPreferences;
-    // Made at first use and kept for the life of the process.
-    static Preferences* const made = new Preferences(
-        std::make_shared<FilePreferencesBackend>(appPath().sharedPreferencesPath()),
-        std::make_shared<KeychainCredentialStore>(QStringLiteral("com.pelmark.ostrune")));
-    return *made;
+    if (!installedPreferences)
+        throw std::logic_error("The preferences are used before start-up installed them");
+    return *installedPreferences;
 }
 
 void setPreferences(Preferences* preferences) {

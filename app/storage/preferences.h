@@ -90,8 +90,8 @@ private:
     SerialChain _chain;
 };
 
-// The process-wide preferences: the one installed, else made at first use on the file
-// "shared_preferences.json" of the home directory and the system keychain.
+// The process-wide preferences, which start-up installs on the file "shared_preferences.json" of
+// the home directory and the system keychain; using them before fails.
 Preferences& preferences();
 // Installs the process-wide preferences (nullptr removes them). The caller keeps ownership.
 void setPreferences(Preferences* preferences);

@@ -1,5 +1,5 @@
-#include "test_files.h"
 #include "backup/backup_jobs.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,10 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "common/app_path.h"
 #include "backup/backup_archive_reader.h"
+#include "backup_install.h"
+#include "common/app_path.h"
 #include "common/file_ext.h"
-#include "database/database.h"
-#include "database/row_mapping.h"
 #include "models/record_json.h"
 #include "old_settings_fixture.h"
 #include "run_task.h"
@@ -23,7 +22,11 @@
 #include "zip_builder.h"
 
 using namespace ostrune;
+using test::exists;
+using test::Install;
+using test::profile;
 using test::runTask;
+using test::script;
 using test::TempHome;
 using test::ZipBuilder;
 
@@ -32,42 +35,14 @@ using test::writeFile;
 
 namespace {
 
-mode_t modeOf(const QString& path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-bool exists(const QString& path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
 QStringList entriesOf(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
-Profile profile(qint64 id) {
-    Profile p;
-    p.id = id;
-    p.label = "P" + QString::number(id);
-    return p;
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
-
-Script script(qint64 id) {
-    Script s;
-    s.id = id;
-    s.label = "S" + QString::number(id);
-    s.lastUpdateTime = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
-    return s;
-}
-
-// One installation: its own home and paths, made the process-wide paths while in use.
-struct Install {
-    TempHome home;
-    AppPath paths{AppDirs{home.path(), home.file("tmp"), home.path(), home.path()}};
-    Install() { QDir().mkpath(home.file("tmp")); }
-    void use() const { setAppPath(&paths); }
-};
 
 // Stands in for the database layer's consistent copy of the live database.
 DatabaseSnapshot snapshotWriting(QByteArray content, QStringList* seen = nullptr) {
@@ -471,95 +446,6 @@ TEST_F(BackupJobsTest, StagingIsAllOrNothingAndInstallingRenamesIntoPlace) {
     EXPECT_EQ(readAll(a.home.file("profiles/2.yaml")), "two");
     EXPECT_FALSE(exists(a.home.file("profiles/3.yaml")));
     EXPECT_FALSE(exists(a.home.file("profiles/1.yaml.restoring")));
-}
-
-// With the real database layer: the snapshot comes from the live connection, the archive's copy
-// is read as an untrusted database.
-struct RealDatabaseTest : BackupJobsTest {
-    std::unique_ptr<Database> live = Database::atPath(a.paths.databasePath());
-    void TearDown() override {
-        runTask(live->close());
-        BackupJobsTest::TearDown();
-    }
-
-    // Backs up A with a write queued right behind the snapshot, and restores into a fresh home.
-    std::pair<MigrationData, std::unique_ptr<Install>> roundTrip(QStringList fileNames) {
-        std::optional<QCoro::Task<qint64>> lateWrite;
-        DatabaseSnapshot snapshot = [&](QString target) {
-            auto copy = snapshotOf(live->connection())(std::move(target));
-            lateWrite.emplace(live->scripts.put(ScriptsCompanionExt::toCompanion(script(66))));
-            return copy;
-        };
-        const QString archive =
-            runTask(backupTask(Json::parse(R"({"version":1})"), fileNames, snapshot));
-        runTask(std::move(*lateWrite));
-
-        auto b = makeFresh();
-        EXPECT_TRUE(QFile::copy(archive, b->paths.backupFilePath()));
-        MigrationData committed;
-        RestoreSteps steps;
-        steps.readDatabase = readBackupDatabase;
-        steps.commitRows = [&committed](MigrationData data) -> QCoro::Task<> {
-            committed = std::move(data);
-            co_return;
-        };
-        runTask(restoreBackup(steps));
-        return {committed, std::move(b)};
-    }
-};
-
-TEST_F(RealDatabaseTest, RoundTripOfEveryTable) {
-    const auto put = [&](auto task) { runTask(std::move(task)); };
-    put(live->profiles.put(ProfilesCompanionExt::toCompanion(profile(1), 1)));
-    put(live->profiles.put(ProfilesCompanionExt::toCompanion(profile(2), 0)));
-    put(live->profiles.put(ProfilesCompanionExt::toCompanion(profile(3))));
-    const Script s5{5, "Add rules", QDateTime(QDate(2026, 2, 1), QTime(8, 30, 15))};
-    put(live->scripts.put(ScriptsCompanionExt::toCompanion(s5)));
-    const Rule rule = Rule::parse("DOMAIN-SUFFIX,example.com,DIRECT", 7);
-    put(live->rules.put(RulesCompanionExt::toCompanion(rule)));
-    const ProfileRuleLink link{1, 7, RuleScene::added, "a0"};
-    put(live->profileRuleLinks.put(ProfileRuleLinksCompanionExt::toCompanion(link)));
-    ProxyGroup group;
-    group.id = 4;
-    group.profileId = 1;
-    group.name = "Auto";
-    group.type = GroupType::URLTest;
-    group.proxies = QList<QString>{"HK", "JP"};
-    group.order = "a0";
-    put(live->proxyGroups.put(ProxyGroupsCompanionExt::toCompanion(group)));
-    writeFile(a.home.file("profiles/1.yaml"), "one");
-    writeFile(a.home.file("profiles/2.yaml"), "two");
-    writeFile(a.home.file("scripts/5.js"), "five");
-
-    const auto [restored, b] = roundTrip({"1.yaml", "2.yaml", "3.yaml", "5.js"});
-    QList<qint64> ids;
-    for (const Profile& p : restored.profiles)
-        ids.append(p.id);
-    EXPECT_EQ(ids, QList<qint64>({2, 1, 3})) << "in list order, unplaced last";
-    EXPECT_EQ(restored.profiles[1].label, "P1");
-    EXPECT_EQ(restored.scripts, QList<Script>{s5}) << "a write after the snapshot is not in it";
-    EXPECT_EQ(restored.rules, QList<Rule>{rule});
-    EXPECT_EQ(restored.links, QList<ProfileRuleLink>{link});
-    EXPECT_EQ(restored.proxyGroups, QList<ProxyGroup>{group});
-    EXPECT_EQ(readAll(b->home.file("profiles/1.yaml")), "one");
-    EXPECT_EQ(readAll(b->home.file("profiles/2.yaml")), "two");
-    EXPECT_FALSE(exists(b->home.file("profiles/3.yaml")));
-    EXPECT_EQ(readAll(b->home.file("scripts/5.js")), "five");
-    EXPECT_EQ(runTask(live->scripts.count().getSingle()), std::optional<qint64>(2))
-        << "the live database took the late write";
-}
-
-TEST_F(RealDatabaseTest, ArchiveDatabaseIsOpenedAsUntrusted) {
-    runTask(live->profiles.put(ProfilesCompanionExt::toCompanion(profile(1), 0)));
-    runTask(live->customStatement("CREATE VIEW sneaky AS SELECT * FROM profiles"));
-    writeFile(a.home.file("profiles/1.yaml"), "one");
-    try {
-        roundTrip({"1.yaml"});
-        ADD_FAILURE() << "a view in the archive's database is refused";
-    } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()).find("unexpected view"), std::string::npos) << e.what();
-    }
-    EXPECT_FALSE(exists(a.paths.restoreDirPath()));
 }
 
 }  // namespace

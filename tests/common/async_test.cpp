@@ -213,4 +213,31 @@ TEST_F(AsyncTest, SerialChainRunsInOrderWhateverTheOutcome) {
     EXPECT_TRUE(chain.isIdle());
 }
 
+TEST(CancelTokenTest, CancellingRunsEachListenerOnceInOrder) {
+    CancelToken token;
+    const CancelToken copy = token;
+    QStringList log;
+    token.onCancel([&] { log << "a"; });
+    CancelToken::ListenerId c = 0;
+    // A listener may remove one that has not run yet.
+    token.onCancel([&] {
+        log << "b";
+        token.removeListener(c);
+    });
+    c = token.onCancel([&] { log << "c"; });
+    const auto d = token.onCancel([&] { log << "d"; });
+    token.onCancel([&] { log << "e"; });
+    token.removeListener(d);
+
+    EXPECT_FALSE(copy.isCancelled());
+    token.cancel();
+    token.cancel();
+    EXPECT_TRUE(copy.isCancelled());
+    EXPECT_EQ(log, QStringList({"a", "b", "e"}));
+
+    // Too late to wait: it runs at once.
+    token.onCancel([&] { log << "late"; });
+    EXPECT_EQ(log.last(), "late");
+}
+
 }  // namespace

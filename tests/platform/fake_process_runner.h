@@ -23,6 +23,9 @@ public:
     using Handler = std::function<ProcessResult(const Call&)>;
 
     void setHandler(Handler handler) { _handler = std::move(handler); }
+    // Every program then takes this long on the scheduler, so callers that do not wait for
+    // each other interleave.
+    void setDelay(Duration delay) { _delay = delay; }
 
     void hold(const QString& program) { _gates.insert(program, Completer<Unit>()); }
     void release(const QString& program) {
@@ -48,6 +51,8 @@ public:
             const Completer<Unit> gate = _gates.value(program);
             co_await gate.future();
         }
+        if (_delay.count() > 0)
+            co_await sleepFor(_delay);
         if (!_handler)
             throw ProcessStartError(program, QStringLiteral("no such program"));
         co_return _handler(call);
@@ -55,6 +60,7 @@ public:
 
 private:
     Handler _handler;
+    Duration _delay{0};
     QList<Call> _calls;
     QMap<QString, Completer<Unit>> _gates;
 };

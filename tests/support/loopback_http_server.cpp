@@ -7,6 +7,7 @@
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <stdexcept>
 
 namespace ostrune::test {
@@ -146,27 +147,35 @@ void LoopbackHttpServer::onReadable(QTcpSocket* socket) {
     const CannedReply reply = _handler ? _handler(request) : CannedReply{404, {}, "not found"};
     if (reply.hang)
         return;
-    if (reply.raw) {
-        socket->write(*reply.raw);
+    const auto send = [socket, reply] {
+        if (reply.raw) {
+            socket->write(*reply.raw);
+            socket->disconnectFromHost();
+            return;
+        }
+        if (reply.endless) {
+            socket->write("HTTP/1.1 " + QByteArray::number(reply.status) +
+                          " OK\r\n"
+                          "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+            // More whenever the client has taken most of what is queued, for as long as it reads.
+            const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
+            const auto more = [socket, chunk] {
+                while (socket->bytesToWrite() < 4 * chunk.size())
+                    socket->write(chunk);
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+            more();
+            return;
+        }
+        socket->write(render(reply));
         socket->disconnectFromHost();
-        return;
+    };
+    if (reply.delayMs > 0) {
+        // The socket goes with the server, and the timer with the socket.
+        QTimer::singleShot(reply.delayMs, socket, send);
+    } else {
+        send();
     }
-    if (reply.endless) {
-        socket->write("HTTP/1.1 " + QByteArray::number(reply.status) +
-                      " OK\r\n"
-                      "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
-        // More whenever the client has taken most of what is queued, for as long as it reads.
-        const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
-        const auto more = [socket, chunk] {
-            while (socket->bytesToWrite() < 4 * chunk.size())
-                socket->write(chunk);
-        };
-        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
-        more();
-        return;
-    }
-    socket->write(render(reply));
-    socket->disconnectFromHost();
 }
 
 }  // namespace ostrune::test

@@ -31,6 +31,8 @@ struct CannedReply {
     bool chunked = false;
     // true: the request is read and never answered.
     bool hang = false;
+    // Real milliseconds between reading the request and answering it.
+    int delayMs = 0;
     // Sent exactly as given, in place of an answer made from the fields above.
     std::optional<QByteArray> raw = std::nullopt;
     // true: a chunked answer whose chunks never end.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -65,4 +69,20 @@ TEST(PeerCheck, AcceptsOurUserAndRootOnly) {
     for (const auto& c : cases) {
         EXPECT_EQ(peerAllowed(c.peer, c.self), c.allowed) << c.peer << " as seen by " << c.self;
     }
+}
+
+TEST(SocketHelpers, SocketIsClosedOnExecAndAVanishedPeerIsAnErrorNotASignal) {
+    const int fd = openUnixStreamSocket();
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << "the core must not inherit the socket";
+    ::close(fd);
+
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    preventSigpipe(pair[0]);
+    ::close(pair[1]);
+    // SIGPIPE would end the test program here.
+    EXPECT_FALSE(writeFrame(pair[0], "{}"));
+    EXPECT_EQ(errno, EPIPE);
+    ::close(pair[0]);
 }

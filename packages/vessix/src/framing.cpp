@@ -1,5 +1,6 @@
 #include "framing.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -83,7 +84,7 @@ bool FrameReader::next(std::string& out) {
 bool writeAll(int fd, const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd, p, size, noSigpipeSendFlag());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -198,6 +199,34 @@ long peerPid(int fd) {
 #else
     (void)fd;
     return -1;
+#endif
+}
+
+int openUnixStreamSocket() {
+#ifdef SOCK_CLOEXEC
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+#else
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd >= 0)
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+#endif
+}
+
+int noSigpipeSendFlag() {
+#ifdef MSG_NOSIGNAL
+    return MSG_NOSIGNAL;
+#else
+    return 0;
+#endif
+}
+
+void preventSigpipe([[maybe_unused]] int fd) {
+#ifdef SO_NOSIGPIPE
+    if (fd >= 0) {
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+    }
 #endif
 }
 

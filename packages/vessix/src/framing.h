@@ -69,4 +69,14 @@ long peerUid(int fd);
 // The process id of a connected Unix socket's peer, or -1 when it cannot be read.
 long peerPid(int fd);
 
+// The portable forms of what Linux does with flags.
+// A Unix stream socket that is closed on exec (atomically where the system allows), or -1.
+int openUnixStreamSocket();
+// The send() flag that keeps a vanished peer from raising SIGPIPE; 0 where the system has none
+// (macOS), whose sockets are marked by preventSigpipe instead.
+int noSigpipeSendFlag();
+// Marks a socket so that writing to a vanished peer fails with EPIPE instead of raising SIGPIPE,
+// where the system has that option (macOS). Elsewhere noSigpipeSendFlag() does this.
+void preventSigpipe(int fd);
+
 }  // namespace ostrune::vessix

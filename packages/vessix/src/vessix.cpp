@@ -213,7 +213,7 @@ public:
                 msghdr msg{};
                 msg.msg_iov = iov;
                 msg.msg_iovlen = count;
-                const ssize_t n = ::sendmsg(_client, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+                const ssize_t n = ::sendmsg(_client, &msg, noSigpipeSendFlag() | MSG_DONTWAIT);
                 if (n < 0) {
                     if (errno == EINTR)
                         continue;
@@ -259,8 +259,9 @@ private:
     // Non-blocking; false on a socket error. Called with _mutex held.
     bool writeSome(Outgoing& out) {
         while (out.offset < out.bytes.size()) {
-            const ssize_t n = ::send(_client, out.bytes.data() + out.offset,
-                                     out.bytes.size() - out.offset, MSG_NOSIGNAL | MSG_DONTWAIT);
+            const ssize_t n =
+                ::send(_client, out.bytes.data() + out.offset, out.bytes.size() - out.offset,
+                       noSigpipeSendFlag() | MSG_DONTWAIT);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -310,7 +311,7 @@ private:
             }
             ::unlink(_path.c_str());  // a socket left behind by an earlier run
         }
-        _listen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        _listen = openUnixStreamSocket();
         if (_listen < 0) {
             error = errnoText("Cannot create the IPC socket");
             return false;
@@ -339,6 +340,7 @@ private:
             return;
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        preventSigpipe(fd);
         const long uid = peerUid(fd);
         if (uid < 0 || !peerAllowed(static_cast<uid_t>(uid), ::geteuid())) {
             ::close(fd);

@@ -1,0 +1,77 @@
+#include "actions/process_services.h"
+
+#include "common/common_print.h"
+#include "common/scheduler.h"
+#include "core/core_controller.h"
+#include "core/core_event_manager.h"
+#include "database/database.h"
+#include "platform/qprocess_runner.h"
+#include "storage/credential_store.h"
+#include "storage/migration.h"
+#include "storage/preferences.h"
+
+namespace ostrune {
+
+namespace {
+const QString kKeychainService = QStringLiteral("com.pelmark.ostrune");
+}  // namespace
+
+ProcessServices::ProcessServices(ProcessServicesSetup setup) {
+    _paths = std::make_unique<AppPath>(std::move(setup.dirs));
+    setAppPath(_paths.get());
+    setUnhandledErrorReporter(
+        [](const QString& text) { commonPrint().log(text, LogLevel::error); });
+
+    const auto runner = std::make_shared<QProcessRunner>();
+    if (!setup.platform)
+        setup.platform = makeSystemPlatform(_paths->corePath(), runner);
+    _system = std::make_unique<System>(std::move(setup.platform), std::move(setup.systemHooks));
+    setSystemService(_system.get());
+    _systemProxy = setup.systemProxy ? std::move(setup.systemProxy) : makeSystemProxy(runner);
+    setProxy(_systemProxy.get());
+    _dns = setup.dns ? std::move(setup.dns) : makeMacOS(runner);
+    setMacOS(_dns.get());
+
+    if (!setup.credentials)
+        setup.credentials = std::make_shared<KeychainCredentialStore>(kKeychainService);
+    _preferences = std::make_unique<Preferences>(
+        std::make_shared<FilePreferencesBackend>(_paths->sharedPreferencesPath()),
+        std::move(setup.credentials));
+    setPreferences(_preferences.get());
+    _migration = std::make_unique<Migration>(*_preferences);
+    setMigration(_migration.get());
+
+    _database = std::make_unique<Database>(Database::_openConnection());
+    setDatabase(_database.get());
+
+    _coreEvents = std::make_unique<CoreEventManager>();
+    setCoreEventManager(_coreEvents.get());
+    CoreService::Hooks coreHooks = std::move(setup.coreHooks);
+    if (!coreHooks.prepareSocketDir)
+        coreHooks.prepareSocketDir = [paths = _paths.get()] { paths->ensureSocketDir(); };
+    if (!coreHooks.events)
+        coreHooks.events = _coreEvents.get();
+    _coreService = std::make_unique<CoreService>(_paths->unixSocketPath(), std::move(coreHooks));
+    setCoreService(_coreService.get());
+    _coreController = setup.geoAssetsDir.isEmpty()
+                          ? std::make_unique<CoreController>(*_coreService)
+                          : std::make_unique<CoreController>(*_coreService, setup.geoAssetsDir);
+    setCoreController(_coreController.get());
+}
+
+ProcessServices::~ProcessServices() {
+    setCoreController(nullptr);
+    setCoreService(nullptr);
+    setCoreEventManager(nullptr);
+    setDatabase(nullptr);
+    setMigration(nullptr);
+    setPreferences(nullptr);
+    setMacOS(nullptr);
+    setProxy(nullptr);
+    setSystemService(nullptr);
+    setUnhandledErrorReporter({});
+    setAppPath(nullptr);
+    // The members go in the reverse order of their making.
+}
+
+}  // namespace ostrune

@@ -1,0 +1,81 @@
+#pragma once
+
+// The process-wide services, made in one place and one order at start-up and installed for their
+// accessors: appPath(), systemService(), proxy(), macOS(), preferences(), migration(),
+// database(), coreEventManager(), coreService() and coreController(). No accessor makes anything
+// on first use, so nothing (a socket server, a worker, a coroutine) starts as a side effect of
+// reading one.
+
+#include <QString>
+#include <memory>
+
+#include "common/app_path.h"
+#include "core/core_service.h"
+#include "platform/macos/macos_dns.h"
+#include "platform/system.h"
+#include "platform/system_proxy.h"
+
+namespace ostrune {
+
+class CoreController;
+class CoreEventManager;
+class CredentialStore;
+class Database;
+class Migration;
+class Preferences;
+
+// What start-up takes from the platform and the interface. Empty members take the defaults.
+struct ProcessServicesSetup {
+    AppDirs dirs;
+    // The desktop operations of this machine; by default makeSystemPlatform over a QProcess
+    // runner.
+    std::unique_ptr<SystemPlatform> platform;
+    // The system proxy and the DNS override; by default those of this machine over a QProcess
+    // runner.
+    std::unique_ptr<SystemProxy> systemProxy;
+    std::unique_ptr<MacOS> dns;
+    System::Hooks systemHooks;
+    // Where the WebDAV password is kept; by default the system keychain.
+    std::shared_ptr<CredentialStore> credentials;
+    // By default the socket directory of the paths is prepared before the server starts.
+    CoreService::Hooks coreHooks;
+    // Where the application's copies of the geo-data files are; by default its resources.
+    QString geoAssetsDir;
+};
+
+// Owns the services. Construction makes and installs them in this order: paths, the report of
+// errors escaping timers (to the log writer), system service, system proxy, DNS override,
+// preferences, migration, database, core events, core service (its socket server starts here),
+// core controller. Destruction removes them in the reverse order.
+class ProcessServices {
+public:
+    explicit ProcessServices(ProcessServicesSetup setup);
+    ~ProcessServices();
+    ProcessServices(const ProcessServices&) = delete;
+    ProcessServices& operator=(const ProcessServices&) = delete;
+
+    const AppPath& paths() const { return *_paths; }
+    System& systemService() { return *_system; }
+    SystemProxy& systemProxy() { return *_systemProxy; }
+    MacOS& dns() { return *_dns; }
+    Preferences& preferences() { return *_preferences; }
+    Migration& migration() { return *_migration; }
+    Database& database() { return *_database; }
+    CoreEventManager& coreEvents() { return *_coreEvents; }
+    CoreService& coreService() { return *_coreService; }
+    CoreController& coreController() { return *_coreController; }
+
+private:
+    std::unique_ptr<AppPath> _paths;
+    std::unique_ptr<System> _system;
+    std::unique_ptr<SystemProxy> _systemProxy;
+    std::unique_ptr<MacOS> _dns;
+    std::unique_ptr<Preferences> _preferences;
+    std::unique_ptr<Migration> _migration;
+    std::unique_ptr<Database> _database;
+    std::unique_ptr<CoreEventManager> _coreEvents;
+    std::unique_ptr<CoreService> _coreService;
+    std::unique_ptr<CoreController> _coreController;
+};
+
+}  // namespace ostrune
