@@ -115,6 +115,11 @@ QString AppPath::corePath() const {
     return join(_dirs.executableDir, QStringLiteral("QuellixCore") + executableExtension());
 }
 
+QString AppPath::scriptHelperPath() const {
+    return join(_dirs.executableDir,
+                QStringLiteral("ostrune_script_helper") + executableExtension());
+}
+
 QString AppPath::socketDirPath() const {
     // The user id keeps users apart when the temporary directory is shared, as /tmp is.
     return join(_dirs.temp, QStringLiteral("ostrune-") + QString::number(geteuid()));

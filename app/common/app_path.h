@@ -46,6 +46,8 @@ public:
     QString executableDirPath() const { return _dirs.executableDir; }
     QString executableExtension() const { return QString(); }
     QString corePath() const;
+    // The helper program that runs overwrite scripts, shipped beside the executable.
+    QString scriptHelperPath() const;
 
     // The core channel's socket, "QuellixSocket_<n>.sock" with n drawn once (0..9999), inside a
     // directory that only this user can enter.

@@ -11,6 +11,10 @@ namespace {
 // What the socket reads ahead of the reader: the bound on memory a fast server can fill.
 constexpr qint64 kReadBuffer = 64 * 1024;
 
+bool isTls(const QUrl& url) {
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
 bool bodyIsOfInterest(int status) {
     return status >= 200 && status <= 299;
 }
@@ -19,19 +23,42 @@ bool headOnly(int status) {
     return !bodyIsOfInterest(status);
 }
 
-QByteArray requestFor(const QUrl& url, const QString& userAgent) {
-    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
-    if (target.isEmpty())
-        target = "/";
-    if (url.hasQuery())
-        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+// An HTTP proxy takes a plain http request whole, with the full address as its target, as the
+// manager sends it; https goes through the proxy's tunnel instead.
+bool isForwardProxy(const QNetworkProxy& proxy) {
+    return proxy.type() == QNetworkProxy::HttpProxy ||
+           proxy.type() == QNetworkProxy::HttpCachingProxy;
+}
+
+QByteArray requestFor(const QUrl& url, const QString& userAgent,
+                      const QNetworkProxy* forwardProxy) {
+    QByteArray target;
+    if (forwardProxy) {
+        QUrl absolute = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+        if (absolute.path().isEmpty())
+            absolute.setPath(QStringLiteral("/"));
+        target = absolute.toEncoded();
+    } else {
+        target = url.path(QUrl::FullyEncoded).toLatin1();
+        if (target.isEmpty())
+            target = "/";
+        if (url.hasQuery())
+            target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    }
     QByteArray agent = userAgent.toUtf8();
     // The user agent is the user's text: it must not start a header of its own.
     agent.replace('\r', ' ').replace('\n', ' ');
-    return "GET " + target + " HTTP/1.1\r\nHost: " +
-           url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() +
-           "\r\nUser-Agent: " + agent +
-           "\r\nAccept: */*\r\nAccept-Encoding: gzip, deflate\r\nConnection: close\r\n\r\n";
+    QByteArray request =
+        "GET " + target + " HTTP/1.1\r\nHost: " +
+        url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() +
+        "\r\nUser-Agent: " + agent +
+        "\r\nAccept: */*\r\nAccept-Encoding: gzip, deflate\r\nConnection: close\r\n";
+    if (forwardProxy && !forwardProxy->user().isEmpty()) {
+        request += "Proxy-Authorization: Basic " +
+                   (forwardProxy->user() + u':' + forwardProxy->password()).toUtf8().toBase64() +
+                   "\r\n";
+    }
+    return request + "\r\n";
 }
 
 HttpError::Kind kindOf(QAbstractSocket::SocketError error, bool certificateFailed) {
@@ -64,7 +91,8 @@ HttpError::Kind kindOf(QAbstractSocket::SocketError error, bool certificateFaile
 HttpExchange::HttpExchange(QUrl url, const QString& userAgent, qint64 maxBytes,
                            const QNetworkProxy& proxy)
     : _url(std::move(url)),
-      _request(requestFor(_url, userAgent)),
+      _request(
+          requestFor(_url, userAgent, !isTls(_url) && isForwardProxy(proxy) ? &proxy : nullptr)),
       _maxBytes(maxBytes),
       _proxy(proxy),
       _reader(maxBytes, &headOnly) {}
@@ -78,10 +106,19 @@ HttpExchange::~HttpExchange() {
 }
 
 void HttpExchange::start() {
-    const bool tls = _url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const bool tls = isTls(_url);
     QSslSocket* tlsSocket = tls ? new QSslSocket() : nullptr;
     _socket = tls ? tlsSocket : new QTcpSocket();
-    _socket->setProxy(_proxy);
+    const bool forward = !tls && isForwardProxy(_proxy);
+    if (forward) {
+        _socket->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    } else if (_proxy.type() == QNetworkProxy::HttpCachingProxy) {
+        QNetworkProxy tunnel = _proxy;
+        tunnel.setType(QNetworkProxy::HttpProxy);
+        _socket->setProxy(tunnel);
+    } else {
+        _socket->setProxy(_proxy);
+    }
     _socket->setReadBufferSize(kReadBuffer);
     // The socket's handlers run on this object; it disconnects them before it goes.
     QObject::connect(_socket, &QAbstractSocket::readyRead, _socket, [this] { readAvailable(); });
@@ -96,7 +133,10 @@ void HttpExchange::start() {
         tlsSocket->connectToHostEncrypted(host, quint16(_url.port(443)));
     } else {
         QObject::connect(_socket, &QAbstractSocket::connected, _socket, [this] { sendRequest(); });
-        _socket->connectToHost(host, quint16(_url.port(80)));
+        if (forward)
+            _socket->connectToHost(_proxy.hostName(), _proxy.port());
+        else
+            _socket->connectToHost(host, quint16(_url.port(80)));
     }
 }
 
