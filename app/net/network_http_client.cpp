@@ -92,8 +92,9 @@ QNetworkProxy NetworkHttpClient::proxyFor(const QUrl& url) const {
 QCoro::Task<HttpResponse> NetworkHttpClient::get(QUrl url, HttpRequestOptions options) {
     HttpUrl::checkDownloadUrl(url);
     if (options.cancelToken.isCancelled()) {
-        throw HttpError(HttpError::Kind::cancelled, QStringLiteral("The request was cancelled (%1)")
-                                                        .arg(HttpUrl::safeText(url)));
+        throw HttpError(
+            HttpError::Kind::cancelled,
+            QStringLiteral("The request was cancelled (%1)").arg(HttpUrl::safeText(url)));
     }
     auto transfer = std::make_shared<Transfer>();
     _running.remove_if([](const std::weak_ptr<Transfer>& t) { return t.expired(); });
@@ -114,10 +115,11 @@ QCoro::Task<HttpResponse> NetworkHttpClient::get(QUrl url, HttpRequestOptions op
         }
     });
     // Whichever way the request ends, neither the time limit nor the token reaches it later.
-    const auto release = qScopeGuard([timer, cancelListener, token = options.cancelToken]() mutable {
-        scheduler().cancel(timer);
-        token.removeListener(cancelListener);
-    });
+    const auto release =
+        qScopeGuard([timer, cancelListener, token = options.cancelToken]() mutable {
+            scheduler().cancel(timer);
+            token.removeListener(cancelListener);
+        });
 
     QUrl current = std::move(url);
     for (int redirects = 0;; ++redirects) {
