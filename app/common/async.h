@@ -1,9 +1,11 @@
 #pragma once
 
 // The async building blocks on top of QCoro: a one-shot result slot, sleeping on the
-// injectable scheduler, time limits, retries, single-flight operations and serial chains.
+// injectable scheduler, time limits, retries, single-flight operations, serial chains and tasks
+// nobody awaits.
 
 #include <QCoro/QCoroTask>
+#include <QString>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -90,6 +92,11 @@ template <typename T>
 void safeCompleter(Completer<T>& completer) {
     if (!completer.isCompleted()) completer.complete(T{});
 }
+
+// Runs a task that nobody awaits. QCoro drops the exception of a task left alone, so its
+// failure is logged at warning level as "exception: <error> stack: <what>" and goes no
+// further; what names the operation, since an exception carries no stack.
+void detach(QCoro::Task<> task, QString what);
 
 // Resumes the awaiting coroutine after delay on the scheduler.
 struct SleepAwaiter {

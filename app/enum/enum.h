@@ -177,4 +177,7 @@ OSTRUNE_ENUM(LoadingTag, profiles, backup_restore, proxies, batteryOptimization)
 // Key of a search query of the application state.
 OSTRUNE_ENUM(QueryTag, proxies);
 
+// The location permission that reading the Wi-Fi name needs (not stored).
+OSTRUNE_ENUM(WifiSsidPermission, granted, denied, permanentlyDenied);
+
 }  // namespace ostrune

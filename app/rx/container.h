@@ -443,6 +443,7 @@ public:
         source.addListener(listener);
         Subscription<typename L::Value> subscription(listener);
         listener->start(source, fire == Fire::immediately);
+        source.drainIfIdle();
         return subscription;
     }
 

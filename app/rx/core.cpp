@@ -304,10 +304,18 @@ void Runtime::whenIdle(std::function<void()> fn) {
 }
 
 void Runtime::drainIfIdle() {
+    // A drain already running takes what its work queues meanwhile, after what came before.
+    if (_draining)
+        return;
+    _draining = true;
+    struct Done {
+        bool& draining;
+        ~Done() { draining = false; }
+    } done{_draining};
     while (isIdle() && !_idle.empty()) {
-        auto fns = std::exchange(_idle, {});
-        for (auto& fn : fns)
-            fn();
+        auto fn = std::move(_idle.front());
+        _idle.pop_front();
+        fn();
     }
 }
 

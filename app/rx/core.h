@@ -81,6 +81,10 @@ QString textOf(const A& a) {
         return a ? QStringLiteral("true") : QStringLiteral("false");
     } else if constexpr (std::is_arithmetic_v<A>) {
         return QString::number(a);
+    } else if constexpr (requires {
+                             { enumName(a) } -> std::convertible_to<QString>;
+                         }) {
+        return enumName(a);  // an enumeration with a name table, found by argument lookup
     } else if constexpr (std::is_enum_v<A>) {
         return QString::number(static_cast<long long>(a));
     } else if constexpr (requires {

@@ -3,6 +3,7 @@
 // When a new state counts as a change. The container asks rx::Equality<T>::equal(next, prev):
 // - by default a type's own operator== (value records with a defaulted ==, texts, numbers;
 //   doubles by IEEE rules, so NaN never equals itself); a type without == always differs;
+// - sizes by exact width and height (QSizeF's own == is fuzzy);
 // - bare collections (QList, QMap, QHash, QSet, FixedList) compare by identity: the same
 //   shared storage is equal, a rebuilt collection with equal contents is a change.
 // A type opts into identity by specialising Equality for it, for example
@@ -16,6 +17,7 @@
 #include <QList>
 #include <QMap>
 #include <QSet>
+#include <QSizeF>
 #include <concepts>
 #include <cstring>
 #include <optional>
@@ -89,6 +91,13 @@ struct Equality<FixedList<T>> {
             storage.reserve(1);
             value = FixedList<T>(value.maxLength(), std::move(storage));
         }
+    }
+};
+
+template <>
+struct Equality<QSizeF> {
+    static bool equal(const QSizeF& a, const QSizeF& b) {
+        return a.width() == b.width() && a.height() == b.height();
     }
 };
 

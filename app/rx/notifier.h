@@ -72,6 +72,17 @@ public:
 protected:
     Ref ref() const { return element().ref(); }
 
+    // Runs fn at once when the container is idle, else once no provider builds, no change is
+    // announced and no batch or disposal is under way. Queued work runs in order; work queued
+    // by a notifier that is disposed before its turn is dropped.
+    void whenIdle(std::function<void()> fn) const {
+        auto& e = element();
+        e.whenIdle([life = e.life(), fn = std::move(fn)] {
+            if (life->element)
+                fn();
+        });
+    }
+
 private:
     template <typename>
     friend class detail::NotifierElement;

@@ -28,7 +28,8 @@ public:
     void endBatch(bool unwinding);
     // Recomputes what changed and tells listeners; a listener's exception is rethrown after.
     void flush();
-    // Runs fn once no build, flush or batch is in progress.
+    // Runs fn once no build, flush, batch or disposal is in progress; queued work runs in the
+    // order it was queued, also when it queues more.
     void whenIdle(std::function<void()> fn);
     void drainIfIdle();
     bool isIdle() const;
@@ -58,13 +59,14 @@ private:
     bool _flushing = false;
     bool _disposing = false;
     bool _disposalPosted = false;
+    bool _draining = false;
     quint64 _sequence = 0;
     std::vector<ElementBase*> _stale;
     std::deque<Announcement> _announcements;
     std::vector<ElementBase*> _buildStack;
     std::deque<ElementBase*> _disposals;
     std::vector<std::unique_ptr<ElementBase>> _graveyard;
-    std::vector<std::function<void()>> _idle;
+    std::deque<std::function<void()>> _idle;
 };
 
 // One container or child scope: its overrides and the elements that live in it.

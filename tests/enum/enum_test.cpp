@@ -42,7 +42,7 @@ TEST(EnumTablesTest, ValuesInOrderWithTheirWireTexts) {
         describe<CommonCardType>(),    describe<ChipType>(),
         describe<TrafficUnit>(),       describe<Language>(),
         describe<FunctionTag>(),       describe<LoadingTag>(),
-        describe<QueryTag>(),
+        describe<QueryTag>(),          describe<WifiSsidPermission>(),
     };
     const QStringList expected = {
         "ActionMethod: message initClash getIsInit forceGc shutdown validateConfig updateConfig "
@@ -113,14 +113,16 @@ TEST(EnumTablesTest, ValuesInOrderWithTheirWireTexts) {
         "LoadingTag: profiles backup_restore proxies batteryOptimization | wire: profiles, "
         "backup_restore, proxies, batteryOptimization",
         "QueryTag: proxies | wire: proxies",
+        "WifiSsidPermission: granted denied permanentlyDenied | wire: granted, denied, "
+        "permanentlyDenied",
     };
     ASSERT_EQ(actual.size(), expected.size());
     for (qsizetype i = 0; i < actual.size(); ++i)
         EXPECT_EQ(actual[i], expected[i]);
     EXPECT_EQ(enumCount<ActionMethod>(), 39u);
     EXPECT_EQ(enumIndex(ActionMethod::getCurrentProfileName), 38u);
-    // The module holds 44 enumerations: the 43 above and RuleAction, checked on its own.
-    EXPECT_EQ(actual.size() + 1, 44);
+    // The module holds 45 enumerations: the 44 above and RuleAction, checked on its own.
+    EXPECT_EQ(actual.size() + 1, 45);
 }
 
 TEST(EnumTablesTest, TextFormsAndLookups) {

@@ -28,6 +28,9 @@ public:
     // Virtual ms at which the last pending timer falls due, or -1 when none is pending.
     qint64 latestDueMs() const { return _queue.empty() ? -1 : _queue.rbegin()->first.first; }
     qint64 elapsedMs() const { return _nowMs; }
+    // Moves only the wall clock (a user or the network setting the time); the monotonic clock
+    // and the timers stay.
+    void stepWallClock(Duration delta) { _start = _start.addMSecs(delta.count()); }
 
 private:
     struct Entry {
