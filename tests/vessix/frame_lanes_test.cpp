@@ -37,10 +37,14 @@ TEST(FrameKind, OnlyLogAndTrafficEventsMayBeDropped) {
         {R"({"data":{"type":"log"},"id":"")", false},
         {R"([{"data":{"type":"log"},"id":""}])", false},
         {R"({"data":{"type":"log"},"id":""})", true},
+        {R"({"data":{"msg":"a\\\\","type":"log"},"id":""})", true},
         {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isSheddableEvent(c.message), c.droppable) << c.message;
+    const std::string large =
+        R"({"data":{"type":"log","data":")" + std::string(70000, 'x') + R"("},"id":""})";
+    EXPECT_FALSE(isSheddableEvent(large)) << "a large message is kept whatever it is";
 }
 
 QByteArray dataFrame(const std::string& payload) {

@@ -1,10 +1,13 @@
 #include "vessix/frame_kind.h"
 
+#include <cstring>
 #include <optional>
 
 namespace ostrune {
 
 namespace {
+
+constexpr size_t kMaxSheddableBytes = 64 * 1024;
 
 // Walks the top level of one JSON object; values it does not need are skipped, nested or not.
 class Scanner {
@@ -35,13 +38,20 @@ public:
         if (!take('"'))
             return std::nullopt;
         const char* start = _p;
-        while (_p < _end && *_p != '"')
-            _p += (*_p == '\\' && _end - _p > 1) ? 2 : 1;
-        if (_p >= _end)
-            return std::nullopt;
-        std::string_view out(start, size_t(_p - start));
-        ++_p;
-        return out;
+        for (;;) {
+            const auto* quote = static_cast<const char*>(std::memchr(_p, '"', size_t(_end - _p)));
+            if (!quote) {
+                _p = _end;
+                return std::nullopt;
+            }
+            // Escaped when an odd number of backslashes stands before it.
+            size_t slashes = 0;
+            for (const char* b = quote; b > start && b[-1] == '\\'; --b)
+                ++slashes;
+            _p = quote + 1;
+            if (slashes % 2 == 0)
+                return std::string_view(start, size_t(quote - start));
+        }
     }
 
     bool skipValue() {
@@ -101,6 +111,9 @@ private:
 }  // namespace
 
 bool isSheddableEvent(std::string_view message) {
+    // Log lines and finished connections are small; a large message is never looked through.
+    if (message.size() > kMaxSheddableBytes)
+        return false;
     Scanner scan(message);
     std::optional<std::string_view> id;
     std::optional<std::string_view> type;
