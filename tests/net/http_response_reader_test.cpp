@@ -60,7 +60,7 @@ struct Failure {
 
 using Outcome = std::variant<QByteArray, Failure>;
 
-// Feeds raw in pieces of step bytes (all at once for 0), then ends the connection.
+// Feeds raw in slices of step bytes (all at once for 0), then ends the connection.
 Outcome read(const QByteArray& raw, qint64 cap, qsizetype step) {
     HttpResponseReader reader(cap);
     try {
@@ -126,7 +126,7 @@ TEST(HttpResponseReaderTest, WellFormedAnswersGiveTheirBodyHoweverTheyAreCut) {
     };
     for (const auto& c : cases) {
         for (const qsizetype step : {qsizetype(0), qsizetype(1), qsizetype(7)}) {
-            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(step));
+            SCOPED_TRACE(std::string(c.name) + ", slices of " + std::to_string(step));
             expectOutcome(read(c.raw, c.cap, step), c.outcome);
         }
     }
@@ -207,7 +207,7 @@ TEST(HttpResponseReaderTest, DamagedAnswersFailLoudly) {
     };
     for (const auto& c : cases) {
         for (const qsizetype step : {qsizetype(0), qsizetype(1)}) {
-            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(step));
+            SCOPED_TRACE(std::string(c.name) + ", slices of " + std::to_string(step));
             expectOutcome(read(c.raw, c.cap, step), c.outcome);
         }
     }
