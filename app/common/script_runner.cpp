@@ -98,6 +98,8 @@ public:
         });
         _startedMs = scheduler().monotonicMs();
         _process->start();
+        if (_done.isCompleted())
+            return;  // it could not be started
         _process->write(request);
         _process->closeWriteChannel();
     }
