@@ -60,6 +60,7 @@ struct Channel {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         transport->dataStream()->listen([this](const QByteArray&) { ++replies; });
         core.start(QStringLiteral(OSTRUNE_FAKE_CORE_PATH), {transport->socketPath()});
+        transport->allowPeer(core.processId());
         QDeadlineTimer deadline(10000);
         while (!transport->isConnected() && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -2,9 +2,11 @@
 
 #include "common/common_print.h"
 #include "common/scheduler.h"
+#include "common/script_runner.h"
 #include "core/core_controller.h"
 #include "core/core_event_manager.h"
 #include "database/database.h"
+#include "net/profile_file_ops.h"
 #include "platform/qprocess_runner.h"
 #include "storage/credential_store.h"
 #include "storage/migration.h"
@@ -21,6 +23,16 @@ ProcessServices::ProcessServices(ProcessServicesSetup setup) {
     setAppPath(_paths.get());
     setUnhandledErrorReporter(
         [](const QString& text) { commonPrint().log(text, LogLevel::error); });
+    setScriptHelperPath(setup.scriptHelper.isEmpty() ? _paths->scriptHelperPath()
+                                                     : setup.scriptHelper);
+    // A run that ended during a save left the file being checked behind.
+    try {
+        ProfileExtension::removeUnfinishedSaves();
+    } catch (const std::exception& error) {
+        commonPrint().log(QStringLiteral("Removing unfinished profile saves failed: ") +
+                              QString::fromUtf8(error.what()),
+                          LogLevel::warning);
+    }
 
     const auto runner = std::make_shared<QProcessRunner>();
     if (!setup.platform)
@@ -69,6 +81,7 @@ ProcessServices::~ProcessServices() {
     setMacOS(nullptr);
     setProxy(nullptr);
     setSystemService(nullptr);
+    setScriptHelperPath({});
     setUnhandledErrorReporter({});
     setAppPath(nullptr);
     // The members go in the reverse order of their making.

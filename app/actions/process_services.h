@@ -41,10 +41,13 @@ struct ProcessServicesSetup {
     CoreService::Hooks coreHooks;
     // Where the application's copies of the geo-data files are; by default its resources.
     QString geoAssetsDir;
+    // The program that runs overwrite scripts; by default the one beside the executable.
+    QString scriptHelper;
 };
 
 // Owns the services. Construction makes and installs them in this order: paths, the report of
-// errors escaping timers (to the log writer), system service, system proxy, DNS override,
+// errors escaping timers (to the log writer), the script helper, the removal of profile saves an
+// earlier run left unfinished, system service, system proxy, DNS override,
 // preferences, migration, database, core events, core service (its socket server starts here),
 // core controller. Destruction removes them in the reverse order.
 class ProcessServices {

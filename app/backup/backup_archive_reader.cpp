@@ -64,6 +64,23 @@ QString zipMessage(int code) {
     return text;
 }
 
+// An error of the system underneath (reading, seeking) rather than of the archive's content.
+bool isSystemError(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const bool system = zip_error_system_type(&error) == ZIP_ET_SYS;
+    zip_error_fini(&error);
+    return system;
+}
+
+// A failure to read an entry: the system's, or damage in the archive.
+[[noreturn]] void failEntry(const QString& name, zip_error_t* error) {
+    const QString text = QString::fromUtf8(zip_error_strerror(error));
+    if (zip_error_system_type(error) == ZIP_ET_SYS)
+        throw FileError(("Reading backup entry " + name + ": " + text).toStdString());
+    throw BackupFormatError(("Backup entry " + name + " is damaged (" + text + ")").toStdString());
+}
+
 QByteArray native(const QString& path) {
     return QFile::encodeName(path);
 }
@@ -163,9 +180,7 @@ public:
         while (true) {
             const zip_int64_t n = zip_fread(input, block.data(), block.size());
             if (n < 0)
-                throw std::runtime_error(("Reading backup entry " + name + ": " +
-                                          QString::fromUtf8(zip_file_strerror(input)))
-                                             .toStdString());
+                failEntry(name, zip_file_get_error(input));
             if (n == 0)
                 return;
             writeBytes(block.data(), n);
@@ -229,9 +244,7 @@ void inflateInto(zip_file_t* input, ArchiveSink& sink, const QString& name) {
     while (!finished) {
         const zip_int64_t n = zip_fread(input, in.data(), in.size());
         if (n < 0)
-            throw std::runtime_error(("Reading backup entry " + name + ": " +
-                                      QString::fromUtf8(zip_file_strerror(input)))
-                                         .toStdString());
+            failEntry(name, zip_file_get_error(input));
         if (n == 0)
             break;
         zs.next_in = reinterpret_cast<Bytef*>(in.data());
@@ -241,7 +254,7 @@ void inflateInto(zip_file_t* input, ArchiveSink& sink, const QString& name) {
             zs.avail_out = static_cast<uInt>(out.size());
             const int rc = inflate(&zs, Z_NO_FLUSH);
             if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-                throw std::runtime_error(
+                throw BackupFormatError(
                     ("Damaged compressed data in backup entry " + name).toStdString());
             }
             const qint64 produced = static_cast<qint64>(out.size() - zs.avail_out);
@@ -263,7 +276,7 @@ void inflateInto(zip_file_t* input, ArchiveSink& sink, const QString& name) {
         if (rc == Z_STREAM_END)
             finished = true;
         else if (produced == 0)
-            throw std::runtime_error(
+            throw BackupFormatError(
                 ("Damaged compressed data in backup entry " + name).toStdString());
     }
     sink.close();
@@ -279,9 +292,7 @@ void writeContent(const BackupEntry& entry, BoundedArchiveOutput& output, zip_t*
     EntryReader reader;
     reader.file = zip_fopen_index(zip, static_cast<zip_uint64_t>(entry.index), ZIP_FL_COMPRESSED);
     if (!reader.file)
-        throw std::runtime_error(
-            ("Reading backup entry " + entry.name + ": " + QString::fromUtf8(zip_strerror(zip)))
-                .toStdString());
+        failEntry(entry.name, zip_get_error(zip));
     if (entry.compression == methodStored) {
         // libzip will not read a stored entry whose two sizes differ; its raw bytes are its
         // content, so their count tells what copying them would run into.
@@ -327,6 +338,22 @@ QList<Planned> checkEntries(const QList<BackupEntry>& entries) {
             refuse("Backup is too large");
         total += entry.size;
         planned.append({&entry, path});
+    }
+    // A file cannot also be a folder that holds other entries: such an archive contradicts
+    // itself.
+    QSet<QString> folders;
+    for (const Planned& item : planned) {
+        const QString folded = item.path.toLower();
+        if (!item.entry->isFile)
+            folders.insert(folded);
+        for (qsizetype slash = folded.indexOf(u'/'); slash >= 0;
+             slash = folded.indexOf(u'/', slash + 1)) {
+            folders.insert(folded.left(slash));
+        }
+    }
+    for (const Planned& item : planned) {
+        if (item.entry->isFile && folders.contains(item.path.toLower()))
+            refuse("Backup archive is damaged");
     }
     return planned;
 }
@@ -390,7 +417,7 @@ void writeEntry(const Planned& item, const QString& root, zip_t* zip) {
         zip_stat_init(&st);
         if (zip_stat_index(zip, static_cast<zip_uint64_t>(entry.index), 0, &st) == 0 &&
             (st.valid & ZIP_STAT_CRC) && st.crc != output.crc()) {
-            throw std::runtime_error(
+            throw BackupFormatError(
                 ("Backup entry " + entry.name + " is damaged (checksum mismatch)").toStdString());
         }
     }
@@ -411,9 +438,15 @@ BackupArchive decodeBackupZip(const QString& zipPath) {
             case ZIP_ER_EOF:
                 refuse("Invalid backup directory");
             default:
-                throw FileError(
-                    ("Reading failed: " + zipPath + ": " + zipMessage(error)).toStdString());
+                break;
         }
+        // libzip says "no such file" also for an entry whose ZIP64 size field is missing.
+        const bool fileMissing = error == ZIP_ER_NOENT && !QFileInfo::exists(zipPath);
+        if (isSystemError(error) || error == ZIP_ER_MEMORY || fileMissing) {
+            throw FileError(
+                ("Reading failed: " + zipPath + ": " + zipMessage(error)).toStdString());
+        }
+        refuse("Backup archive is damaged");
     }
     zip_t* zip = handle->zip;
     const zip_int64_t count = zip_get_num_entries(zip, 0);

@@ -66,6 +66,15 @@ QString AppPath::getProfilePath(qint64 id) const {
     return join(profilesPath(), QString::number(id) + QStringLiteral(".yaml"));
 }
 
+QString AppPath::profileSavesDirPath() const {
+    return join(profilesPath(), QStringLiteral(".saving"));
+}
+
+QString AppPath::profileSavePath(qint64 id) const {
+    return join(profileSavesDirPath(),
+                QString::number(id) + u'-' + utils().id() + QStringLiteral(".yaml"));
+}
+
 QString AppPath::getProvidersRootPath() const {
     return join(profilesPath(), QStringLiteral("providers"));
 }
@@ -104,6 +113,11 @@ QString AppPath::tempFilePath() const {
 
 QString AppPath::corePath() const {
     return join(_dirs.executableDir, QStringLiteral("QuellixCore") + executableExtension());
+}
+
+QString AppPath::scriptHelperPath() const {
+    return join(_dirs.executableDir,
+                QStringLiteral("ostrune_script_helper") + executableExtension());
 }
 
 QString AppPath::socketDirPath() const {

@@ -27,6 +27,11 @@ public:
     QString configFilePath() const;
     QString profilesPath() const;
     QString getProfilePath(qint64 id) const;
+    // Where a profile's new file waits for the core's check: inside the profiles folder, so the
+    // checked file is put in place by a rename, and nothing of it lands in a shared folder.
+    QString profileSavesDirPath() const;
+    // A fresh path in that folder on every call.
+    QString profileSavePath(qint64 id) const;
     QString getProvidersRootPath() const;
     QString getProvidersDirPath(qint64 id) const;
     QString scriptsDirPath() const;
@@ -41,6 +46,8 @@ public:
     QString executableDirPath() const { return _dirs.executableDir; }
     QString executableExtension() const { return QString(); }
     QString corePath() const;
+    // The helper program that runs overwrite scripts, shipped beside the executable.
+    QString scriptHelperPath() const;
 
     // The core channel's socket, "QuellixSocket_<n>.sock" with n drawn once (0..9999), inside a
     // directory that only this user can enter.

@@ -17,6 +17,8 @@ public:
     using Console = std::function<void(const QString&)>;
 
     void log(const QString& text, LogLevel logLevel = LogLevel::info);
+    // The console alone, never the in-app log list: what overwrite scripts print.
+    void logToConsole(const QString& text);
 
     // Attaching happens once the deferred start-up has finished; an empty sink detaches.
     void attach(Sink sink) { _sink = std::move(sink); }
@@ -26,6 +28,8 @@ public:
     void setConsole(Console console) { _console = std::move(console); }
 
 private:
+    void writeConsole(const QString& line, bool onUiThread);
+
     Sink _sink;
     Console _console;
 };

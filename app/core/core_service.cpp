@@ -7,6 +7,7 @@
 #include "common/app_path.h"
 #include "common/common_print.h"
 #include "common/error_text.h"
+#include "common/json_limits.h"
 #include "common/utils.h"
 #include "core/core_event_manager.h"
 #include "core/core_process.h"
@@ -33,7 +34,13 @@ struct CoreService::Inbound {
         QString error;
     };
     std::deque<std::shared_ptr<Item>> queue;
+    int decoding = 0;  // large messages on workers now
 };
+
+// Large messages on workers at once. Past this a core that floods large messages is decoded in
+// place: the interface thread then falls behind, and the bridge's bounded queue holds the core
+// back, instead of work piling up for the workers without end.
+constexpr int kMaxLargeDecodes = 2;
 
 struct CoreService::ChannelWaiter {
     Completer<Unit> signal;
@@ -84,7 +91,6 @@ CoreService::CoreService(QString socketPath, Hooks hooks)
       _transport(std::make_unique<IPCCoreTransport>(std::move(socketPath), _hooks.api)),
       _pending(std::make_shared<Pending>()),
       _inbound(std::make_shared<Inbound>()),
-      _decoder(std::make_unique<QStringDecoder>(QStringDecoder::Utf8)),
       _alive(std::make_shared<bool>(true)) {
     _initServer();
 }
@@ -166,14 +172,16 @@ QCoro::Task<> CoreService::_initServer() {
 }
 
 void CoreService::onPayload(const QByteArray& payload) {
-    const QString text = _decoder->decode(payload);
-    if (_decoder->hasError()) {
+    // Every payload is one whole message: a character cut at its end is damage in that message
+    // alone, never carried into the next one.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(payload);
+    if (decoder.hasError()) {
         commonPrint().log(
             QStringLiteral("Transport data stream error: FormatException: malformed UTF-8 in a "
                            "message of %1 bytes")
                 .arg(payload.size()),
             LogLevel::error);
-        _decoder = std::make_unique<QStringDecoder>(QStringDecoder::Utf8);
         return;
     }
     onMessage(text);
@@ -183,9 +191,11 @@ void CoreService::onMessage(QString text) {
     text = text.trimmed();
     auto item = std::make_shared<Inbound::Item>();
     _inbound->queue.push_back(item);
-    if (text.size() < kLargeMessageChars) {
+    if (text.size() < kLargeMessageChars || _inbound->decoding >= kMaxLargeDecodes) {
         try {
-            item->json = Json::parse(text.toStdString());
+            const std::string utf8 = text.toStdString();
+            checkJsonDepth(utf8);
+            item->json = Json::parse(utf8);
         } catch (const std::exception& e) {
             item->error = QString::fromUtf8(e.what());
         }
@@ -194,12 +204,15 @@ void CoreService::onMessage(QString text) {
         return;
     }
     const std::weak_ptr<Inbound> inbound = _inbound;
+    ++_inbound->decoding;
     decodeLater(std::move(text), [this, inbound, item](std::optional<Json> json, QString error) {
         item->json = std::move(json);
         item->error = std::move(error);
         item->ready = true;
-        if (inbound.lock())
+        if (const auto alive = inbound.lock()) {
+            --alive->decoding;
             drainInbound();
+        }
     });
 }
 
@@ -410,6 +423,8 @@ QCoro::Task<> CoreService::_start() {
                                               : systemService().getCoreExecutablePath();
     const QString program = co_await std::move(choosing);
     _process = std::make_unique<CoreProcess>(program, QStringList{socketPath()});
+    if (const qint64 pid = _process->pid(); pid > 0)
+        _transport->allowPeer(pid);
 
     struct Outcome {
         bool connected = false;

@@ -16,8 +16,6 @@
 #include "core/core_handler_interface.h"
 #include "core/ipc_core_transport.h"
 
-class QStringDecoder;
-
 namespace ostrune {
 
 class CoreEventManager;
@@ -109,7 +107,6 @@ private:
     std::unique_ptr<IPCCoreTransport> _transport;
     std::shared_ptr<Pending> _pending;
     std::shared_ptr<Inbound> _inbound;
-    std::unique_ptr<QStringDecoder> _decoder;
     std::shared_ptr<IPCCoreTransport::DataStream::Subscription> _subscription;
     Completer<Unit> _serverStarted;
 

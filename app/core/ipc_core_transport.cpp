@@ -2,6 +2,7 @@
 
 #include "common/common_print.h"
 #include "common/error_text.h"
+#include "vessix/port_manager.h"
 
 namespace ostrune {
 
@@ -78,6 +79,12 @@ void IPCCoreTransport::handleFrame(const QByteArray& frame) {
             commonPrint().log(QStringLiteral("IPC error: ") + QString::fromUtf8(frame.mid(1)),
                               LogLevel::error);
             break;
+        case kFrameEventsDropped:
+            commonPrint().log(QStringLiteral("IPC dropped %1 log and traffic events: the core sent "
+                                             "them faster than they could be handled")
+                                  .arg(QString::fromLatin1(frame.mid(1))),
+                              LogLevel::warning);
+            break;
         default:
             commonPrint().log(QStringLiteral("IPC unknown frame type: %1").arg(type),
                               LogLevel::warning);
@@ -90,6 +97,15 @@ void IPCCoreTransport::send(const QString& text) {
         sendDetached(api().sendIpcMessage(text.toUtf8()));
     } catch (...) {
         // Not initialised: the caller is not told, its request ends by the timeout.
+    }
+}
+
+void IPCCoreTransport::allowPeer(qint64 pid) {
+    try {
+        // The library takes the process before the call returns; its answer adds nothing.
+        sendDetached(api().allowIpcPeer(pid));
+    } catch (...) {
+        // Not initialised: no core can connect anyway, and the start reports its time-out.
     }
 }
 

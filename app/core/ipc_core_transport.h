@@ -34,6 +34,9 @@ public:
     std::shared_ptr<DataStream> dataStream() const { return _dataStream; }
     // Hands the UTF-8 text to the library as one message; neither waits nor reports failure.
     void send(const QString& text);
+    // Only the process pid may connect from now on (the core just started); other processes of
+    // the user that reach the socket are turned away.
+    void allowPeer(qint64 pid);
     // New requests wait for the next connection; nothing is sent and no callback runs.
     void disconnected();
     QCoro::Task<> close();

@@ -6,6 +6,7 @@
 
 #include "common/app_path.h"
 #include "common/async.h"
+#include "common/json_limits.h"
 #include "common/library_text.h"
 #include "common/worker_task.h"
 #include "common/yaml.h"
@@ -46,7 +47,9 @@ bool isKind(const Json& value, JsonKind kind) {
 }
 
 Json _decodeJSON(const QString& text, JsonKind expected) {
-    Json value = Json::parse(text.toStdString());
+    const std::string utf8 = text.toStdString();
+    checkJsonDepth(utf8);
+    Json value = Json::parse(utf8);
     if (!isKind(value, expected)) {
         throw std::runtime_error(
             QStringLiteral("type '%1' is not %2")

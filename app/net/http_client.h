@@ -27,6 +27,7 @@ public:
         cancelled,       // the request was abandoned
         connection,      // the connection could not be made or broke off
         badHeader,       // a header the caller reads came more than once
+        badBody,         // the answer arrived damaged: framing, lengths or compression
         unknown,         // anything else
     };
 

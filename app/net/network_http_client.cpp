@@ -1,12 +1,12 @@
 #include "net/network_http_client.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QScopeGuard>
 
 #include "common/async.h"
+#include "net/http_exchange.h"
 
 namespace ostrune {
 
@@ -14,162 +14,159 @@ namespace {
 
 constexpr int kMaxRedirects = 10;
 
-// What the reply's signal handlers and the time limit learn while the coroutine waits.
-struct Transfer {
-    QByteArray body;
-    std::optional<HttpError::Kind> stoppedFor;
-    QString stopReason;
-    bool certificateFailed = false;
-    Completer<Unit> done;
-
-    void finish() {
-        if (!done.isCompleted())
-            done.complete(Unit{});
-    }
-};
-
-void stop(Transfer& transfer, QNetworkReply* reply, HttpError::Kind kind, const QString& reason) {
-    if (transfer.stoppedFor)
-        return;
-    transfer.stoppedFor = kind;
-    transfer.stopReason = reason;
-    if (reply)
-        reply->abort();
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-QString tooLargeText(qint64 maxBytes) {
-    return QStringLiteral("The download is larger than %1 bytes").arg(maxBytes);
-}
-
-HttpError::Kind kindOf(QNetworkReply::NetworkError error, bool certificateFailed) {
-    switch (error) {
-        case QNetworkReply::SslHandshakeFailedError:
-            return certificateFailed ? HttpError::Kind::badCertificate
-                                     : HttpError::Kind::connection;
-        case QNetworkReply::TimeoutError:
-        case QNetworkReply::ProxyTimeoutError:
-            return HttpError::Kind::timeout;
-        case QNetworkReply::OperationCanceledError:
-            return HttpError::Kind::cancelled;
-        case QNetworkReply::ConnectionRefusedError:
-        case QNetworkReply::RemoteHostClosedError:
-        case QNetworkReply::HostNotFoundError:
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError:
-        case QNetworkReply::UnknownNetworkError:
-        case QNetworkReply::TooManyRedirectsError:
-        case QNetworkReply::InsecureRedirectError:
-        case QNetworkReply::ProxyConnectionRefusedError:
-        case QNetworkReply::ProxyConnectionClosedError:
-        case QNetworkReply::ProxyNotFoundError:
-        case QNetworkReply::ProxyAuthenticationRequiredError:
-        case QNetworkReply::UnknownProxyError:
-            return HttpError::Kind::connection;
-        default:
-            return HttpError::Kind::unknown;
+// Where a redirect leads, when it may be followed: to http or https, and never from https to
+// http.
+std::optional<QUrl> redirectTarget(const QUrl& from, const HttpExchange::Answer& answer) {
+    std::optional<QByteArray> location;
+    for (const auto& [name, value] : answer.headers) {
+        if (name.compare("location", Qt::CaseInsensitive) != 0)
+            continue;
+        if (location)
+            return std::nullopt;  // two places to go: none is followed
+        location = value;
     }
+    if (!location)
+        return std::nullopt;
+    const QUrl target = from.resolved(QUrl(QString::fromUtf8(*location)));
+    try {
+        HttpUrl::checkDownloadUrl(target);
+    } catch (const HttpError&) {
+        return std::nullopt;
+    }
+    const bool downgrade =
+        from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+        target.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+    if (downgrade)
+        return std::nullopt;
+    return target;
 }
 
 }  // namespace
 
+// A request in flight: the exchange running now, for the time limit and the client's end.
+struct NetworkHttpClient::Transfer {
+    HttpExchange* exchange = nullptr;
+    std::optional<HttpError> stoppedFor;
+
+    void stop(const HttpError& error) {
+        if (stoppedFor)
+            return;
+        stoppedFor = error;
+        if (exchange)
+            exchange->stop(error);
+    }
+};
+
 NetworkHttpClient::NetworkHttpClient() : _manager(std::make_unique<QNetworkAccessManager>()) {}
 
-NetworkHttpClient::~NetworkHttpClient() = default;
+NetworkHttpClient::~NetworkHttpClient() {
+    for (const auto& weak : _running) {
+        if (const auto transfer = weak.lock()) {
+            transfer->stop(
+                HttpError(HttpError::Kind::cancelled, QStringLiteral("The request was cancelled")));
+        }
+    }
+}
+
+QNetworkProxy NetworkHttpClient::proxyFor(const QUrl& url) const {
+    // Asked with the URL, as the manager itself would: a socket left to its default proxy asks
+    // the process-wide choice about a bare connection instead, which the choice answers
+    // differently.
+    const QNetworkProxyQuery query(url);
+    QList<QNetworkProxy> proxies;
+    if (QNetworkProxyFactory* factory = _manager->proxyFactory())
+        proxies = factory->queryProxy(query);
+    else if (_manager->proxy().type() != QNetworkProxy::DefaultProxy)
+        proxies = {_manager->proxy()};
+    else
+        proxies = QNetworkProxyFactory::proxyForQuery(query);
+    if (proxies.isEmpty() || proxies.first().type() == QNetworkProxy::DefaultProxy)
+        return QNetworkProxy(QNetworkProxy::NoProxy);
+    return proxies.first();
+}
 
 QCoro::Task<HttpResponse> NetworkHttpClient::get(QUrl url, HttpRequestOptions options) {
     HttpUrl::checkDownloadUrl(url);
-    const QString where = HttpUrl::safeText(url);
     if (options.cancelToken.isCancelled()) {
-        throw HttpError(HttpError::Kind::cancelled,
-                        QStringLiteral("The request was cancelled (%1)").arg(where));
+        throw HttpError(
+            HttpError::Kind::cancelled,
+            QStringLiteral("The request was cancelled (%1)").arg(HttpUrl::safeText(url)));
     }
-
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, options.userAgent);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-
     auto transfer = std::make_shared<Transfer>();
-    QPointer<QNetworkReply> reply = _manager->get(request);
-    const qint64 maxBytes = options.maxBytes;
-
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [transfer, reply, maxBytes] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxBytes)
-            stop(*transfer, reply, HttpError::Kind::tooLarge, tooLargeText(maxBytes));
+    _running.remove_if([](const std::weak_ptr<Transfer>& t) { return t.expired(); });
+    _running.push_back(transfer);
+    const std::weak_ptr<Transfer> weak = transfer;
+    const auto timer = scheduler().schedule(options.timeout, [weak, timeout = options.timeout] {
+        if (const auto running = weak.lock()) {
+            running->stop(
+                HttpError(HttpError::Kind::timeout,
+                          QStringLiteral("No complete answer within %1 ms").arg(timeout.count())));
+        }
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [transfer, reply, maxBytes] {
-        if (transfer->stoppedFor)
-            return;
-        transfer->body += reply->readAll();
-        if (transfer->body.size() > maxBytes)
-            stop(*transfer, reply, HttpError::Kind::tooLarge, tooLargeText(maxBytes));
-    });
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
-                     [transfer] { transfer->certificateFailed = true; });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [transfer] { transfer->finish(); });
-    // The manager takes its replies along when it goes.
-    QObject::connect(reply, &QObject::destroyed, [transfer] { transfer->finish(); });
 
-    const auto timer =
-        scheduler().schedule(options.timeout, [transfer, reply, timeout = options.timeout] {
-            stop(*transfer, reply, HttpError::Kind::timeout,
-                 QStringLiteral("No complete answer within %1 ms").arg(timeout.count()));
+    const auto cancelListener = options.cancelToken.onCancel([weak] {
+        if (const auto running = weak.lock()) {
+            running->stop(
+                HttpError(HttpError::Kind::cancelled, QStringLiteral("The request was cancelled")));
+        }
+    });
+    // Whichever way the request ends, neither the time limit nor the token reaches it later.
+    const auto release =
+        qScopeGuard([timer, cancelListener, token = options.cancelToken]() mutable {
+            scheduler().cancel(timer);
+            token.removeListener(cancelListener);
         });
 
-    const auto cancelListener = options.cancelToken.onCancel([transfer, reply] {
-        stop(*transfer, reply, HttpError::Kind::cancelled,
-             QStringLiteral("The request was cancelled"));
-    });
+    QUrl current = std::move(url);
+    for (int redirects = 0;; ++redirects) {
+        const QString where = HttpUrl::safeText(current);
+        HttpExchange exchange(current, options.userAgent, options.maxBytes, proxyFor(current));
+        transfer->exchange = &exchange;
+        if (transfer->stoppedFor)
+            exchange.stop(*transfer->stoppedFor);
+        else
+            exchange.start();
+        auto waiting = exchange.finished();
+        co_await std::move(waiting);
+        transfer->exchange = nullptr;
 
-    co_await transfer->done.future();
-    scheduler().cancel(timer);
-    options.cancelToken.removeListener(cancelListener);
-
-    if (!reply) {
-        throw HttpError(HttpError::Kind::cancelled,
-                        QStringLiteral("The request was cancelled (%1)").arg(where));
+        HttpExchange::Answer answer;
+        try {
+            answer = exchange.take();
+        } catch (const HttpError& error) {
+            throw HttpError(error.kind(), QStringLiteral("%1 (%2)").arg(error.what(), where),
+                            error.status());
+        }
+        if (isRedirect(answer.status)) {
+            if (const std::optional<QUrl> target = redirectTarget(current, answer)) {
+                if (redirects >= kMaxRedirects) {
+                    throw HttpError(HttpError::Kind::connection,
+                                    QStringLiteral("Gave up after too many redirects (more than "
+                                                   "%1) (%2)")
+                                        .arg(kMaxRedirects)
+                                        .arg(where));
+                }
+                current = *target;
+                continue;
+            }
+        }
+        if (answer.status < 200 || answer.status > 299) {
+            throw HttpError(HttpError::Kind::badResponse,
+                            QStringLiteral("The server answered with status %1 (%2)")
+                                .arg(answer.status)
+                                .arg(where),
+                            answer.status);
+        }
+        HttpResponse response;
+        response.status = answer.status;
+        response.body = std::move(answer.body);
+        response.headers = std::move(answer.headers);
+        co_return response;
     }
-    const auto release = qScopeGuard([&reply] {
-        if (reply)
-            reply->deleteLater();
-    });
-    const QString finalWhere = HttpUrl::safeText(reply->url());
-    if (transfer->stoppedFor) {
-        throw HttpError(*transfer->stoppedFor,
-                        QStringLiteral("%1 (%2)").arg(transfer->stopReason, finalWhere));
-    }
-    transfer->body += reply->readAll();
-    if (transfer->body.size() > maxBytes) {
-        throw HttpError(HttpError::Kind::tooLarge,
-                        QStringLiteral("%1 (%2)").arg(tooLargeText(maxBytes), finalWhere));
-    }
-
-    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusValue.isValid() ? statusValue.toInt() : 0;
-    if (status != 0 && (status < 200 || status > 299)) {
-        throw HttpError(
-            HttpError::Kind::badResponse,
-            QStringLiteral("The server answered with status %1 (%2)").arg(status).arg(finalWhere),
-            status);
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        // Qt's texts name the whole URL: keep only its scheme and host.
-        throw HttpError(
-            kindOf(reply->error(), transfer->certificateFailed),
-            QStringLiteral("%1 (%2)").arg(HttpUrl::redact(reply->errorString()), finalWhere));
-    }
-    if (status == 0) {
-        throw HttpError(HttpError::Kind::unknown,
-                        QStringLiteral("No HTTP status in the answer (%1)").arg(finalWhere));
-    }
-
-    HttpResponse response;
-    response.status = status;
-    response.body = std::move(transfer->body);
-    response.headers = reply->rawHeaderPairs();
-    co_return response;
 }
 
 }  // namespace ostrune

@@ -1,9 +1,13 @@
 #include "net/profile_file_ops.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
 #include <QtConcurrent>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -50,6 +54,20 @@ void removeTemporary(const QString& path) {
     }
 }
 
+// Renames the checked file over the stored one, which keeps its permissions when it exists.
+void putInPlace(const QString& checked, const QString& target) {
+    QFile stored(target);
+    if (stored.exists() && !QFile(checked).setPermissions(stored.permissions()))
+        throw FileError(
+            ("Writing failed: " + target + ": cannot keep its permissions").toStdString());
+    if (std::rename(QFile::encodeName(checked).constData(),
+                    QFile::encodeName(target).constData()) != 0) {
+        throw FileError(
+            ("Writing failed: " + target + ": " + QString::fromLocal8Bit(std::strerror(errno)))
+                .toStdString());
+    }
+}
+
 }  // namespace
 
 namespace ProfileExtension {
@@ -83,7 +101,7 @@ QCoro::Task<Profile> update(Profile profile, Request& request, ConfigValidator v
 }
 
 QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes, ConfigValidator validateConfig) {
-    const QString temporary = appPath().tempFilePath();
+    const QString temporary = appPath().profileSavePath(profile.id);
     const QString target = appPath().getProfilePath(profile.id);
     // Also when the core rejects the file or never answers.
     const auto cleanup = qScopeGuard([temporary] { removeTemporary(temporary); });
@@ -100,14 +118,17 @@ QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes, ConfigValidator
     if (rejection)
         throw std::runtime_error(rejection->toStdString());
 
-    // The checked bytes replace the stored file in one step: a reader never sees half a file,
-    // and a failed write leaves the old one.
-    QCoro::Task<Unit> replace =
-        runOnWorker([target, bytes] { FileExt::safeWriteAsBytes(target, bytes); });
+    // The checked file replaces the stored one in one step: a reader never sees half a file,
+    // and a failed rename leaves the old one.
+    QCoro::Task<Unit> replace = runOnWorker([temporary, target] { putInPlace(temporary, target); });
     co_await std::move(replace);
 
     profile.lastUpdateDate = scheduler().now();
     co_return profile;
+}
+
+void removeUnfinishedSaves() {
+    FileSystemEntityExt::safeDelete(appPath().profileSavesDirPath(), /*recursive=*/true);
 }
 
 QCoro::Task<std::optional<Profile>> checkAndUpdateAndCopy(Profile profile, Request& request,

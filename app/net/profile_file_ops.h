@@ -35,12 +35,17 @@ QString file(const Profile& profile);
 // (all 0 without the header).
 QCoro::Task<Profile> update(Profile profile, Request& request, ConfigValidator validateConfig);
 
-// Makes bytes the profile's file once the core accepted them: written to a private temporary
-// file, checked there, then put in place atomically. A rejection fails with the core's text; a
-// core that gives no verdict within kValidateConfigTimeout fails with "Core did not acknowledge
-// validateConfig". The stored file is left as it was on any failure, and the temporary file is
-// removed on every path. The result carries the current time as lastUpdateDate.
+// Makes bytes the profile's file once the core accepted them: written to a private file in the
+// profiles folder (AppPath::profileSavePath), checked there, then renamed into place. A
+// rejection fails with the core's text; a core that gives no verdict within
+// kValidateConfigTimeout fails with "Core did not acknowledge validateConfig". The stored file
+// is left as it was on any failure, and the file to check is removed on every path but the end
+// of the process. The result carries the current time as lastUpdateDate.
 QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes, ConfigValidator validateConfig);
+
+// Removes what saves cut short by the end of the process left behind. Start-up runs it before
+// any save.
+void removeUnfinishedSaves();
 
 // The result of update when the profile's file is missing and the profile has a URL;
 // otherwise none, without any request.

@@ -6,10 +6,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "common/common_print.h"
+#include "common/script_runner.h"
 #include "core/core_controller.h"
 #include "core/core_event_manager.h"
 #include "database/database.h"
@@ -131,6 +134,35 @@ TEST_F(ProcessServicesTest, StartUpMakesAndInstallsEveryServiceAndExitRemovesThe
     runTask(coreService().serverStarted());
     EXPECT_TRUE(isSocket(appPath().unixSocketPath()));
     shutDown(std::move(again));
+}
+
+// Start-up clears what a run that ended during a profile save left, and points the script
+// runner at the helper beside the executable.
+TEST_F(ProcessServicesTest, StartUpRemovesUnfinishedSavesAndFindsTheScriptHelper) {
+    QDir().mkpath(home.file("profiles/.saving"));
+    QFile leftover(home.file("profiles/.saving/7-1700000000000000abcdefgh.yaml"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write("proxies: []\n");
+    leftover.close();
+    QFile stored(home.file("profiles/7.yaml"));
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
+    stored.close();
+
+    auto services = startUp();
+    EXPECT_FALSE(QFileInfo::exists(home.file("profiles/.saving")));
+    EXPECT_TRUE(QFileInfo::exists(home.file("profiles/7.yaml")));
+
+    // No helper lies beside this test's "executable": the runner says it could not start it.
+    nlohmann::ordered_json config = nlohmann::ordered_json::object();
+    try {
+        runTask(handleEvaluate(QStringLiteral("const main = (c) => c;"), config));
+        ADD_FAILURE() << "the script ran";
+    } catch (const ScriptError& error) {
+        EXPECT_TRUE(
+            QString(error.what()).startsWith("ERROR: The script engine could not be started"))
+            << error.what();
+    }
+    shutDown(std::move(services));
 }
 
 }  // namespace

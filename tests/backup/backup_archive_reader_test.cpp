@@ -1,5 +1,5 @@
-#include "test_files.h"
 #include "backup/backup_archive_reader.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -262,9 +262,8 @@ TEST_F(ReaderTest, HostileArchivesLeaveNothingBehind) {
         {"declared past the budget", ZipBuilder().add(hugeDeclared).add(overBudget),
          "Backup is too large"},
         {"cut deflate stream", ZipBuilder().file("config.json", "{}").add(truncated),
-         "<other> Damaged compressed data"},
-        {"wrong checksum", ZipBuilder().add(damaged),
-         "<other> Backup entry profiles/1.yaml is damaged"},
+         "Damaged compressed data"},
+        {"wrong checksum", ZipBuilder().add(damaged), "Backup entry profiles/1.yaml is damaged"},
     };
     for (const auto& c : cases) {
         const std::string got = extract(c.zip);
@@ -272,6 +271,27 @@ TEST_F(ReaderTest, HostileArchivesLeaveNothingBehind) {
         EXPECT_FALSE(exists(restore)) << c.label;
         EXPECT_EQ(tree(home.path()), QStringList({"backup.zip"})) << c.label;
         EXPECT_FALSE(exists(QDir::tempPath() + "/evil.txt"));
+    }
+}
+
+// Archives whose own structure contradicts itself are damaged archives, not failures of the
+// file system.
+TEST_F(ReaderTest, ContradictoryArchivesAreDamagedArchives) {
+    ZipEntrySpec sizeWithoutItsExtension{"config.json", "{}"};
+    sizeWithoutItsExtension.declaredSize = 0xFFFFFFFF;  // the ZIP64 marker, with no ZIP64 field
+    const struct {
+        const char* label;
+        ZipBuilder zip;
+    } cases[] = {
+        {"ZIP64 size marker without its field", ZipBuilder().add(sizeWithoutItsExtension)},
+        {"a file, then a file below it", ZipBuilder().file("a", "x").file("a/b", "y")},
+        {"a file below a file that follows", ZipBuilder().file("p/q/r", "y").file("P/q", "x")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(extract(c.zip), "Backup archive is damaged");
+        EXPECT_FALSE(exists(restore));
+        EXPECT_EQ(tree(home.path()), QStringList({"backup.zip"}));
     }
 }
 

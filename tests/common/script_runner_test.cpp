@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
@@ -20,6 +21,12 @@ using ::testing::StartsWith;
 namespace {
 
 const char* kTemplate = "const main = (config) => {\n  return config;\n}";
+
+// Every evaluation runs in the helper this build made.
+const bool kHelperSet = [] {
+    setScriptHelperPath(QStringLiteral(OSTRUNE_SCRIPT_HELPER));
+    return true;
+}();
 
 Json evaluate(const std::string& script, Json config,
               std::chrono::milliseconds limit = kScriptTimeLimit) {
@@ -178,18 +185,110 @@ TEST(ScriptRunnerTest, EachRunGetsAFreshContext) {
         (Json{{"leak", "undefined"}, {"polluted", "undefined"}}));
 }
 
-TEST(ScriptRunnerTest, ScriptsRunOnAWorkerAndConsoleReachesTheProcessConsole) {
-    QStringList interfaceConsole;
-    commonPrint().setConsole([&](const QString& line) { interfaceConsole << line; });
-    ::testing::internal::CaptureStdout();
-    evaluate(
-        "const main = (c) => { console.log('hello', 1, {a: 1}); console.error('bad'); return c; }",
-        Json::object());
-    const std::string out = ::testing::internal::GetCapturedStdout();
+long peakKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Whatever a script does, the caller gets its error (or its result) and the process goes on:
+// the next script runs, and the memory the script took was never the application's.
+TEST(ScriptRunnerTest, HostileScriptsEndWithAnErrorAndTheNextScriptRuns) {
+    using ::testing::AnyOf;
+    using ::testing::Eq;
+    const std::string stoppedAfter1s =
+        "ERROR: The script did not finish within 1 s and was stopped";
+    const std::string outOfMemory =
+        "ERROR: The script used more than 1024 MB of memory and was stopped";
+    const std::string wasmLoop =
+        "const main = () => { const code = new Uint8Array([0,97,115,109,1,0,0,0,1,4,1,96,0,0,"
+        "3,2,1,0,7,5,1,1,102,0,0,10,9,1,7,0,3,64,12,0,11,11]);"
+        "new WebAssembly.Instance(new WebAssembly.Module(code)).exports.f(); };";
+    struct Case {
+        const char* name;
+        std::string script;
+        std::chrono::milliseconds limit;
+        ::testing::Matcher<std::string> outcome;
+    };
+    const std::vector<Case> cases = {
+        {"endless loop", "const main = () => { for (;;) {} };", 1s, Eq(stoppedAfter1s)},
+        {"endless loop in WebAssembly", wasmLoop, 1s,
+         StartsWith("ERROR: Can't find variable: WebAssembly")},
+        // The engine's own conversion of this result runs far past the limit.
+        {"result of shared arrays",
+         "const main = () => { let a = [1, 2, 3]; for (let i = 0; i < 30; i++) a = [a, a];"
+         " return {a}; };",
+         1s, Eq(stoppedAfter1s)},
+        {"typed arrays without end",
+         "const main = () => { const a = []; for (;;) a.push(new Uint8Array(1 << 24).fill(1)); };",
+         20s, Eq(outOfMemory)},
+        {"objects without end",
+         "const main = () => { const a = []; for (;;) a.push({n: a.length, s: 'v' + a.length}); };",
+         1s, AnyOf(Eq(stoppedAfter1s), Eq(outOfMemory))},
+        {"result over 64 MiB", "const main = () => ({ s: 'x'.repeat(64 << 20) });", 10s,
+         Eq("ERROR: The result of main is larger than 67108864 bytes")},
+        {"huge thrown message", "const main = () => { throw new Error('x'.repeat(1 << 24)); };",
+         10s, ::testing::AllOf(StartsWith("ERROR: xxxxxxxx"), ::testing::SizeIs(65536))},
+        {"huge console line",
+         "const main = (c) => { console.log('x'.repeat(1 << 24)); return {done: true}; };", 10s,
+         Eq(R"({"done":true})")},
+        {"deep recursion", "const main = () => { const f = (n) => f(n + 1) + 1; return f(0); };",
+         10s, StartsWith("ERROR: Maximum call stack size exceeded.")},
+        {"deeply nested result",
+         "const main = () => { let o = {}; for (let i = 0; i < 5000; i++) o = {o}; return o; };",
+         10s, Eq("ERROR: The result of main is nested deeper than 512 levels")},
+    };
+    commonPrint().setConsole([](const QString&) {});
+    const long before = peakKb();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string outcome;
+        try {
+            outcome = evaluate(c.script, Json{{"mode", "rule"}}, c.limit).dump();
+        } catch (const ScriptError& e) {
+            outcome = e.what();
+        }
+        EXPECT_TRUE(c.outcome.Matches(outcome))
+            << outcome.substr(0, 200) << " (" << outcome.size() << " bytes)";
+        EXPECT_EQ(evaluate(kTemplate, Json{{"mode", "rule"}}),
+                  (Json{{"mode", "rule"}, {"proxy-providers", Json::object()}}));
+    }
     commonPrint().setConsole({});
-    EXPECT_THAT(out, HasSubstr("[APP] hello 1 [object Object]\n"));
-    EXPECT_THAT(out, HasSubstr("[APP] bad\n"));
-    EXPECT_TRUE(interfaceConsole.isEmpty()) << "the script ran on the interface thread";
+    EXPECT_LT(peakKb() - before, 64 * 1024) << "the application's own memory grew";
+}
+
+// What scripts print goes to the console, never to the in-app log list, and a script cannot
+// flood it.
+TEST(ScriptRunnerTest, ConsoleReachesOnlyTheConsoleAndIsBounded) {
+    QStringList console;
+    QStringList logList;
+    commonPrint().setConsole([&](const QString& line) { console << line; });
+    commonPrint().attach([&](LogLevel, const QString& line, const QDateTime&) { logList << line; });
+    evaluate(
+        "const main = (c) => { console.log('hello', 1, {a: 1}); console.error('bad');"
+        "  console.warn('x'.repeat(1 << 20));"
+        "  for (let i = 0; i < 10000; i++) console.log('line ' + i + ' ' + 'y'.repeat(200));"
+        "  return c; }",
+        Json::object());
+    commonPrint().setConsole({});
+    commonPrint().attach({});
+    EXPECT_TRUE(logList.isEmpty()) << logList.join('\n').toStdString();
+    ASSERT_GE(console.size(), 4);
+    EXPECT_EQ(console[0], "[APP] hello 1 [object Object]");
+    EXPECT_EQ(console[1], "[APP] bad");
+    EXPECT_TRUE(console[2].startsWith("[APP] xxxxxxxx"));
+    EXPECT_TRUE(console[2].endsWith("x [cut]"));
+    EXPECT_EQ(console[2].size(), 6 + 8192 + 6);
+    EXPECT_EQ(console.last(), "[APP] console output stopped: more than 1048576 bytes were written");
+    qsizetype printed = 0;
+    for (const QString& line : console)
+        printed += line.size() - 6;  // without "[APP] "
+    EXPECT_LE(printed, (1 << 20) + 100);
 }
 
 }  // namespace

@@ -80,6 +80,7 @@ struct ChannelE2E : ::testing::Test {
         });
         core.setProcessEnvironment(files.environment());
         core.start(test::FakeCoreFiles::program(), {transport->socketPath()});
+        transport->allowPeer(core.processId());
         ASSERT_TRUE(waitUntil([&] { return transport->isConnected(); }))
             << "the stand-in core did not connect";
     }
@@ -398,6 +399,7 @@ TEST_F(ChannelE2E, ExitAndCrashEndTheConnection) {
     // The next core connects to the same server, then crashes on request.
     core.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     core.start(test::FakeCoreFiles::program(), {transport->socketPath()});
+    transport->allowPeer(core.processId());
     ASSERT_TRUE(waitUntil([&] { return transport->isConnected(); }));
     send("crash");
     ASSERT_TRUE(waitUntil([&] { return disconnects == 2; }));

@@ -45,6 +45,7 @@ public:
         co_return;
     }
     QCoro::Task<> stopIpcServer() override { co_return; }
+    QCoro::Task<> allowIpcPeer(qint64) override { co_return; }
 
     QStringList sentMethods() const {
         QStringList methods;
@@ -153,6 +154,56 @@ TEST_F(CoreServiceChannel, DamagedMessagesAreLoggedAndTheNextOnesStillCount) {
     EXPECT_EQ(problems,
               (QStringList{"[APP] Transport data stream error", "[APP] Dropped core event",
                            "[APP] Failed to parse transport data"}));
+}
+
+// Each hostile message is dropped as malformed on its own; the reply right behind it still
+// reaches the request it answers.
+TEST_F(CoreServiceChannel, AHostileMessageNeverCostsTheReplyBehindIt) {
+    api.frames->add(frame(1));
+    const auto replyText = [&](const std::string& data) {
+        const json request = json::parse(api.sent.last().toStdString());
+        return "{\"method\":\"getMemory\",\"id\":" + request["id"].dump() + ",\"data\":" + data +
+               "}";
+    };
+    const struct {
+        const char* name;
+        std::function<QByteArray()> hostile;
+        const char* logged;
+    } cases[] = {
+        {"arrays nested 100000 deep",
+         [&] {
+             return QByteArray::fromStdString(
+                 replyText(std::string(100000, '[') + std::string(100000, ']')));
+         },
+         "Failed to parse transport data: JSON nested deeper than 512 levels"},
+        {"objects nested 1000 deep",
+         [&] {
+             std::string nested = "1";
+             for (int i = 0; i < 1000; ++i)
+                 nested = "{\"a\":" + nested + "}";
+             return QByteArray::fromStdString(replyText(nested));
+         },
+         "Failed to parse transport data: JSON nested deeper than 512 levels"},
+        {"a character cut at the end",
+         [&] { return QByteArray::fromStdString(replyText("\"x\"")).chopped(1) + "\xe4\xbd"; },
+         "Transport data stream error: FormatException: malformed UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        console.clear();
+        std::optional<std::optional<qint64>> memory;
+        auto asking = keep(controller->getMemory(), memory);
+        ASSERT_FALSE(api.sent.isEmpty());
+        api.frames->add(frame(3, c.hostile()));
+        reply("2048");
+        runTask(std::move(asking));
+        ASSERT_TRUE(memory.has_value());
+        EXPECT_EQ(*memory, 2048);
+        EXPECT_EQ(clock.elapsedMs(), 0) << "the reply behind was lost and the request timed out";
+        ASSERT_EQ(console.size(), 1) << console.join('\n').toStdString();
+        EXPECT_TRUE(console[0].startsWith(QStringLiteral("[APP] ") + c.logged))
+            << console[0].toStdString();
+    }
 }
 
 // ---- Conversions and local steps of the controller ----

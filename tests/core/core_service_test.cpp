@@ -2,6 +2,11 @@
 // waiting for the channel, and replies that are late, doubled, unreadable or events.
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "core_fixture.h"
 
@@ -181,6 +186,27 @@ TEST_F(CoreStartStop, ACoreThatDiesIsACrashEventAndLaterRequestsWaitForTheNextOn
     runTask(std::move(waiting));
     EXPECT_EQ(listening, false);
     EXPECT_EQ(requests().size(), 1u);  // only the crash request
+}
+
+// Another process of the user that connects first and says nothing does not hold the channel:
+// the core the service started is served.
+TEST_F(CoreStartStop, ASilentProcessThatConnectsFirstIsTurnedAway) {
+    const int squatter = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(service->socketPath());
+    ASSERT_LT(size_t(socketPath.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::connect(squatter, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    startCore();
+    EXPECT_EQ(clock.elapsedMs(), 0);
+    EXPECT_EQ(runTask(controller->getMemory()), 52428800);
+    EXPECT_TRUE(consoleHas(
+        QStringLiteral("[APP] IPC error: Refused a connection from process %1").arg(::getpid())));
+    char c;
+    EXPECT_EQ(::read(squatter, &c, 1), 0);
+    ::close(squatter);
 }
 
 using CoreReplies = CoreFixture;

@@ -7,6 +7,7 @@
 
 #include "common/common_print.h"
 #include "run_task.h"
+#include "vessix/port_manager.h"
 #include "virtual_scheduler.h"
 
 using namespace ostrune;
@@ -37,6 +38,10 @@ public:
     }
     QCoro::Task<> stopIpcServer() override {
         calls << QStringLiteral("stop");
+        co_return;
+    }
+    QCoro::Task<> allowIpcPeer(qint64 pid) override {
+        calls << QStringLiteral("allow %1").arg(pid);
         co_return;
     }
 };
@@ -155,10 +160,14 @@ TEST_F(TransportTest, ErrorsAndUnknownFramesAreLoggedOnly) {
     api.frames->add(frame(4, "accept failed"));
     api.frames->add(frame(9, "x"));
     api.frames->addError(QStringLiteral("stream broke"));
+    api.frames->add(frame(kFrameEventsDropped, "1900"));
     api.frames->add(frame(1));  // still listening
     EXPECT_EQ(console,
               (QStringList{"[APP] IPC error: accept failed", "[APP] IPC unknown frame type: 9",
-                           "[APP] IPC error: stream broke", "[APP] IPC Connected"}));
+                           "[APP] IPC error: stream broke",
+                           "[APP] IPC dropped 1900 log and traffic events: the core sent them "
+                           "faster than they could be handled",
+                           "[APP] IPC Connected"}));
     EXPECT_TRUE(transport.isConnected());
 }
 

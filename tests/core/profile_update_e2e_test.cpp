@@ -3,12 +3,12 @@
 
 #include <QDir>
 
-#include "net/network_http_client.h"
-#include "net/request.h"
 #include "common/utils.h"
 #include "core_fixture.h"
 #include "loopback_http_server.h"
+#include "net/network_http_client.h"
 #include "net/profile_file_ops.h"
+#include "net/request.h"
 
 using namespace ostrune;
 using namespace ostrune::test;
@@ -30,9 +30,11 @@ struct ProfileUpdateE2E : CoreFixture {
         return [this](QString path) { return controller->validateConfig(std::move(path)); };
     }
 
+    // What saves left in the temporary folder and in the folder of files being checked.
     QStringList temporaryLeft() const {
-        return QDir(home.file("tmp"))
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        const auto filter = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+        return QDir(home.file("tmp")).entryList(filter) +
+               QDir(paths->profileSavesDirPath()).entryList(filter);
     }
 
     QStringList validatedPaths() const {
@@ -77,7 +79,7 @@ TEST_F(ProfileUpdateE2E, TheCoreChecksTheDownloadBeforeItReplacesTheStoredFile) 
     const QStringList checked = validatedPaths();
     ASSERT_EQ(checked.size(), 2);
     for (const QString& path : checked)
-        EXPECT_TRUE(path.startsWith(home.file("tmp/temp"))) << path.toStdString();
+        EXPECT_TRUE(path.startsWith(paths->profileSavesDirPath() + "/")) << path.toStdString();
     EXPECT_EQ(temporaryLeft(), QStringList());
 }
 

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <functional>
 
 #include "common/app_path.h"
@@ -116,9 +118,11 @@ struct ProfileFileOpsTest : ::testing::Test {
 
     QString storedPath(const Profile& p) const { return paths.getProfilePath(p.id); }
 
+    // What saves left in the temporary folder and in the folder of files being checked.
     QStringList temporaryLeft() const {
-        return QDir(home.file("tmp"))
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        const auto filter = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+        return QDir(home.file("tmp")).entryList(filter) +
+               QDir(paths.profileSavesDirPath()).entryList(filter);
     }
 
     void store(const Profile& p, const QByteArray& bytes) {
@@ -214,7 +218,9 @@ TEST_F(ProfileFileOpsTest, UpdateTakesLabelAndUsageFromTheHeadersAndStoresTheChe
         EXPECT_EQ(readAll(storedPath(before)), body);
 
         ASSERT_EQ(core.paths.size(), 1);
-        EXPECT_TRUE(core.paths[0].startsWith(home.file("tmp/temp"))) << core.paths[0].toStdString();
+        EXPECT_TRUE(core.paths[0].startsWith(home.file("home/profiles/.saving/") +
+                                             QString::number(before.id) + "-"))
+            << core.paths[0].toStdString();
         EXPECT_EQ(core.contents[0], body) << "the core checks the downloaded bytes";
         EXPECT_EQ(core.modes[0], 0600u) << "the temporary file is private";
         EXPECT_EQ(temporaryLeft(), QStringList());
@@ -314,6 +320,16 @@ TEST_F(ProfileFileOpsTest, FailedDownloadsWriteNothingAndAskNoCheck) {
          "The download is larger than 65536 bytes"},
         {"not an http address", CannedReply{}, "ftp://127.0.0.1/sub",
          "Only http and https addresses can be downloaded"},
+        {"damaged body",
+         [] {
+             CannedReply reply;
+             reply.raw =
+                 "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nproxies: []"
+                 "\r\n0\r\n\r\n";
+             return reply;
+         }(),
+         {},
+         "The server sent a damaged chunk"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,6 +414,35 @@ TEST_F(ProfileFileOpsTest, SaveReplacesTheStoredFileInOneStep) {
     EXPECT_EQ(readAll(storedPath(p)), "new: true\n");
     EXPECT_EQ(modeOf(storedPath(p)), 0640u);
     EXPECT_EQ(temporaryLeft(), QStringList());
+}
+
+// A kill while the core checks a download leaves the file being checked in the user's own
+// profiles folder, private, never in the shared temporary folder; the next start-up removes it.
+TEST_F(ProfileFileOpsTest, AKillDuringASaveLeavesNothingInASharedFolderAndStartUpClearsIt) {
+    Profile p = subscription();
+    store(p, "old: true\n");
+    QProcess victim;
+    victim.start(QStringLiteral(OSTRUNE_SAVE_VICTIM),
+                 {home.file("home"), home.file("tmp"), QString::number(p.id)});
+    ASSERT_TRUE(waitUntil([&] { return victim.canReadLine(); }))
+        << victim.readAllStandardError().toStdString();
+    const QString checking = QString::fromUtf8(victim.readLine()).trimmed().mid(9);
+    victim.kill();
+    ASSERT_TRUE(victim.waitForFinished(10000));
+
+    EXPECT_TRUE(checking.startsWith(paths.profileSavesDirPath() + "/")) << checking.toStdString();
+    EXPECT_EQ(readAll(checking), "proxies: []\n# token=SECRET\n");
+    EXPECT_EQ(modeOf(checking), 0600u);
+    EXPECT_EQ(QDir(home.file("tmp"))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              QStringList());
+
+    ProfileExtension::removeUnfinishedSaves();  // start-up
+    EXPECT_FALSE(QFileInfo::exists(paths.profileSavesDirPath()));
+    EXPECT_EQ(readAll(storedPath(p)), "old: true\n");
+    EXPECT_EQ(QDir(paths.profilesPath())
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              QStringList{QString::number(p.id) + ".yaml"});
 }
 
 }  // namespace

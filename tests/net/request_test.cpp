@@ -225,6 +225,89 @@ TEST_F(RequestTest, FollowsRedirectsOnlyToHttpAddresses) {
     EXPECT_EQ(server.requests().size(), 3);
 }
 
+// "proxies: []\nrules: [MATCH,DIRECT]\nmode: rule\n", gzipped.
+const char* kZipped =
+    "H4sIAAAAAAACAysoyq/ITC22UoiO5SoqzQGzfB1DnD10XDyDXJ1DYrly81NSrRRAclwAWivcxi0AAAA=";
+
+// A damaged body is an error with its reason, never a success with part of the body.
+TEST_F(RequestTest, DamagedBodiesFailWithTheirReason) {
+    const QByteArray zipped = QByteArray::fromBase64(kZipped);
+    const QByteArray half = zipped.left(zipped.size() / 2);
+    const struct {
+        const char* name;
+        QByteArray raw;
+        const char* reason;
+    } cases[] = {
+        {"gzip cut short",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+             QByteArray::number(half.size()) + "\r\n\r\n" + half,
+         "The compressed download ends early"},
+        {"chunk size that is no number",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n",
+         "damaged or absurd chunk size"},
+        {"absurd chunk size",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffff\r\nhello\r\n",
+         "damaged or absurd chunk size"},
+        {"bad chunk after data",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n5\r\nhello\r\nxyz\r\nworld\r\n0\r\n\r\n",
+         "damaged or absurd chunk size: xyz"},
+        {"two different lengths",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 11\r\n\r\nhello world",
+         "conflicting Content-Length headers"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CannedReply reply;
+        reply.raw = c.raw;
+        server.answer(reply);
+        const HttpError error = fetchError(server.url("/sub?token=SECRET"));
+        EXPECT_EQ(error.kind(), HttpError::Kind::badBody) << error.what();
+        const QString text = QString::fromUtf8(error.what());
+        EXPECT_TRUE(text.contains(c.reason)) << error.what();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("(http://127.0.0.1:%1)").arg(server.port())))
+            << error.what();
+    }
+}
+
+TEST_F(RequestTest, GzipBodiesArriveDecompressed) {
+    CannedReply reply;
+    reply.raw = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray zipped = QByteArray::fromBase64(kZipped);
+    *reply.raw += QByteArray::number(zipped.size(), 16) + "\r\n" + zipped + "\r\n0\r\n\r\n";
+    server.answer(reply);
+    EXPECT_EQ(fetch(server.url("/sub")).body, "proxies: []\nrules: [MATCH,DIRECT]\nmode: rule\n");
+    EXPECT_EQ(server.requests()[0].headers.value("accept-encoding"), "gzip, deflate");
+}
+
+TEST_F(RequestTest, ARedirectLoopSaysSo) {
+    server.setHandler([](const test::SeenRequest&) {
+        return CannedReply{302, {{"Location", "/again"}}, {}};
+    });
+    const HttpError error = fetchError(server.url("/sub"));
+    EXPECT_TRUE(QString(error.what()).contains("too many redirects")) << error.what();
+    EXPECT_EQ(server.requests().size(), 11);
+}
+
+// An endless body ends at the cap; what it costs in memory is measured by bench_download_cap.
+TEST_F(RequestTest, AnEndlessBodyStopsAtTheCap) {
+    CannedReply reply;
+    reply.endless = true;
+    server.answer(reply);
+    const HttpError error = fetchError(server.url("/sub"));
+    EXPECT_EQ(error.kind(), HttpError::Kind::tooLarge) << error.what();
+}
+
+// A header that came twice stays twice, so reading it is refused.
+TEST_F(RequestTest, RepeatedHeadersStayRepeated) {
+    server.answer(CannedReply{
+        200,
+        {{"subscription-userinfo", "upload=1"}, {"Subscription-Userinfo", "upload=999"}},
+        "proxies: []\n"});
+    const HttpResponse response = fetch(server.url("/sub"));
+    EXPECT_THROW(response.header("subscription-userinfo"), HttpError);
+}
+
 TEST(HttpResponseTest, HeaderIsFoundInAnyCaseAndRefusedWhenRepeated) {
     HttpResponse response;
     response.headers = {{"Content-Disposition", "attachment; filename=\"a.yaml\""},

@@ -148,6 +148,25 @@ void LoopbackHttpServer::onReadable(QTcpSocket* socket) {
     if (reply.hang)
         return;
     const auto send = [socket, reply] {
+        if (reply.raw) {
+            socket->write(*reply.raw);
+            socket->disconnectFromHost();
+            return;
+        }
+        if (reply.endless) {
+            socket->write("HTTP/1.1 " + QByteArray::number(reply.status) +
+                          " OK\r\n"
+                          "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+            // More whenever the client has taken most of what is queued, for as long as it reads.
+            const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
+            const auto more = [socket, chunk] {
+                while (socket->bytesToWrite() < 4 * chunk.size())
+                    socket->write(chunk);
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+            more();
+            return;
+        }
         socket->write(render(reply));
         socket->disconnectFromHost();
     };

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -32,6 +33,10 @@ struct CannedReply {
     bool hang = false;
     // Real milliseconds between reading the request and answering it.
     int delayMs = 0;
+    // Sent exactly as given, in place of an answer made from the fields above.
+    std::optional<QByteArray> raw = std::nullopt;
+    // true: a chunked answer whose chunks never end.
+    bool endless = false;
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 with a port of the system's choosing. Every connection

@@ -105,8 +105,16 @@ struct VessixServerTest : ::testing::Test {
     test::TempHome home;
     VessixPort nextPort = 100;
 
-    void SetUp() override { vessix_rt_init(&Inbox::post); }
+    // The clients of most tests run in this process.
+    void SetUp() override {
+        vessix_rt_init(&Inbox::post);
+        allow(::getpid());
+    }
     void TearDown() override { vessix_rt_shutdown(); }
+
+    void allow(pid_t pid) {
+        EXPECT_TRUE(dispatch(nextPort++, VESSIX_FN_ALLOW_IPC_PEER, bytes(std::to_string(pid))));
+    }
 
     std::string socketPath(const char* name = "QuellixSocket_1.sock") {
         return QDir(home.path())
@@ -362,6 +370,58 @@ TEST_F(VessixServerTest, RefusesAPeerOfAnotherUser) {
     ASSERT_GE(fd, 0);
     EXPECT_EQ(frame(frames).first, VESSIX_FRAME_CONNECTED);
     ::close(fd);
+}
+
+// A process of the same user that reaches the socket first, and stays silent, must not keep the
+// core it belongs to out.
+TEST_F(VessixServerTest, OnlyTheStartedCoreGetsTheChannel) {
+    vessix_rt_shutdown();  // no process named yet
+    vessix_rt_init(&Inbox::post);
+    const auto path = socketPath();
+    const VessixPort frames = restart(path);
+    ASSERT_EQ(frame(frames).first, VESSIX_FRAME_READY);
+
+    // The core: connects once told to, says hello and stays until its socket closes.
+    const std::string hello = vessix::encodeFrame("{\"from\":\"core\"}");
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t core = ::fork();
+    if (core == 0) {
+        char c;
+        if (::read(go[0], &c, 1) == 1) {
+            const int fd = connectTo(path);
+            if (fd >= 0 && vessix::writeAll(fd, hello.data(), hello.size())) {
+                while (::read(fd, &c, 1) > 0) {
+                }
+            }
+        }
+        ::_exit(0);
+    }
+
+    // Until the application names its core, nobody is let in.
+    const int squatter = connectTo(path);
+    ASSERT_GE(squatter, 0);
+    EXPECT_EQ(frame(frames, 300ms).first, -1);
+
+    allow(core);
+    const auto refused = frame(frames);
+    EXPECT_EQ(refused.first, VESSIX_FRAME_ERROR);
+    EXPECT_EQ(refused.second, "Refused a connection from process " + std::to_string(::getpid()) +
+                                  ", which is not the started core");
+    char c;
+    EXPECT_EQ(::read(squatter, &c, 1), 0);  // closed at once
+    ::close(squatter);
+
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    EXPECT_EQ(frame(frames).first, VESSIX_FRAME_CONNECTED);
+    EXPECT_EQ(frame(frames),
+              std::make_pair(int(VESSIX_FRAME_DATA), std::string("{\"from\":\"core\"}")));
+    EXPECT_EQ(send("{}"), "");
+
+    dispatch(nextPort++, VESSIX_FN_STOP_IPC_SERVER);
+    ::close(go[0]);
+    ::close(go[1]);
+    ::waitpid(core, nullptr, 0);
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ extern "C" {
 #define VESSIX_FN_RESTART_IPC_SERVER 4
 #define VESSIX_FN_SEND_IPC_MESSAGE 5
 #define VESSIX_FN_STOP_IPC_SERVER 6
+/* Argument: the process id, as a decimal text. Only that process may connect from now on, on
+ * this server and the ones that follow; until a process is named, connections wait unaccepted. */
+#define VESSIX_FN_ALLOW_IPC_PEER 7
 
 /* Messages posted back to a port: one tag byte, then (for the tags with a value) a byte list:
  * a 32-bit little-endian signed count and that many bytes. */

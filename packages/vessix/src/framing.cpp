@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -179,6 +180,25 @@ long peerUid(int fd) {
     if (::getpeereid(fd, &uid, &gid) != 0)
         return -1;
     return static_cast<long>(uid);
+#endif
+}
+
+long peerPid(int fd) {
+#if defined(SO_PEERCRED)
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return -1;
+    return static_cast<long>(cred.pid);
+#elif defined(LOCAL_PEERPID)
+    pid_t pid = 0;
+    socklen_t len = sizeof pid;
+    if (::getsockopt(fd, SOL_LOCAL, LOCAL_PEERPID, &pid, &len) != 0)
+        return -1;
+    return static_cast<long>(pid);
+#else
+    (void)fd;
+    return -1;
 #endif
 }
 

@@ -66,6 +66,8 @@ bool peerAllowed(uid_t peer, uid_t self);
 std::string preparePrivateDirectory(const std::string& socketPath);
 // The uid of a connected Unix socket's peer, or -1 when it cannot be read.
 long peerUid(int fd);
+// The process id of a connected Unix socket's peer, or -1 when it cannot be read.
+long peerPid(int fd);
 
 // The portable forms of what Linux does with flags.
 // A Unix stream socket that is closed on exec (atomically where the system allows), or -1.

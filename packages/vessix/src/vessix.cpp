@@ -39,6 +39,8 @@ namespace {
 constexpr int32_t kRuntimeVersion = 1;
 
 std::atomic<VessixPostFn> gPost{nullptr};
+// The one process that may connect; 0 while none is named.
+std::atomic<long> gAllowedPid{0};
 
 void appendCount(std::string& out, size_t count) {
     const auto n = static_cast<int32_t>(count);
@@ -146,6 +148,9 @@ public:
         }
         _thread = std::thread([this, replyPort] { run(replyPort); });
     }
+
+    // Lets the server thread look at the pending connections again.
+    void peerChanged() { wake(); }
 
     // Stops the thread, drops the core, removes the socket file and ends the frame stream.
     void stop() {
@@ -344,6 +349,17 @@ private:
                           (uid < 0 ? std::string("unknown") : std::to_string(uid)));
             return;
         }
+        // Any process of the user can reach the socket; only the core the application started
+        // gets the channel, so a process that connects first cannot hold it.
+        const long pid = peerPid(fd);
+        if (pid != gAllowedPid.load()) {
+            ::close(fd);
+            postFrame(_framePort, VESSIX_FRAME_ERROR,
+                      "Refused a connection from process " +
+                          (pid < 0 ? std::string("unknown") : std::to_string(pid)) +
+                          ", which is not the started core");
+            return;
+        }
         {
             std::lock_guard lock(_mutex);
             _client = fd;
@@ -415,13 +431,18 @@ private:
                 wantWrite = !_outbox.empty();
                 client = _client;
             }
-            // One core at a time: further connections wait in the backlog.
+            // One core at a time: further connections wait in the backlog, and so does every
+            // connection until the application names the process it started.
+            nfds_t count = 2;
             if (client >= 0) {
                 fds[1] = {client, short(POLLIN | (wantWrite ? POLLOUT : 0)), 0};
-            } else {
+            } else if (gAllowedPid.load() != 0) {
                 fds[1] = {_listen, POLLIN, 0};
+            } else {
+                fds[1] = {-1, 0, 0};
+                count = 1;
             }
-            if (::poll(fds, 2, -1) < 0) {
+            if (::poll(fds, count, -1) < 0) {
                 if (errno == EINTR)
                     continue;
                 postFrame(_framePort, VESSIX_FRAME_ERROR, errnoText("IPC poll failed"));
@@ -432,7 +453,7 @@ private:
             if (_stopped.load())
                 break;
             if (client < 0) {
-                if (fds[1].revents & POLLIN)
+                if (count == 2 && (fds[1].revents & POLLIN))
                     acceptOne();
                 continue;
             }
@@ -516,6 +537,7 @@ VESSIX_EXPORT int32_t vessix_rt_init(VessixPostFn post) {
 
 VESSIX_EXPORT void vessix_rt_shutdown(void) {
     stopServer();
+    gAllowedPid.store(0);
     gPost.store(nullptr);
 }
 
@@ -544,6 +566,24 @@ VESSIX_EXPORT int32_t vessix_dispatch(VessixPort replyPort, int32_t functionId, 
         case VESSIX_FN_STOP_IPC_SERVER:
             stopServer();
             return VESSIX_DISPATCH_DONE;
+        case VESSIX_FN_ALLOW_IPC_PEER: {
+            ArgReader reader(args, length);
+            const auto text = reader.bytes();
+            long pid = 0;
+            try {
+                pid = text ? std::stol(std::string(*text)) : 0;
+            } catch (...) {
+                pid = 0;
+            }
+            if (pid <= 0) {
+                postText(replyPort, VESSIX_MSG_ERROR, "allowIpcPeer: malformed arguments");
+                return 0;
+            }
+            gAllowedPid.store(pid);
+            if (const auto server = currentServer())
+                server->peerChanged();
+            return VESSIX_DISPATCH_DONE;
+        }
         default:
             postText(replyPort, VESSIX_MSG_ERROR,
                      "Unknown function id " + std::to_string(functionId));

@@ -316,11 +316,32 @@ public:
                 pushEvent(event.value("type", "log"), event.value("data", json()));
             });
         }
+        // A flood of log events, written as fast as the socket takes them, between requests.
+        long long floodLeft = _script.value("flood", json::object()).value("count", 0LL);
+        std::string floodBatch;
+        constexpr long long kFloodBatch = 64;
+        if (floodLeft > 0) {
+            json envelope = json::object();
+            envelope["method"] = "message";
+            envelope["data"] =
+                json{{"type", "log"}, {"data", {{"LogLevel", "info"}, {"Payload", "flood"}}}};
+            envelope["id"] = "";
+            const std::string frame = wire::encodeFrame(envelope.dump());
+            for (long long i = 0; i < kFloodBatch; ++i)
+                floodBatch += frame;
+        }
         char buffer[256 * 1024];
         std::string message;
         for (;;) {
-            int timeout = -1;
-            if (!_timers.empty()) {
+            if (floodLeft > 0) {
+                const long long n = std::min(floodLeft, kFloodBatch);
+                const size_t bytes = floodBatch.size() / size_t(kFloodBatch) * size_t(n);
+                if (!wire::writeAll(_fd, floodBatch.data(), bytes))
+                    return 0;
+                floodLeft -= n;
+            }
+            int timeout = floodLeft > 0 ? 0 : -1;
+            if (floodLeft <= 0 && !_timers.empty()) {
                 const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
                     _timers.begin()->first - Clock::now());
                 timeout = static_cast<int>(std::max<long long>(0, wait.count()));

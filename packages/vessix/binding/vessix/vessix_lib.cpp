@@ -45,6 +45,7 @@ QCoro::Task<> detach(QCoro::Task<> task) {
 void (*gShutdownHook)() = nullptr;
 
 void runShutdownHook() {
+    PortManager::instance().releaseFrameWaits();
     if (gShutdownHook)
         gShutdownHook();
     gShutdownHook = nullptr;
@@ -93,10 +94,12 @@ QCoro::Task<> VessixLibApiImpl::initApp() {
 std::shared_ptr<FrameStream> VessixLibApiImpl::restartIpcServer(const QString& socketPath) {
     auto stream = FrameStream::create();
     PortManager& ports = PortManager::instance();
+    // The old server stops inside the call, with this thread waiting for its thread.
+    ports.releaseFrameWaits();
     const std::weak_ptr<FrameStream> weak = stream;
     auto portOf = std::make_shared<PortManager::Port>(0);
     const PortManager::Port framePort =
-        ports.open([weak, portOf](uint8_t tag, const QByteArray& value) {
+        ports.openFrames([weak, portOf](uint8_t tag, const QByteArray& value) {
             if (tag == VESSIX_MSG_STREAM_END)
                 PortManager::instance().close(*portOf);
             auto s = weak.lock();
@@ -132,7 +135,14 @@ QCoro::Task<> VessixLibApiImpl::sendIpcMessage(const QByteArray& message) {
 }
 
 QCoro::Task<> VessixLibApiImpl::stopIpcServer() {
+    PortManager::instance().releaseFrameWaits();
     return call(VESSIX_FN_STOP_IPC_SERVER, {});
+}
+
+QCoro::Task<> VessixLibApiImpl::allowIpcPeer(qint64 pid) {
+    QByteArray args;
+    vessix_args::appendText(args, QString::number(pid));
+    return call(VESSIX_FN_ALLOW_IPC_PEER, std::move(args));
 }
 
 VessixLib::VessixLib() = default;

@@ -32,6 +32,8 @@ public:
     virtual std::shared_ptr<FrameStream> restartIpcServer(const QString& socketPath) = 0;
     virtual QCoro::Task<> sendIpcMessage(const QByteArray& message) = 0;
     virtual QCoro::Task<> stopIpcServer() = 0;
+    // From now on only the process pid may connect; takes effect before the call returns.
+    virtual QCoro::Task<> allowIpcPeer(qint64 pid) = 0;
 };
 
 // The serialised forms of the arguments: fields back to back in argument order.
@@ -61,6 +63,7 @@ public:
     std::shared_ptr<FrameStream> restartIpcServer(const QString& socketPath) override;
     QCoro::Task<> sendIpcMessage(const QByteArray& message) override;
     QCoro::Task<> stopIpcServer() override;
+    QCoro::Task<> allowIpcPeer(qint64 pid) override;
 
 private:
     QCoro::Task<> call(int32_t functionId, QByteArray args);
