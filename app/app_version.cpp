@@ -2,5 +2,7 @@
 
 namespace ostrune {
 // The one exported symbol of the library's own; everything else comes from the folder libraries.
-const char* appVersion() { return kAppVersion; }
+const char* appVersion() {
+    return kAppVersion;
+}
 }  // namespace ostrune

@@ -13,13 +13,15 @@ namespace ostrune::bench {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const auto& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
 };
 
-inline int runWithRatio(int argc, char** argv, const std::string& ours, const std::string& baseline) {
+inline int runWithRatio(int argc, char** argv, const std::string& ours,
+                        const std::string& baseline) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -4,15 +4,17 @@
 #include <string>
 
 #include "bench_ratio.h"
-#include "large_profile.h"
 #include "builder/make_real_profile.h"
+#include "large_profile.h"
 
 namespace {
 
 using namespace ostrune::bench;
 using Json = nlohmann::ordered_json;
 
-const Json& profile() { return largeProfile(); }
+const Json& profile() {
+    return largeProfile();
+}
 
 // The state an apply hands over: overrides, an added rule aimed at the catch-all exit and lanes.
 const ostrune::MakeRealProfileState& state() {

@@ -8,7 +8,8 @@ namespace {
 
 void BM_FixedListPublish(benchmark::State& state) {
     ostrune::FixedList<QString> list(1000);
-    for (int i = 0; i < 1000; ++i) list.add(QString::number(i));
+    for (int i = 0; i < 1000; ++i)
+        list.add(QString::number(i));
     for (auto _ : state) {
         auto next = list.copyWith();
         next.add(QStringLiteral("line"));
@@ -19,11 +20,13 @@ void BM_FixedListPublish(benchmark::State& state) {
 
 void BM_DequePublish(benchmark::State& state) {
     std::deque<QString> list;
-    for (int i = 0; i < 1000; ++i) list.push_back(QString::number(i));
+    for (int i = 0; i < 1000; ++i)
+        list.push_back(QString::number(i));
     for (auto _ : state) {
         auto next = list;
         next.push_back(QStringLiteral("line"));
-        if (next.size() > 1000) next.pop_front();
+        if (next.size() > 1000)
+            next.pop_front();
         list = std::move(next);
         benchmark::DoNotOptimize(list.size());
     }

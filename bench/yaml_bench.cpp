@@ -3,14 +3,16 @@
 #include <string>
 
 #include "bench_ratio.h"
-#include "large_profile.h"
 #include "common/yaml.h"
+#include "large_profile.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-const Json& profile() { return ostrune::bench::largeProfile(); }
+const Json& profile() {
+    return ostrune::bench::largeProfile();
+}
 
 void BM_YamlEncode(benchmark::State& state) {
     const Json& value = profile();

@@ -53,7 +53,8 @@ class Completer {
 
     static QCoro::Task<T> wait(std::shared_ptr<State> s) {
         co_await Awaiter{s.get()};
-        if (s->error) std::rethrow_exception(s->error);
+        if (s->error)
+            std::rethrow_exception(s->error);
         // QCoro moves from an lvalue it is given; every waiter must get its own copy.
         co_return T(*s->value);
     }
@@ -62,7 +63,8 @@ class Completer {
         _s->done = true;
         auto waiters = std::move(_s->waiters);
         _s->waiters.clear();
-        for (auto h : waiters) h.resume();
+        for (auto h : waiters)
+            h.resume();
     }
 
     std::shared_ptr<State> _s = std::make_shared<State>();
@@ -71,13 +73,15 @@ public:
     bool isCompleted() const { return _s->done; }
 
     void complete(T value) {
-        if (_s->done) throw std::logic_error("Future already completed");
+        if (_s->done)
+            throw std::logic_error("Future already completed");
         _s->value = std::move(value);
         finish();
     }
 
     void completeError(std::exception_ptr error) {
-        if (_s->done) throw std::logic_error("Future already completed");
+        if (_s->done)
+            throw std::logic_error("Future already completed");
         _s->error = std::move(error);
         finish();
     }
@@ -90,7 +94,8 @@ public:
 // Completes with an empty result unless something completed it already.
 template <typename T>
 void safeCompleter(Completer<T>& completer) {
-    if (!completer.isCompleted()) completer.complete(T{});
+    if (!completer.isCompleted())
+        completer.complete(T{});
 }
 
 // Runs a task that nobody awaits. QCoro drops the exception of a task left alone, so its
@@ -108,7 +113,9 @@ struct SleepAwaiter {
     void await_resume() const noexcept {}
 };
 
-inline SleepAwaiter sleepFor(Duration delay) { return SleepAwaiter{delay}; }
+inline SleepAwaiter sleepFor(Duration delay) {
+    return SleepAwaiter{delay};
+}
 
 namespace detail {
 
@@ -117,13 +124,16 @@ QCoro::Task<> pipeInto(QCoro::Task<T> task, Completer<ValueOf<T>> completer) {
     try {
         if constexpr (std::is_void_v<T>) {
             co_await std::move(task);
-            if (!completer.isCompleted()) completer.complete(Unit{});
+            if (!completer.isCompleted())
+                completer.complete(Unit{});
         } else {
             T value = co_await std::move(task);
-            if (!completer.isCompleted()) completer.complete(std::move(value));
+            if (!completer.isCompleted())
+                completer.complete(std::move(value));
         }
     } catch (...) {
-        if (!completer.isCompleted()) completer.completeError(std::current_exception());
+        if (!completer.isCompleted())
+            completer.completeError(std::current_exception());
     }
 }
 
@@ -148,7 +158,8 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, OnLast onLast, OnTimeout onTimeo
     Completer<ValueOf<T>> slot;
     scheduler().schedule(limit + kTimeoutGrace, std::move(onLast));
     const auto timer = scheduler().schedule(limit, [slot, onTimeout]() mutable {
-        if (slot.isCompleted()) return;
+        if (slot.isCompleted())
+            return;
         try {
             if constexpr (std::is_void_v<T>) {
                 onTimeout();
@@ -181,7 +192,8 @@ auto retry(F task, P retryIf, Duration delay = std::chrono::milliseconds(200), i
     while (attempts < maxAttempts) {
         R result = co_await task();
         attempts++;
-        if (!retryIf(result) || attempts >= maxAttempts) co_return result;
+        if (!retryIf(result) || attempts >= maxAttempts)
+            co_return result;
         co_await sleepFor(delay);
     }
     throw std::runtime_error("retry error");
@@ -221,13 +233,15 @@ public:
         } catch (...) {
             error = std::current_exception();
         }
-        if (running->has_value() && (*running)->sameAs(mine)) running->reset();
+        if (running->has_value() && (*running)->sameAs(mine))
+            running->reset();
         if (error) {
             mine.completeError(error);
             std::rethrow_exception(error);
         }
         mine.complete(value);
-        if constexpr (!std::is_void_v<T>) co_return value;
+        if constexpr (!std::is_void_v<T>)
+            co_return value;
     }
 };
 
@@ -243,7 +257,8 @@ public:
         std::optional<Completer<Unit>> previous = *_tail;
         Completer<Unit> mine;
         *_tail = mine;
-        if (previous) co_await previous->future();
+        if (previous)
+            co_await previous->future();
         std::exception_ptr error;
         ValueOf<R> value{};
         try {
@@ -256,8 +271,10 @@ public:
             error = std::current_exception();
         }
         mine.complete(Unit{});
-        if (error) std::rethrow_exception(error);
-        if constexpr (!std::is_void_v<R>) co_return value;
+        if (error)
+            std::rethrow_exception(error);
+        if constexpr (!std::is_void_v<R>)
+            co_return value;
     }
 
     bool isIdle() const { return !_tail->has_value() || (*_tail)->isCompleted(); }

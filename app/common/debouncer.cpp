@@ -12,7 +12,8 @@ void Debouncer::call(const TimerKey& key, std::function<void()> action,
     cancel(key);
     const auto id = scheduler().schedule(duration.value_or(kDefaultTimerDuration),
                                          [this, key, action = std::move(action)] {
-                                             // Freed first, so the action may debounce its own key again.
+                                             // Freed first, so the action may debounce its own key
+                                             // again.
                                              _timers.erase(key);
                                              action();
                                          });
@@ -21,7 +22,8 @@ void Debouncer::call(const TimerKey& key, std::function<void()> action,
 
 void Debouncer::cancel(const TimerKey& key) {
     auto it = _timers.find(key);
-    if (it == _timers.end()) return;
+    if (it == _timers.end())
+        return;
     scheduler().cancel(it->second);
     _timers.erase(it);
 }

@@ -7,7 +7,8 @@ namespace ostrune {
 
 // The text of a caught error, for logs, toasts and failed states.
 inline QString errorText(const std::exception_ptr& error) {
-    if (!error) return {};
+    if (!error)
+        return {};
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {

@@ -11,7 +11,8 @@ Render& render() {
 }
 
 void Render::pause() {
-    throttler().call(FunctionTag::renderPause, [this] { doPause(); }, std::chrono::seconds(5));
+    throttler().call(
+        FunctionTag::renderPause, [this] { doPause(); }, std::chrono::seconds(5));
 }
 
 void Render::resume() {
@@ -25,14 +26,17 @@ void Render::active() {
 }
 
 void Render::doPause() {
-    if (_paused) return;
+    if (_paused)
+        return;
     _paused = true;
-    if (_control) _control->stopFrames();
+    if (_control)
+        _control->stopFrames();
     commonPrint().log(QStringLiteral("pause"));
 }
 
 void Render::doResume() {
-    if (!_paused) return;
+    if (!_paused)
+        return;
     _paused = false;
     if (_control) {
         _control->startFrames();

@@ -9,7 +9,8 @@ Throttler& throttler() {
 
 bool Throttler::call(const TimerKey& key, std::function<void()> action, Duration duration,
                      bool fire) {
-    if (isBusy(key)) return true;
+    if (isBusy(key))
+        return true;
     Scheduler::TimerId id = 0;
     if (fire) {
         action();
@@ -31,7 +32,8 @@ bool Throttler::call(const TimerKey& key, std::function<void()> action, Duration
 
 void Throttler::cancel(const TimerKey& key) {
     auto it = _timers.find(key);
-    if (it == _timers.end()) return;
+    if (it == _timers.end())
+        return;
     scheduler().cancel(it->second);
     _timers.erase(it);
 }

@@ -156,8 +156,8 @@ public:
     Value(T value) : _present(true), _value(std::move(value)) {}
     // nullopt is a present NULL.
     template <class U>
-    requires std::is_same_v<std::remove_cvref_t<U>, std::optional<T>> Value(U&& value)
-        : _present(true), _value(std::forward<U>(value)) {}
+        requires std::is_same_v<std::remove_cvref_t<U>, std::optional<T>>
+    Value(U&& value) : _present(true), _value(std::forward<U>(value)) {}
 
     static Value absent() { return Value(); }
     static Value null() {

@@ -73,13 +73,9 @@ constexpr std::array<std::string_view, N> splitEnumNames(std::string_view all) {
 }
 
 template <class E>
-concept HasWireTexts = requires {
-    EnumWire<E>::texts;
-};
+concept HasWireTexts = requires { EnumWire<E>::texts; };
 template <class E>
-concept HasWireNumbers = requires {
-    EnumWire<E>::numbers;
-};
+concept HasWireNumbers = requires { EnumWire<E>::numbers; };
 
 inline QString latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));

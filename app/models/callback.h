@@ -36,14 +36,15 @@ public:
     }
 
     template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, Callback> &&
-             !std::is_pointer_v<std::decay_t<F>> &&
-             std::is_invocable_r_v<R, std::remove_cvref_t<F>&, Args...>) Callback(F&& callable)
+        requires(!std::is_same_v<std::remove_cvref_t<F>, Callback> &&
+                 !std::is_pointer_v<std::decay_t<F>> &&
+                 std::is_invocable_r_v<R, std::remove_cvref_t<F>&, Args...>)
+    Callback(F&& callable)
         : _call(std::make_shared<const std::function<R(Args...)>>(std::forward<F>(callable))) {}
 
     // object->method, equal to every other binding of the same method to the same object.
     template <class C, class M>
-    requires std::is_member_function_pointer_v<M>
+        requires std::is_member_function_pointer_v<M>
     static Callback bind(C* object, M method) {
         static_assert(sizeof(M) <= sizeof(MethodBytes), "member function pointer too large");
         Callback callback([object, method](Args... args) -> R {

@@ -8,8 +8,8 @@ namespace {
 
 // Geosite rule sets in the core's compiled format, from a public rule repository.
 QString ruleSetUrl(const QString& category) {
-    return QStringLiteral("https://rules-data.example/geosite/") +
-           category + QStringLiteral(".mrs");
+    return QStringLiteral("https://rules-data.example/geosite/") + category +
+           QStringLiteral(".mrs");
 }
 
 LaneSceneInfo makeInfo(const char* sceneKey, const char* emoji, const char* title,

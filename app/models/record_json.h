@@ -80,8 +80,9 @@ T readJson(const Json& json);
 namespace nlohmann {
 
 template <class T>
-requires(!std::is_arithmetic_v<T> && !std::same_as<T, ostrune::JsonValue> &&
-         ostrune::JsonAdaptable<T>) struct adl_serializer<T, void> {
+    requires(!std::is_arithmetic_v<T> && !std::same_as<T, ostrune::JsonValue> &&
+             ostrune::JsonAdaptable<T>)
+struct adl_serializer<T, void> {
     static void to_json(ordered_json& json, const T& value) { json = ostrune::writeJson(value); }
     static T from_json(const ordered_json& json) { return ostrune::readJson<T>(json); }
 };
@@ -101,7 +102,8 @@ struct JsonAdapter<bool> {
 };
 
 template <std::integral T>
-requires(!std::same_as<T, bool>) struct JsonAdapter<T> {
+    requires(!std::same_as<T, bool>)
+struct JsonAdapter<T> {
     static_assert(std::is_signed_v<T>, "record integers are signed");
     static Json write(T value) { return static_cast<std::int64_t>(value); }
     static T read(const Json& json) {
@@ -260,7 +262,7 @@ T recordFromJson(const Json& json);
 // instantiation, in its own .cpp), else through the field table directly. Types without a field
 // table but with hand-written toJson / fromJson nest the same way.
 template <class T>
-requires Record<T> || HasOwnToJson<T> || HasOwnFromJson<T>
+    requires Record<T> || HasOwnToJson<T> || HasOwnFromJson<T>
 struct JsonAdapter<T> {
     static Json write(const T& value) {
         if constexpr (HasOwnToJson<T>) {

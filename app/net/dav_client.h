@@ -41,12 +41,12 @@ public:
     explicit DAVClient(const DAVAccount& account, PasswordSource storedPassword = {});
     // From the WebDAV settings record (DAVProps) or anything else with the same four fields.
     template <class Props>
-    requires requires(const Props& p) {
-        p.uri;
-        p.user;
-        p.password;
-        p.fileName;
-    }
+        requires requires(const Props& p) {
+            p.uri;
+            p.user;
+            p.password;
+            p.fileName;
+        }
     explicit DAVClient(const Props& props, PasswordSource storedPassword = {})
         : DAVClient(DAVAccount{props.uri, props.user, props.password, props.fileName},
                     std::move(storedPassword)) {}

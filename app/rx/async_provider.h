@@ -538,8 +538,8 @@ public:
     using Data = typename State::Data;
     using Make = std::function<std::shared_ptr<N>()>;
 
-    explicit StreamNotifierProvider(QString name,
-                                    Options options = {}) requires std::default_initializable<N>
+    explicit StreamNotifierProvider(QString name, Options options = {})
+        requires std::default_initializable<N>
         : StreamNotifierProvider(
               std::move(name), [] { return std::make_shared<N>(); }, std::move(options)) {}
     StreamNotifierProvider(QString name, Make make, Options options = {})

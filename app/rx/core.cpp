@@ -1,6 +1,5 @@
 #include "rx/core.h"
 
-
 #include "rx/runtime.h"
 
 #include <QObject>
@@ -18,7 +17,6 @@ namespace {
 // A flush that announces this often is a loop of listeners changing what they listen to.
 constexpr int kMaxAnnouncements = 100000;
 constexpr int kMaxDependencyDepth = 64;
-
 
 }  // namespace
 

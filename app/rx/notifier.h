@@ -195,8 +195,8 @@ public:
     using State = typename N::State;
     using Make = std::function<std::shared_ptr<N>()>;
 
-    explicit NotifierProvider(QString name,
-                              Options options = {}) requires std::default_initializable<N>
+    explicit NotifierProvider(QString name, Options options = {})
+        requires std::default_initializable<N>
         : NotifierProvider(
               std::move(name), [] { return std::make_shared<N>(); }, std::move(options)) {}
     NotifierProvider(QString name, Make make, Options options = {})

@@ -92,10 +92,9 @@ std::string subscriptionYaml() {
             list += (i ? ", " : "") + nodeName(i);
         return list;
     };
-    y +=
-        "  - {name: ♻️ 自动选择, type: url-test, url: http://www.gstatic.com/generate_204, "
-        "interval: 300, tolerance: 50, proxies: [" +
-        allNodes() + "]}\n";
+    y += "  - {name: ♻️ 自动选择, type: url-test, url: http://www.gstatic.com/generate_204, "
+         "interval: 300, tolerance: 50, proxies: [" +
+         allNodes() + "]}\n";
     y += "  - {name: 🔯 故障转移, type: fallback, url: http://www.gstatic.com/generate_204, "
          "interval: 180, proxies: [" +
          nodeName(0) + ", " + nodeName(2) + ", " + nodeName(4) + "]}\n";

@@ -45,7 +45,8 @@ TEST_F(AsyncTest, WithTimeoutGivesEarlyResultAndStillRunsOnLast) {
 TEST_F(AsyncTest, WithTimeoutGivesFallbackAndIgnoresLateValue) {
     qint64 resultAt = -1;
     auto body = [&]() -> QCoro::Task<int> {
-        int v = co_await withTimeout(valueAfter(20s, 7), [] {}, [] { return -1; }, 6s);
+        int v = co_await withTimeout(
+            valueAfter(20s, 7), [] {}, [] { return -1; }, 6s);
         resultAt = clock.elapsedMs();
         co_return v;
     };
@@ -68,7 +69,8 @@ TEST_F(AsyncTest, WithTimeoutDefaultsTo180Seconds) {
 
 TEST_F(AsyncTest, WithTimeoutPassesErrorsThrough) {
     auto body = [&]() -> QCoro::Task<int> {
-        co_return co_await withTimeout(failAfter(1s), [] {}, [] { return 0; }, 5s);
+        co_return co_await withTimeout(
+            failAfter(1s), [] {}, [] { return 0; }, 5s);
     };
     EXPECT_THROW(runTask(body(), &clock), std::runtime_error);
 }
@@ -95,7 +97,9 @@ TEST_F(AsyncTest, RetryWithNoAttemptsFailsWithoutRunning) {
     int calls = 0;
     auto task = [&]() -> QCoro::Task<int> { co_return ++calls; };
     try {
-        runTask(retry(task, [](int) { return true; }, 200ms, 0), &clock);
+        runTask(retry(
+                    task, [](int) { return true; }, 200ms, 0),
+                &clock);
         FAIL() << "expected an error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "retry error");
@@ -195,7 +199,8 @@ TEST_F(AsyncTest, SerialChainRunsInOrderWhateverTheOutcome) {
             log << name + " start";
             co_await sleepFor(d);
             log << name + " end";
-            if (fail) throw std::runtime_error("step failed");
+            if (fail)
+                throw std::runtime_error("step failed");
         };
     };
     auto all = [&]() -> QCoro::Task<> {

@@ -57,7 +57,8 @@ TEST_F(CommonPrintTest, AfterAttachTheListGetsLevelPayloadAndTimeToTheSecond) {
 TEST_F(CommonPrintTest, LinesFromWorkersNeverReachTheList) {
     attach();
     auto future = QtConcurrent::run([] {
-        for (int i = 0; i < 50; ++i) commonPrint().log(QStringLiteral("worker %1").arg(i));
+        for (int i = 0; i < 50; ++i)
+            commonPrint().log(QStringLiteral("worker %1").arg(i));
     });
     future.waitForFinished();
     EXPECT_TRUE(list.isEmpty());

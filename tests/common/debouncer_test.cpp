@@ -51,7 +51,8 @@ TEST_F(DebouncerTest, CancelDropsPendingAction) {
 TEST_F(DebouncerTest, ActionMayDebounceItsOwnKeyAgain) {
     int count = 0;
     std::function<void()> again = [&] {
-        if (++count < 3) debouncer.call(FunctionTag::updateGroups, again);
+        if (++count < 3)
+            debouncer.call(FunctionTag::updateGroups, again);
     };
     debouncer.call(FunctionTag::updateGroups, again);
     clock.advance(10s);

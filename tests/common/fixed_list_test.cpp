@@ -21,7 +21,8 @@ TEST(FixedListTest, KeepsNewestItemsUpToCapacity) {
     };
     for (const auto& c : cases) {
         FixedList<int> list(c.capacity, c.initial);
-        for (int v : c.added) list.add(v);
+        for (int v : c.added)
+            list.add(v);
         EXPECT_EQ(list.list(), c.expected) << "capacity " << c.capacity;
         EXPECT_EQ(list[0], c.expected.first());
     }

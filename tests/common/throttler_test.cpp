@@ -65,8 +65,8 @@ TEST_F(ThrottlerTest, KeysAreIndependentAndTagsDifferFromTexts) {
 TEST_F(ThrottlerTest, KeyStaysBusyWhileActionRunsAndIsFreedWhenItThrows) {
     bool busyInside = false;
     throttler.call(FunctionTag::logs, [&] {
-        busyInside = throttler.isBusy(FunctionTag::logs) ||
-                     throttler.call(FunctionTag::logs, [] {}) == true;
+        busyInside =
+            throttler.isBusy(FunctionTag::logs) || throttler.call(FunctionTag::logs, [] {}) == true;
         throw std::runtime_error("boom");
     });
     clock.advance(600ms);

@@ -1,5 +1,5 @@
-#include "test_files.h"
 #include "net/dav_client.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "common/app_path.h"
-#include "storage/preferences.h"
 #include "fake_stores.h"
 #include "models/record_json.h"
 #include "old_settings_fixture.h"
 #include "run_task.h"
+#include "storage/preferences.h"
 #include "temp_home.h"
 
 using namespace ostrune;

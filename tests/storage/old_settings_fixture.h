@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 
-#include "test_files.h"
 #include <QFileInfo>
 #include <QString>
 #include <stdexcept>
+#include "test_files.h"
 
 namespace ostrune::test {
 

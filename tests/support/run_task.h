@@ -14,8 +14,8 @@ namespace ostrune::test {
 
 namespace detail {
 template <typename T>
-QCoro::Task<> capture(QCoro::Task<T> task, std::optional<ValueOf<T>>& out, std::exception_ptr& error,
-                      bool& done) {
+QCoro::Task<> capture(QCoro::Task<T> task, std::optional<ValueOf<T>>& out,
+                      std::exception_ptr& error, bool& done) {
     try {
         if constexpr (std::is_void_v<T>) {
             co_await std::move(task);
@@ -34,7 +34,8 @@ QCoro::Task<> capture(QCoro::Task<T> task, std::optional<ValueOf<T>>& out, std::
 // next timer whenever nothing else is left to do; real events (sockets, processes) are pumped
 // in between, for at most realLimitMs of wall time.
 template <typename T>
-ValueOf<T> runTask(QCoro::Task<T> task, VirtualScheduler* clock = nullptr, int realLimitMs = 20000) {
+ValueOf<T> runTask(QCoro::Task<T> task, VirtualScheduler* clock = nullptr,
+                   int realLimitMs = 20000) {
     std::optional<ValueOf<T>> out;
     std::exception_ptr error;
     bool done = false;
@@ -43,12 +44,16 @@ ValueOf<T> runTask(QCoro::Task<T> task, VirtualScheduler* clock = nullptr, int r
     while (!done) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (done) break;
-        if (clock && clock->advanceToNext()) continue;
-        if (deadline.hasExpired()) throw std::runtime_error("runTask: the task did not finish");
+        if (done)
+            break;
+        if (clock && clock->advanceToNext())
+            continue;
+        if (deadline.hasExpired())
+            throw std::runtime_error("runTask: the task did not finish");
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
-    if (error) std::rethrow_exception(error);
+    if (error)
+        std::rethrow_exception(error);
     return std::move(*out);
 }
 

@@ -6,10 +6,13 @@
 namespace ostrune::test {
 
 TempHome::TempHome() : _dir(QDir::tempPath() + QStringLiteral("/ostrune-test-XXXXXX")) {
-    if (!_dir.isValid()) throw std::runtime_error("cannot create a temporary home");
+    if (!_dir.isValid())
+        throw std::runtime_error("cannot create a temporary home");
     _path = _dir.path();
 }
 
-QString TempHome::file(const QString& relative) const { return _path + QLatin1Char('/') + relative; }
+QString TempHome::file(const QString& relative) const {
+    return _path + QLatin1Char('/') + relative;
+}
 
 }  // namespace ostrune::test

@@ -2,9 +2,13 @@
 
 namespace ostrune::test {
 
-VirtualScheduler::VirtualScheduler(QDateTime start) : _start(std::move(start)) { setScheduler(this); }
+VirtualScheduler::VirtualScheduler(QDateTime start) : _start(std::move(start)) {
+    setScheduler(this);
+}
 
-VirtualScheduler::~VirtualScheduler() { setScheduler(nullptr); }
+VirtualScheduler::~VirtualScheduler() {
+    setScheduler(nullptr);
+}
 
 Scheduler::TimerId VirtualScheduler::schedule(Duration delay, std::function<void()> fn) {
     const TimerId id = _nextId++;
@@ -16,12 +20,15 @@ Scheduler::TimerId VirtualScheduler::schedule(Duration delay, std::function<void
 
 void VirtualScheduler::cancel(TimerId id) {
     auto it = _due.find(id);
-    if (it == _due.end()) return;
+    if (it == _due.end())
+        return;
     _queue.erase({it->second, id});
     _due.erase(it);
 }
 
-bool VirtualScheduler::isPending(TimerId id) const { return _due.contains(id); }
+bool VirtualScheduler::isPending(TimerId id) const {
+    return _due.contains(id);
+}
 
 void VirtualScheduler::advance(Duration delta) {
     const qint64 target = _nowMs + delta.count();
@@ -32,7 +39,8 @@ void VirtualScheduler::advance(Duration delta) {
 }
 
 bool VirtualScheduler::advanceToNext() {
-    if (_queue.empty()) return false;
+    if (_queue.empty())
+        return false;
     auto node = _queue.extract(_queue.begin());
     _nowMs = std::max(_nowMs, node.key().first);
     _due.erase(node.key().second);

@@ -89,7 +89,6 @@ public:
 private:
     using Event = std::variant<T, QString, std::monostate>;
 
-
     Stream() = default;
 
     void enqueue(Event event) {
