@@ -647,13 +647,15 @@ TEST(MakeRealProfileTest, ListenersOnEveryAddressMoveToLoopbackOnlyWithoutLanAcc
             Json listener = {{"name", "in"}, {"type", "mixed"}, {"port", 7001}};
             if (!c.listen.is_null())
                 listener["listen"] = c.listen;
-            Json tunnel = {{"network", {"tcp"}}, {"address", "x:1"}, {"target", "t:1"}};
+            Json tunnel = {
+                {"network", Json::array({"tcp"})}, {"address", "x:1"}, {"target", "t:1"}};
             if (c.listen.is_string())
                 tunnel["address"] = c.listen.get<std::string>() + ":6553";
             const auto state = stateWith(
                 [&](Json& p) {
-                    p["listeners"] = {listener};
-                    p["tunnels"] = {tunnel};
+                    // Brace lists of one value copy it under some compilers: arrays spelled out.
+                    p["listeners"] = Json::array({listener});
+                    p["tunnels"] = Json::array({tunnel});
                 },
                 [&](MakeRealProfileState& s) { s.realPatchConfig.allowLan = allowLan; });
             const Json config = readYaml(_makeRealProfileTask(state).yaml);
