@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <QRawFont>
+#include <QWidget>
+
+#include "theme/app_theme.h"
+#include "theme/font_registry.h"
+#include "theme/material_icon.h"
+
+using namespace ostrune;
+
+namespace {
+
+TEST(MaterialIcon, EveryNameOfTheTableHasAGlyphInTheInstalledFont) {
+    QFont font(FontRegistry::iconFamily());
+    font.setPixelSize(24);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    const QRawFont raw = QRawFont::fromFont(font);
+    ASSERT_TRUE(raw.isValid());
+    ASSERT_EQ(raw.familyName(), FontRegistry::iconFamily()) << "the icon font is not installed";
+    const QList<QString> names = MaterialIcon::names();
+    EXPECT_GT(names.size(), 50);
+    for (const QString& name : names) {
+        const auto code = MaterialIcon::codePoint(name);
+        ASSERT_TRUE(code) << name.toStdString();
+        EXPECT_TRUE(raw.supportsCharacter(static_cast<uint>(*code))) << name.toStdString();
+    }
+}
+
+TEST(MaterialIcon, StyledNamesDrawTheFilledGlyph) {
+    EXPECT_EQ(MaterialIcon::codePoint("save_as_outlined"), MaterialIcon::codePoint("save_as"));
+    EXPECT_EQ(MaterialIcon::codePoint("arrow_back_ios_new_rounded"),
+              MaterialIcon::codePoint("arrow_back_ios_new"));
+    EXPECT_FALSE(MaterialIcon::codePoint("no_such_icon"));
+    EXPECT_FALSE(MaterialIcon::codePoint("_outlined"));
+}
+
+TEST(InheritedScope, NearestProviderWinsAndDependantsHearOfChanges) {
+    QWidget root;
+    auto* middle = new QWidget(&root);
+    auto* leaf = new QWidget(middle);
+    EXPECT_EQ(AppTheme::maybeOf(leaf), nullptr);
+    EXPECT_EQ(AppTheme::of(leaf).brightness, Brightness::light) << "the default theme";
+
+    const AppTheme light = AppTheme::fromScheme(
+        ColorScheme::fromSeed(0xFF665390, Brightness::light, DynamicSchemeVariant::content));
+    const AppTheme dark = AppTheme::fromScheme(
+        ColorScheme::fromSeed(0xFF665390, Brightness::dark, DynamicSchemeVariant::content));
+    AppTheme::provideScope(&root, light);
+    EXPECT_EQ(AppTheme::of(leaf), light);
+
+    int heard = 0;
+    ASSERT_TRUE(AppTheme::dependOn(leaf, [&] { ++heard; }));
+    AppTheme::provideScope(&root, light);
+    EXPECT_EQ(heard, 0) << "an equal value is no change";
+    AppTheme::provideScope(&root, dark);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(BuildContextExtension::colorScheme(leaf), dark.colorScheme);
+    EXPECT_EQ(BuildContextExtension::textTheme(leaf), dark.textTheme);
+
+    AppTheme::provideScope(middle, light);
+    EXPECT_EQ(AppTheme::of(leaf), light) << "the nearer one";
+    EXPECT_EQ(AppTheme::of(&root), dark);
+    delete leaf;
+    AppTheme::provideScope(&root, light);  // a gone dependant is not called
+    EXPECT_EQ(heard, 1);
+}
+
+}  // namespace
