@@ -48,9 +48,14 @@ public:
     // Calls onChange, with dependant as its context, each time the nearest provider's value
     // changes. False when there is no provider above it.
     static bool dependOn(QWidget* dependant, std::function<void()> onChange) {
-        for (QWidget* w = dependant; w; w = w->parentWidget()) {
+        return dependOn(dependant, dependant, std::move(onChange));
+    }
+    // The same from the provider nearest from, for the lifetime of context: a widget that
+    // provides the scope itself listens to the one above it this way.
+    static bool dependOn(const QWidget* from, QObject* context, std::function<void()> onChange) {
+        for (const QWidget* w = from; w; w = w->parentWidget()) {
             if (Holder* holder = ownHolder(w)) {
-                QObject::connect(holder, &ScopeHolderBase::changed, dependant, std::move(onChange));
+                QObject::connect(holder, &ScopeHolderBase::changed, context, std::move(onChange));
                 return true;
             }
         }

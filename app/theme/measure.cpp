@@ -94,16 +94,17 @@ QString ellipsized(const QString& text, const TextElement& element, const QFont&
 
 }  // namespace
 
-void LaidOutText::paint(QPainter& painter, const QPointF& topLeft,
-                        const QColor& fallbackColor) const {
+void LaidOutText::paint(QPainter& painter, const QPointF& topLeft, const QColor& fallbackColor,
+                        bool ellipsis) const {
     if (!_layout)
         return;
     painter.save();
-    painter.setPen(fallbackColor);
-    const int visible = _layout->lineCount() - (_ellipsisLine ? 1 : 0);
+    painter.setPen(_color.value_or(fallbackColor));
+    const bool withEllipsis = ellipsis && _ellipsisLine;
+    const int visible = _layout->lineCount() - (withEllipsis ? 1 : 0);
     for (int i = 0; i < visible; ++i)
         _layout->lineAt(i).draw(&painter, topLeft);
-    if (_ellipsisLine)
+    if (withEllipsis)
         _ellipsisLine->draw(&painter, topLeft);
     painter.restore();
 }
@@ -121,6 +122,7 @@ LaidOutText Measure::computeText(const TextElement& element, std::optional<doubl
     const double lineHeight = element.style.lineHeight();
 
     LaidOutText out;
+    out._color = element.style.color;
     out._layout = makeLayout(element.data, element, font);
     const QSizeF size = layOutLines(*out._layout, width, lineHeight, maxLines);
     out._size = QSizeF(std::ceil(size.width()), std::ceil(size.height()));

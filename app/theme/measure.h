@@ -33,7 +33,10 @@ public:
     QSizeF size() const { return _size; }
     bool didExceedMaxLines() const { return _exceeded; }
     int lineCount() const { return _layout ? _layout->lineCount() : 0; }
-    void paint(QPainter& painter, const QPointF& topLeft, const QColor& fallbackColor) const;
+    // In the style's colour, or fallbackColor when it has none. Without ellipsis the last line
+    // is drawn as laid out, cut where the text was cut.
+    void paint(QPainter& painter, const QPointF& topLeft, const QColor& fallbackColor,
+               bool ellipsis = true) const;
 
 private:
     friend class Measure;
@@ -42,6 +45,7 @@ private:
     std::shared_ptr<QTextLayout> _ellipsisLine;
     QSizeF _size;
     bool _exceeded = false;
+    std::optional<QColor> _color;
 };
 
 class Measure {
