@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRawFont>
 #include <QWidget>
 
+#include "temp_home.h"
 #include "theme/app_theme.h"
 #include "theme/font_registry.h"
 #include "theme/material_icon.h"
+#include "theme/rounded_superellipse.h"
 
 using namespace ostrune;
 
@@ -33,6 +36,22 @@ TEST(MaterialIcon, StyledNamesDrawTheFilledGlyph) {
               MaterialIcon::codePoint("arrow_back_ios_new"));
     EXPECT_FALSE(MaterialIcon::codePoint("no_such_icon"));
     EXPECT_FALSE(MaterialIcon::codePoint("_outlined"));
+}
+
+TEST(FontRegistry, RegistersTheFontsOfAFolderAndSkipsDamagedFiles) {
+    test::TempHome home;
+    ASSERT_TRUE(QFile::copy("/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Regular.ttf",
+                            home.file("mono.ttf")));
+    QFile junk(home.file("broken.ttf"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a font at all");
+    junk.close();
+    QFile other(home.file("notes.txt"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+
+    EXPECT_EQ(FontRegistry::registerFonts(home.path()), QStringList{"JetBrains Mono"});
+    EXPECT_TRUE(FontRegistry::registerFonts(home.file("missing")).isEmpty());
+    EXPECT_EQ(FontRegistry::emojiFamily(), "Noto Color Emoji") << "no bundled emoji font";
 }
 
 TEST(InheritedScope, NearestProviderWinsAndDependantsHearOfChanges) {
@@ -64,6 +83,30 @@ TEST(InheritedScope, NearestProviderWinsAndDependantsHearOfChanges) {
     delete leaf;
     AppTheme::provideScope(&root, light);  // a gone dependant is not called
     EXPECT_EQ(heard, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RoundedSuperellipse, CornersAreCutAndTheRadiusIsHeldToHalfTheShorterSide) {
+    const QRectF rect(10, 10, 100, 40);
+    const QPainterPath path = roundedSuperellipse(rect, 16);
+    EXPECT_EQ(path.boundingRect(), rect);
+    EXPECT_FALSE(path.contains(QPointF(11, 11))) << "the corner is cut";
+    EXPECT_TRUE(path.contains(QPointF(60, 11))) << "the straight top edge is kept";
+    EXPECT_TRUE(path.contains(rect.center()));
+    // Fuller than a circular corner of the same radius: a superellipse bulges toward the corner.
+    QPainterPath circular;
+    circular.addRoundedRect(rect, 16, 16);
+    const QPointF nearCorner(10 + 16 * 0.25, 10 + 16 * 0.25);
+    EXPECT_FALSE(circular.contains(nearCorner));
+    EXPECT_TRUE(path.contains(nearCorner));
+
+    EXPECT_EQ(roundedSuperellipse(rect, 1000), roundedSuperellipse(rect, 20));
+    EXPECT_TRUE(roundedSuperellipse(rect, 1000).contains(QPointF(10.5, 30)));
+    EXPECT_FALSE(roundedSuperellipse(rect, 1000).contains(QPointF(11, 12)));
+    EXPECT_EQ(roundedSuperellipse(rect, 0).boundingRect(), rect);
 }
 
 }  // namespace
