@@ -133,7 +133,9 @@ LaidOutText Measure::computeText(const TextElement& element, std::optional<doubl
     }
     if (out._exceeded) {
         const QTextLine last = out._layout->lineAt(count - 1);
-        const QString rest = element.data.mid(last.textStart());
+        // What fits with the ellipsis is little more than the line held: a long text is not
+        // searched to its end.
+        const QString rest = element.data.mid(last.textStart(), last.textLength() * 2 + 16);
         TextElement tail = element;
         for (QTextLayout::FormatRange& range : tail.formats)
             range.start -= last.textStart();
