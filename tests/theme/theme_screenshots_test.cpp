@@ -218,8 +218,9 @@ TEST(ThemeScreenshots, EmojiTextWithFlagsAndJoinedSequences) {
     const QStringList lines = {
         QString::fromUtf8("plain text: Hong Kong 01 | 香港节点"),
         QString::fromUtf8("🇯🇵 Tokyo 01 · 🇺🇸 Los Angeles · 🇬🇧 London"),
-        QString::fromUtf8("family 👨‍👩‍👧‍👦, coder 👩‍💻, wave 👋🏽, keycap 1️⃣ "
-                          "2️⃣"),
+        QString::fromUtf8(
+            "family 👨‍👩‍👧‍👦, coder 👩‍💻, wave 👋🏽, keycap 1️⃣ "
+            "2️⃣"),
         QString::fromUtf8("🚀🔥 adjacent and trailing ✅"),
         QString::fromUtf8("cut with an ellipsis: 🇩🇪 Frankfurt relay 🇳🇱 Amsterdam relay 🇸🇬 "
                           "Singapore relay 🇰🇷 Seoul relay"),
