@@ -7,6 +7,7 @@
 #include "common/render.h"
 #include "common/throttler.h"
 #include "fake_tray_service.h"
+#include "l10n/app_localizations.h"
 #include "platform/tray_container_handlers.h"
 #include "run_task.h"
 #include "temp_home.h"
@@ -49,6 +50,7 @@ struct TrayTest : ::testing::Test {
 
     void SetUp() override {
         throttler().cancel(FunctionTag::renderPause);
+        AppLocalizations::load(Locale(QStringLiteral("en")));
         QFile icon(home.file(QStringLiteral("calvisto_icon.png")));
         ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
         icon.write("\x89PNG icon bytes");
@@ -115,7 +117,7 @@ TEST_F(TrayTest, MenuSnapshots) {
     };
     for (const Case& c : cases) {
         test::runTask(tray->update(c.state, Traffic{}));
-        EXPECT_EQ(menuText(), c.expected) << c.name;
+        EXPECT_EQ(menuText().toStdString(), c.expected.toStdString()) << c.name;
     }
     EXPECT_EQ(service.toolTip, QStringLiteral("Ostrune"));
     EXPECT_EQ(service.iconBase64, QByteArray("\x89PNG icon bytes").toBase64());

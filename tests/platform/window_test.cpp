@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
 
 #include "common/render.h"
@@ -11,6 +12,7 @@
 #include "fake_window_control.h"
 #include "log_capture.h"
 #include "platform/single_instance_lock.h"
+#include "platform/ui/close_window_intent.h"
 #include "platform/ui/qt_quit_request_source.h"
 #include "platform/ui/qt_window_control.h"
 #include "platform/window_container_handlers.h"
@@ -228,6 +230,28 @@ TEST_F(WindowTest, QuitRequestsAreRefusedAndReachEveryListenerOnce) {
     EXPECT_TRUE(test::waitUntil([&] { return first.terminates == 3; }));
     EXPECT_EQ(second.terminates, 2);
     ext.removeListener(&first);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CloseWindowIntentTest, ControlWRunsTheBackOrExitAction) {
+    QMainWindow main;
+    int ran = 0;
+    installCloseWindowIntent(&main, [&] { ++ran; });
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &main; }));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier, QStringLiteral("w"));
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_W, Qt::ControlModifier,
+                       QStringLiteral("w"));
+    QApplication::sendEvent(&main, &override);
+    QApplication::sendEvent(&main, &press);
+    EXPECT_EQ(ran, 1);
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"));
+    QApplication::sendEvent(&main, &plain);
+    EXPECT_EQ(ran, 1);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ TEST(WindowHeaderContainerTest, HeaderOnlyInTheNarrowLayoutOnNewerSystems) {
         auto* child = new QWidget;
         WindowHeaderContainer box(container, control, child);
         box.resize(400, 700);
+        box.show();
         EXPECT_EQ(box.header() != nullptr, c.header) << c.version << " " << c.width;
         EXPECT_EQ(child->geometry(), c.header ? QRect(0, 28, 400, 672) : QRect(0, 0, 400, 700));
         if (c.header)
@@ -49,6 +50,7 @@ TEST(WindowHeaderContainerTest, FollowsTheLayoutWhenItChanges) {
     auto* child = new QWidget;
     WindowHeaderContainer box(container, control, child);
     box.resize(400, 700);
+    box.show();
     ASSERT_NE(box.header(), nullptr);
     container.read(viewSizeProvider.notifier())->set(QSizeF(1200, 700));
     EXPECT_EQ(box.header(), nullptr);
@@ -86,7 +88,9 @@ TEST(AppIconTest, FittedFiftyTwoSquareMovedUpWithTooltip) {
     EXPECT_EQ(icon.size(), QSize(52, 52));
     EXPECT_EQ(icon.toolTip(), QStringLiteral("Ostrune"));
     EXPECT_EQ(icon.imageRect(), QRectF(0, -1, 52, 52));
-    const QImage image = icon.grab().toImage();
+    QImage image(52, 52, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    icon.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     // The face of the icon is drawn; its corner outside the rounded square is not.
     EXPECT_GT(qAlpha(image.pixel(26, 10)), 200);
     EXPECT_EQ(qAlpha(image.pixel(1, 50)), 0);

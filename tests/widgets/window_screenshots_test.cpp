@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "fake_window_control.h"
+#include "l10n/app_localizations.h"
 #include "platform/tray.h"
 #include "platform/ui/qt_tray_service.h"
 #include "providers/runtime.h"
@@ -82,6 +83,7 @@ TEST(WindowScreenshotsTest, TrayMenuLightAndDark) {
     square.fill(Qt::blue);
     square.save(&icon, "PNG");
     icon.close();
+    AppLocalizations::load(Locale(QStringLiteral("en")));
     QtTrayService service;
     TrayActions actions;
     actions.selectedProxyName = [](const QString&) { return QStringLiteral("Tokyo"); };

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QMainWindow>
-#include <QTimer>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 #include <cmath>
@@ -36,7 +35,7 @@ void QtWindowControl::setMaximizable(bool maximizable) {
 
 void QtWindowControl::waitUntilReadyToShow(std::function<void()> ready) {
     // The widget can be shown once the event loop runs; before that it is being set up.
-    QTimer::singleShot(0, this, std::move(ready));
+    QMetaObject::invokeMethod(this, std::move(ready), Qt::QueuedConnection);
 }
 
 void QtWindowControl::setNormalState() {

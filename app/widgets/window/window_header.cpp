@@ -24,37 +24,46 @@ WindowHeader::WindowHeader(WindowControl& control, QWidget* parent)
 QColor WindowHeader::targetColor() const {
     const AppTheme* theme = AppTheme::maybeOf(this);
     if (!theme)
-        return QColor(Qt::transparent);
+        return QColor();
     QColor color = QColor::fromRgb(theme->colorScheme.roles.secondary);
     color.setAlpha(kSurfaceAlpha);
     return color;
 }
 
 QColor WindowHeader::surfaceColor() const {
+    if (!_to.isValid())
+        return QColor(Qt::transparent);
     return lerpValue(_from, _to, _colorAnimation->value());
 }
 
 void WindowHeader::followTheme() {
+    if (!_listening)
+        _listening = AppTheme::dependOn(this, [this] { followTheme(); });
     const QColor next = targetColor();
+    if (!next.isValid() || next == _to)
+        return;
     if (!_to.isValid()) {
+        // The first theme shows at once; only later changes animate.
         _from = _to = next;
-    } else if (next != _to) {
+    } else {
         _from = surfaceColor();
         _to = next;
         _colorAnimation->forward(0.0);
     }
-    if (!_listening && parentWidget())
-        _listening = AppTheme::dependOn(this, [this] { followTheme(); });
     update();
 }
 
-void WindowHeader::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ParentChange)
+bool WindowHeader::event(QEvent* event) {
+    // The theme above may only be reachable once the header sits in its window.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish)
         followTheme();
-    QWidget::changeEvent(event);
+    return QWidget::event(event);
 }
 
 void WindowHeader::paintEvent(QPaintEvent*) {
+    // Made before it joined its window, the header may not have found the theme yet.
+    if (!_listening || !_to.isValid())
+        followTheme();
     QPainter painter(this);
     painter.fillRect(rect(), surfaceColor());
     if (const AppTheme* theme = AppTheme::maybeOf(this))
@@ -76,6 +85,7 @@ void WindowHeader::mouseDoubleClickEvent(QMouseEvent* event) {
     else
         _control.maximize();
     _isMaximized = _control.isMaximized();
+    followTheme();
 }
 
 }  // namespace ostrune
