@@ -74,6 +74,17 @@ MoveForOrder<T> moveForOrder(const QList<T>& list, qsizetype oldIndex, qsizetype
 
 // ---- Profiles ----
 
+namespace {
+// The list shows the order being stored: a profile written from it before the table's next
+// delivery (an update, a put) must not store its old place and undo the move.
+void placeAtPositions(QList<Profile>& profiles) {
+    for (qsizetype i = 0; i < profiles.size(); ++i) {
+        if (profiles.at(i).order != i)
+            profiles[i].order = i;
+    }
+}
+}  // namespace
+
 QList<Profile> Profiles::build() {
     const rx::AsyncValue<QList<Profile>> delivered = ref().watch(profilesStreamProvider);
     if (const QList<Profile>* list = delivered.valueOrNull())
@@ -137,8 +148,10 @@ QCoro::Task<bool> Profiles::putChecked(Profile profile) {
 }
 
 void Profiles::setAndReorder(QList<Profile> profiles) {
+    QList<Profile> shown = profiles;
+    placeAtPositions(shown);
     writeThrough(
-        profiles, [profiles](Database& db) { return db.profilesDao.setAll(profiles); },
+        std::move(shown), [profiles](Database& db) { return db.profilesDao.setAll(profiles); },
         QStringLiteral("Profiles.setAndReorder"));
 }
 
@@ -165,6 +178,7 @@ void Profiles::reorder(QList<Profile> profiles) {
         if (profiles.at(i).order != i)
             moved.append(ProfilesCompanionExt::toCompanion(profiles.at(i), i));
     }
+    placeAtPositions(profiles);
     if (moved.isEmpty()) {
         set(std::move(profiles));
         return;
