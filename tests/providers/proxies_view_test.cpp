@@ -1,0 +1,193 @@
+// The proxies page's state: groups by mode without selections, the search filter, the card
+// columns and the re-sort trigger.
+#include "providers/proxies_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "providers/runtime.h"
+#include "providers/settings.h"
+#include "providers_test_support.h"
+
+using namespace ostrune;
+
+namespace {
+
+Proxy node(const QString& name, const QString& type = QStringLiteral("Shadowsocks")) {
+    return Proxy{name, type, std::nullopt};
+}
+
+Group group(const QString& name, QList<Proxy> members, std::optional<QString> now = std::nullopt,
+            std::optional<bool> hidden = std::nullopt) {
+    Group g;
+    g.name = name;
+    g.all = std::move(members);
+    g.now = std::move(now);
+    g.hidden = hidden;
+    return g;
+}
+
+// The core's report: a visible selector, a hidden one and GLOBAL, with selections.
+QList<Group> reported(const QString& proxyNow = QStringLiteral("Tokyo 01")) {
+    return {
+        group(
+            QStringLiteral("Proxy"),
+            {node(QStringLiteral("Tokyo 01")), node(QStringLiteral("osaka 02")),
+             Proxy{QStringLiteral("Auto"), QStringLiteral("URLTest"), QStringLiteral("Tokyo 01")}},
+            proxyNow),
+        group(QStringLiteral("Hidden"), {node(QStringLiteral("Tokyo 01"))},
+              QStringLiteral("Tokyo 01"), true),
+        group(QStringLiteral("GLOBAL"), {node(QStringLiteral("Proxy"), QStringLiteral("Selector"))},
+              QStringLiteral("Proxy"))};
+}
+
+QStringList namesOf(const GroupsState& state) {
+    QStringList names;
+    for (const Group& g : state.value)
+        names << g.name;
+    return names;
+}
+
+TEST(CurrentGroupsStateTest, GroupsOfEachModeInTheCoresOrderWithoutSelections) {
+    struct Row {
+        Mode mode;
+        QStringList names;
+    };
+    for (const Row& row : {Row{Mode::direct, {}}, Row{Mode::rule, {"Proxy"}},
+                           Row{Mode::global, {"Proxy", "Hidden", "GLOBAL"}}}) {
+        SCOPED_TRACE(enumName(row.mode).toStdString());
+        PatchClashConfig patch;
+        patch.mode = row.mode;
+        rx::Container container({patchClashConfigProvider.overrideWithState(patch),
+                                 groupsProvider.overrideWithState(reported())});
+        const GroupsState state = container.read(currentGroupsStateProvider);
+        EXPECT_EQ(namesOf(state), row.names);
+        for (const Group& g : state.value) {
+            EXPECT_EQ(g.now, QString());
+            for (const Proxy& member : g.all)
+                EXPECT_EQ(member.now, QString()) << member.name.toStdString();
+        }
+    }
+}
+
+TEST(CurrentGroupsStateTest, ANewMemberInUseIsSilentAModeChangeIsNot) {
+    PatchClashConfig patch;
+    patch.mode = Mode::rule;
+    rx::Container container({patchClashConfigProvider.overrideWithState(patch),
+                             groupsProvider.overrideWithState(reported())});
+    test::Told told(container, currentGroupsStateProvider);
+    test::Told filtered(container, filterGroupsStateProvider(QStringLiteral("o")));
+    container.read(groupsProvider.notifier())->set(reported(QStringLiteral("osaka 02")));
+    EXPECT_EQ(told.count(), 0);
+    EXPECT_EQ(filtered.count(), 0);
+    container.read(patchClashConfigProvider.notifier())->update([](PatchClashConfig c) {
+        c.mode = Mode::global;
+        return c;
+    });
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(namesOf(container.read(currentGroupsStateProvider)),
+              QStringList({"Proxy", "Hidden", "GLOBAL"}));
+}
+
+TEST(FilterGroupsStateTest, MembersMatchIgnoringCaseGroupNamesDoNot) {
+    PatchClashConfig patch;
+    patch.mode = Mode::rule;
+    rx::Container container(
+        {patchClashConfigProvider.overrideWithState(patch),
+         groupsProvider.overrideWithState(
+             {group(QStringLiteral("Tokyo"), {node(QStringLiteral("Osaka 01"))}),
+              group(QStringLiteral("Asia"),
+                    {node(QStringLiteral("TOKYO 01")), node(QStringLiteral("Seoul 01")),
+                     node(QStringLiteral("Tokyo 02"))}),
+              group(QStringLiteral("Spaced"), {node(QStringLiteral("New York"))})})});
+    struct Row {
+        QString query;
+        QList<QStringList> members;  // per kept group
+        QStringList groups;
+    };
+    const std::vector<Row> rows = {
+        {QStringLiteral("tokyo"), {{"TOKYO 01", "Tokyo 02"}}, {"Asia"}},
+        {QStringLiteral("OSAKA"), {{"Osaka 01"}}, {"Tokyo"}},
+        // Not trimmed: blanks filter like any text.
+        {QStringLiteral(" "),
+         {{"Osaka 01"}, {"TOKYO 01", "Seoul 01", "Tokyo 02"}, {"New York"}},
+         {"Tokyo", "Asia", "Spaced"}},
+        {QStringLiteral("  "), {}, {}},
+        {QString(),
+         {{"Osaka 01"}, {"TOKYO 01", "Seoul 01", "Tokyo 02"}, {"New York"}},
+         {"Tokyo", "Asia", "Spaced"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(("query '" + row.query + "'").toStdString());
+        const GroupsState state = container.read(filterGroupsStateProvider(row.query));
+        EXPECT_EQ(namesOf(state), row.groups);
+        QList<QStringList> members;
+        for (const Group& g : state.value) {
+            QStringList names;
+            for (const Proxy& p : g.all)
+                names << p.name;
+            members << names;
+        }
+        EXPECT_EQ(members, row.members);
+    }
+    EXPECT_EQ(container.read(filterGroupsStateProvider(QString())),
+              container.read(currentGroupsStateProvider));
+}
+
+TEST(ProxiesColumnsTest, ContentWidthAndLayout) {
+    struct Row {
+        double contentWidth;
+        ProxiesLayout layout;
+        qint64 columns;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Row> rows = {
+        {600, ProxiesLayout::standard, 3}, {600, ProxiesLayout::loose, 2},
+        {600, ProxiesLayout::tight, 4},    {100, ProxiesLayout::standard, 2},
+        {100, ProxiesLayout::loose, 1},    {100, ProxiesLayout::tight, 3},
+        {751, ProxiesLayout::standard, 4}, {nan, ProxiesLayout::standard, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2").arg(row.contentWidth).arg(enumName(row.layout)).toStdString());
+        ProxiesStyleProps style;
+        style.layout = row.layout;
+        // The content width is the view width less the side bar.
+        rx::Container container(
+            {viewSizeProvider.overrideWithState(QSizeF(row.contentWidth + 80, 500)),
+             sideWidthProvider.overrideWithState(80.0),
+             proxiesStyleSettingProvider.overrideWithState(style)});
+        EXPECT_EQ(container.read(proxiesColumnsProvider), row.columns);
+    }
+}
+
+TEST(ProxiesColumnsTest, AResizeWithinTheSameColumnsIsSilent) {
+    rx::Container container({viewSizeProvider.overrideWithState(QSizeF(600, 500))});
+    test::Told told(container, proxiesColumnsProvider);
+    container.read(viewSizeProvider.notifier())->set(QSizeF(700, 500));
+    EXPECT_EQ(told.count(), 0);
+    container.read(viewSizeProvider.notifier())->set(QSizeF(760, 500));
+    EXPECT_EQ(told.count(), 1);
+}
+
+TEST(NeedUpdateGroupsTest, PageCounterAndSortTypeEachChangeIt) {
+    rx::Container container;
+    test::Told told(container, needUpdateGroupsProvider);
+    EXPECT_EQ(container.read(needUpdateGroupsProvider),
+              (VM3<bool, qint64, ProxiesSortType>{false, 0, ProxiesSortType::none}));
+    container.read(currentPageLabelProvider.notifier())->set(PageLabel::dashboard);
+    EXPECT_EQ(told.count(), 0);
+    container.read(currentPageLabelProvider.notifier())->set(PageLabel::proxies);
+    container.read(sortNumProvider.notifier())->add();
+    container.read(proxiesStyleSettingProvider.notifier())->update([](ProxiesStyleProps s) {
+        s.sortType = ProxiesSortType::delay;
+        return s;
+    });
+    EXPECT_EQ(told.count(), 3);
+    EXPECT_EQ(container.read(needUpdateGroupsProvider),
+              (VM3<bool, qint64, ProxiesSortType>{true, 1, ProxiesSortType::delay}));
+}
+
+}  // namespace
