@@ -67,7 +67,7 @@ TEST(CurrentGroupsStateTest, GroupsOfEachModeInTheCoresOrderWithoutSelections) {
         for (const Group& g : state.value) {
             EXPECT_EQ(g.now, QString());
             for (const Proxy& member : g.all)
-                EXPECT_EQ(member.now, QString()) << member.name.toStdString();
+                EXPECT_EQ(member.now, std::nullopt) << member.name.toStdString();
         }
     }
 }
@@ -101,7 +101,8 @@ TEST(FilterGroupsStateTest, MembersMatchIgnoringCaseGroupNamesDoNot) {
               group(QStringLiteral("Asia"),
                     {node(QStringLiteral("TOKYO 01")), node(QStringLiteral("Seoul 01")),
                      node(QStringLiteral("Tokyo 02"))}),
-              group(QStringLiteral("Spaced"), {node(QStringLiteral("New York"))})})});
+              group(QStringLiteral("Spaced"), {node(QStringLiteral("New York"))}),
+              group(QStringLiteral("Europe"), {node(QStringLiteral("K\u00F6ln 01"))})})});
     struct Row {
         QString query;
         QList<QStringList> members;  // per kept group
@@ -112,12 +113,19 @@ TEST(FilterGroupsStateTest, MembersMatchIgnoringCaseGroupNamesDoNot) {
         {QStringLiteral("OSAKA"), {{"Osaka 01"}}, {"Tokyo"}},
         // Not trimmed: blanks filter like any text.
         {QStringLiteral(" "),
-         {{"Osaka 01"}, {"TOKYO 01", "Seoul 01", "Tokyo 02"}, {"New York"}},
-         {"Tokyo", "Asia", "Spaced"}},
+         {{"Osaka 01"}, {"TOKYO 01", "Seoul 01", "Tokyo 02"}, {"New York"}, {"K\u00F6ln 01"}},
+         {"Tokyo", "Asia", "Spaced", "Europe"}},
         {QStringLiteral("  "), {}, {}},
         {QString(),
-         {{"Osaka 01"}, {"TOKYO 01", "Seoul 01", "Tokyo 02"}, {"New York"}},
-         {"Tokyo", "Asia", "Spaced"}},
+         {{"Osaka 01"}, {"TOKYO 01", "Seoul 01", "Tokyo 02"}, {"New York"}, {"K\u00F6ln 01"}},
+         {"Tokyo", "Asia", "Spaced", "Europe"}},
+        // Lower-casing beyond ASCII: both sides, in full.
+        {QStringLiteral("K\u00D6LN"), {{"K\u00F6ln 01"}}, {"Europe"}},
+        // The kelvin sign lower-cases to "k"; a long s stays itself and matches no "s".
+        {QStringLiteral("\u212A"),
+         {{"Osaka 01"}, {"TOKYO 01", "Tokyo 02"}, {"New York"}, {"K\u00F6ln 01"}},
+         {"Tokyo", "Asia", "Spaced", "Europe"}},
+        {QStringLiteral("\u017F"), {}, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(("query '" + row.query + "'").toStdString());
