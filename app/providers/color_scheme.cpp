@@ -6,9 +6,8 @@
 
 namespace ostrune {
 
-QRgb CorePalette::primaryFor(Brightness brightness) const {
-    return TonalPalette::fromHueAndChroma(primaryHue, primaryChroma)
-        .tone(brightness == Brightness::light ? 40 : 80);
+QRgb corePalettePrimary(const DynamicCorePalette& palette, Brightness brightness) {
+    return TonalPalette::fromArgb(palette.primary).tone(brightness == Brightness::light ? 40 : 80);
 }
 
 QString ColorSchemeKey::toString() const {
@@ -36,7 +35,7 @@ const rx::ProviderFamily<ColorSchemeKey, ColorRoles> genColorSchemeProvider{
             seed = static_cast<QRgb>(static_cast<quint64>(*theme.a) & 0xFFFFFFFFu);
         } else {
             const PlatformColors platform = ref.watch(platformColorsProvider);
-            seed = platform.corePalette ? platform.corePalette->primaryFor(key.brightness)
+            seed = platform.corePalette ? corePalettePrimary(*platform.corePalette, key.brightness)
                                         : platform.accentColor;
         }
         return schemeFromSeed(seed, key.brightness, theme.b);

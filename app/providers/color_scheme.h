@@ -7,31 +7,26 @@
 #include <optional>
 
 #include "models/brightness.h"
+#include "platform/platform_colours.h"
 #include "rx/notifier.h"
 #include "theme/color/color_roles.h"
 
 namespace ostrune {
-
-// A platform's dynamic palette, by the hue and chroma of its primary tones.
-struct CorePalette {
-    double primaryHue = 0;
-    double primaryChroma = 0;
-
-    bool operator==(const CorePalette&) const = default;
-    // The primary colour of the palette's scheme: tone 40 in light, 80 in dark.
-    QRgb primaryFor(Brightness brightness) const;
-};
 
 // What the platform offers to seed the scheme with.
 struct PlatformColors {
     static constexpr QRgb defaultAccentColor = 0xFFD8C0C3;
 
     // None on this platform.
-    std::optional<CorePalette> corePalette;
+    std::optional<DynamicCorePalette> corePalette;
     QRgb accentColor = defaultAccentColor;
 
     bool operator==(const PlatformColors&) const = default;
 };
+
+// The primary colour of the scheme a platform palette gives: its primary tones at 40 in light
+// and 80 in dark.
+QRgb corePalettePrimary(const DynamicCorePalette& palette, Brightness brightness);
 
 // Start-up stores what the platform reported.
 class PlatformColorsNotifier : public rx::Notifier<PlatformColors> {

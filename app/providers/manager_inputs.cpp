@@ -3,6 +3,8 @@
 #include "common/collection_ext.h"
 #include "models/beginner_home_props.h"
 #include "providers/derived.h"
+#include "providers/profile_state.h"
+#include "providers/proxies_view.h"
 #include "providers/runtime.h"
 #include "providers/settings.h"
 
@@ -31,6 +33,33 @@ const rx::Provider<ProxyState> proxyStateProvider{
         const bool isStart =
             !suspended && runTimeSet && ref.watch(coreStatusProvider) == CoreStatus::connected;
         return ProxyState{isStart, network.a, network.b, port};
+    }};
+
+const rx::Provider<TrayState> trayStateProvider{
+    "trayStateProvider", [](rx::Ref& ref) {
+        const bool runTimeSet = watchRunTimeIsSet(ref);
+        const bool systemProxy = ref.watch(
+            networkSettingProvider.select([](const NetworkProps& n) { return n.systemProxy; }));
+        const auto core = ref.watch(patchClashConfigProvider.select([](const PatchClashConfig& c) {
+            return VM3<Mode, qint64, bool>{c.mode, c.mixedPort, c.tun.enable};
+        }));
+        const auto app = ref.watch(appSettingProvider.select([](const AppSettingProps& s) {
+            return VM3<bool, std::optional<QString>, bool>{s.autoLaunch, s.locale, s.showTrayTitle};
+        }));
+        TrayState state;
+        state.mode = core.a;
+        state.port = core.b;
+        state.autoLaunch = app.a;
+        state.systemProxy = systemProxy;
+        state.tunEnable = core.c;
+        // The user's switch alone: the tray's start item follows it.
+        state.isStart = runTimeSet;
+        state.locale = app.b;
+        state.brightness = ref.watch(systemBrightnessProvider);
+        state.groups = ref.watch(currentGroupsStateProvider).value;
+        state.selectedMap = ref.watch(selectedMapProvider);
+        state.showTrayTitle = app.c;
+        return state;
     }};
 
 const rx::Provider<TrayTitleState> trayTitleStateProvider{

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "providers/derived.h"
+#include "providers/profile_state.h"
 #include "providers/runtime.h"
 #include "providers/settings.h"
 
@@ -57,6 +58,43 @@ const rx::Provider<qint64> proxiesColumnsProvider{
         const ProxiesLayout layout = ref.watch(proxiesStyleSettingProvider.select(
             [](const ProxiesStyleProps& style) { return style.layout; }));
         return proxiesColumnsOfLayout(base, layout);
+    }};
+
+namespace {
+ProxyCardType watchCardType(rx::Ref& ref) {
+    return ref.watch(proxiesStyleSettingProvider.select(
+        [](const ProxiesStyleProps& style) { return style.cardType; }));
+}
+}  // namespace
+
+const rx::Provider<ProxiesListState> proxiesListStateProvider{
+    "proxiesListStateProvider", [](rx::Ref& ref) {
+        const QString query = ref.watch(queryProvider(QueryTag::proxies));
+        return ProxiesListState{ref.watch(filterGroupsStateProvider(query)).value,
+                                ref.watch(unfoldSetProvider), watchCardType(ref),
+                                ref.watch(proxiesColumnsProvider)};
+    }};
+
+const rx::Provider<ProxiesTabState> proxiesTabStateProvider{
+    "proxiesTabStateProvider", [](rx::Ref& ref) {
+        const QString query = ref.watch(queryProvider(QueryTag::proxies));
+        const std::optional<QString> currentGroupName = ref.watch(currentProfileProvider.select(
+            [](const std::optional<Profile>& profile) -> std::optional<QString> {
+                return profile ? profile->currentGroupName : std::nullopt;
+            }));
+        return ProxiesTabState{ref.watch(filterGroupsStateProvider(query)).value, currentGroupName,
+                               watchCardType(ref), ref.watch(proxiesColumnsProvider)};
+    }};
+
+const rx::Provider<VM2<QList<QString>, std::optional<QString>>> proxiesTabControllerStateProvider{
+    "proxiesTabControllerStateProvider", [](rx::Ref& ref) {
+        return ref.watch(proxiesTabStateProvider.select([](const ProxiesTabState& state) {
+            QList<QString> names;
+            names.reserve(state.groups.size());
+            for (const Group& group : state.groups)
+                names.append(group.name);
+            return VM2<QList<QString>, std::optional<QString>>{names, state.currentGroupName};
+        }));
     }};
 
 const rx::Provider<VM3<bool, qint64, ProxiesSortType>> needUpdateGroupsProvider{

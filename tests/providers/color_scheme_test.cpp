@@ -21,10 +21,10 @@ TEST(GenColorSchemeTest, SeedOrderWithTheConfiguredVariantInEveryRow) {
         std::optional<QRgb> color;
         bool ignoreConfig;
         std::optional<qint64> primaryColor;
-        std::optional<CorePalette> palette;
+        std::optional<DynamicCorePalette> palette;
         QRgb expectedSeed;
     };
-    const CorePalette palette{200.0, 40.0};
+    const DynamicCorePalette palette{0xFF2E7D32, 0xFF546E7A, 0xFF6A1B9A, 0xFF757575, 0xFF78909C};
     const std::vector<Row> rows = {
         {"colour given", given, false, configured, palette, given},
         {"colour given, config ignored", given, true, configured, std::nullopt, given},
@@ -46,7 +46,7 @@ TEST(GenColorSchemeTest, SeedOrderWithTheConfiguredVariantInEveryRow) {
                  platformColorsProvider.overrideWithState(PlatformColors{row.palette, accent})});
             const QRgb seed = row.expectedSeed != 0
                                   ? row.expectedSeed
-                                  : TonalPalette::fromHueAndChroma(200.0, 40.0)
+                                  : TonalPalette::fromArgb(0xFF2E7D32)
                                         .tone(brightness == Brightness::light ? 40 : 80);
             const ColorRoles scheme =
                 container.read(genColorSchemeProvider({brightness, row.color, row.ignoreConfig}));

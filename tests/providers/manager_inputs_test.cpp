@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "models/groups_state.h"
+#include "providers/profile_state.h"
 #include "providers/runtime.h"
 #include "providers/settings.h"
 #include "providers_test_support.h"
@@ -21,14 +23,15 @@ TEST(ProxyStateTest, IsStartNeedsTheRunTimeTheCoreAndAWiFiThatIsNotExcluded) {
         CoreStatus status;
         std::optional<QString> ssid;
         bool isStart;
+        bool trayIsStart;
     };
     const std::vector<Row> rows = {
-        {"running", 5000, CoreStatus::connected, std::nullopt, true},
-        {"on another Wi-Fi", 5000, CoreStatus::connected, QStringLiteral("Home"), true},
-        {"suspended", 5000, CoreStatus::connected, office, false},
-        {"core disconnected", 5000, CoreStatus::disconnected, std::nullopt, false},
-        {"core connecting", 5000, CoreStatus::connecting, std::nullopt, false},
-        {"switched off", std::nullopt, CoreStatus::connected, std::nullopt, false},
+        {"running", 5000, CoreStatus::connected, std::nullopt, true, true},
+        {"on another Wi-Fi", 5000, CoreStatus::connected, QStringLiteral("Home"), true, true},
+        {"suspended", 5000, CoreStatus::connected, office, false, true},
+        {"core disconnected", 5000, CoreStatus::disconnected, std::nullopt, false, true},
+        {"core connecting", 5000, CoreStatus::connecting, std::nullopt, false, true},
+        {"switched off", std::nullopt, CoreStatus::connected, std::nullopt, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -41,10 +44,53 @@ TEST(ProxyStateTest, IsStartNeedsTheRunTimeTheCoreAndAWiFiThatIsNotExcluded) {
                                  currentSSIDProvider.overrideWithState(row.ssid),
                                  excludeSSIDsProvider.overrideWithState({office}),
                                  patchClashConfigProvider.overrideWithState(patch),
-                                 networkSettingProvider.overrideWithState(network)});
+                                 networkSettingProvider.overrideWithState(network),
+                                 selectedMapProvider.overrideWithState({})});
         EXPECT_EQ(container.read(proxyStateProvider),
                   (ProxyState{row.isStart, true, {QStringLiteral("localhost")}, 7899}));
+        // The tray's start item follows the user's switch alone.
+        EXPECT_EQ(container.read(trayStateProvider).isStart, row.trayIsStart);
     }
+}
+
+TEST(TrayStateTest, TheMenuRecordFromTheSettingsAndTheGroupsOfTheMode) {
+    PatchClashConfig patch;
+    patch.mode = Mode::global;
+    patch.mixedPort = 7891;
+    patch.tun.enable = true;
+    AppSettingProps app;
+    app.autoLaunch = true;
+    app.locale = QStringLiteral("ja");
+    app.showTrayTitle = false;
+    Group hidden;
+    hidden.name = QStringLiteral("Hidden");
+    hidden.hidden = true;
+    hidden.now = QStringLiteral("HK");
+    const QMap<QString, QString> selected = {{QStringLiteral("Hidden"), QStringLiteral("HK")}};
+    rx::Container container({patchClashConfigProvider.overrideWithState(patch),
+                             appSettingProvider.overrideWithState(app),
+                             groupsProvider.overrideWithState({hidden}),
+                             selectedMapProvider.overrideWithState(selected),
+                             systemBrightnessProvider.overrideWithState(Brightness::light)});
+    TrayState expected;
+    expected.mode = Mode::global;
+    expected.port = 7891;
+    expected.autoLaunch = true;
+    expected.systemProxy = true;
+    expected.tunEnable = true;
+    expected.locale = QStringLiteral("ja");
+    expected.brightness = Brightness::light;
+    expected.groups = GroupsStateExt::forMode({hidden}, Mode::global).value;
+    expected.selectedMap = selected;
+    expected.showTrayTitle = false;
+    EXPECT_EQ(container.read(trayStateProvider), expected);
+
+    // A tick of the run time or a traffic sample does not rebuild the menu.
+    test::Told told(container, trayStateProvider);
+    container.read(runTimeProvider.notifier())->set(qint64{1});
+    container.read(runTimeProvider.notifier())->set(qint64{2});
+    container.read(trafficsProvider.notifier())->addTraffic(Traffic{1, 2});
+    EXPECT_EQ(told.count(), 1);
 }
 
 TEST(ProxyStateTest, RunTimeTicksAndOtherSettingsAreNotAChange) {

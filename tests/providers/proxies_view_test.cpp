@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "providers/database_lists.h"
+#include "providers/profile_state.h"
 #include "providers/runtime.h"
 #include "providers/settings.h"
 #include "providers_test_support.h"
@@ -79,9 +81,11 @@ TEST(CurrentGroupsStateTest, ANewMemberInUseIsSilentAModeChangeIsNot) {
                              groupsProvider.overrideWithState(reported())});
     test::Told told(container, currentGroupsStateProvider);
     test::Told filtered(container, filterGroupsStateProvider(QStringLiteral("o")));
+    test::Told tabs(container, proxiesTabControllerStateProvider);
     container.read(groupsProvider.notifier())->set(reported(QStringLiteral("osaka 02")));
     EXPECT_EQ(told.count(), 0);
     EXPECT_EQ(filtered.count(), 0);
+    EXPECT_EQ(tabs.count(), 0);
     container.read(patchClashConfigProvider.notifier())->update([](PatchClashConfig c) {
         c.mode = Mode::global;
         return c;
@@ -142,6 +146,45 @@ TEST(FilterGroupsStateTest, MembersMatchIgnoringCaseGroupNamesDoNot) {
     }
     EXPECT_EQ(container.read(filterGroupsStateProvider(QString())),
               container.read(currentGroupsStateProvider));
+}
+
+TEST(ProxiesViewRecordsTest, ListAndTabsFollowTheSearchTheProfileAndTheCardSetting) {
+    PatchClashConfig patch;
+    patch.mode = Mode::rule;
+    Profile profile;
+    profile.id = 3;
+    profile.currentGroupName = QStringLiteral("Proxy");
+    profile.unfoldSet = {QStringLiteral("Proxy")};
+    rx::Container container({patchClashConfigProvider.overrideWithState(patch),
+                             groupsProvider.overrideWithState(reported()),
+                             profilesProvider.overrideWithState({}),
+                             viewSizeProvider.overrideWithState(QSizeF(600, 400))});
+    // No current profile: no tab and nothing expanded.
+    EXPECT_EQ(container.read(proxiesTabStateProvider).currentGroupName, std::nullopt);
+    EXPECT_TRUE(container.read(proxiesListStateProvider).currentUnfoldSet.isEmpty());
+
+    test::Told tabs(container, proxiesTabControllerStateProvider);
+    test::Told list(container, proxiesListStateProvider);
+    container.read(proxiesStyleSettingProvider.notifier())->update([](ProxiesStyleProps s) {
+        s.cardType = ProxyCardType::min;
+        return s;
+    });
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(tabs.count(), 0);
+    container.read(queryProvider(QueryTag::proxies).notifier())->set(QStringLiteral("OSAKA"));
+    const ProxiesListState searched = container.read(proxiesListStateProvider);
+    EXPECT_EQ(searched.groups, container.read(filterGroupsStateProvider("OSAKA")).value);
+    EXPECT_EQ(searched.groups.value(0).all.size(), 1);
+    EXPECT_EQ(searched.proxyCardType, ProxyCardType::min);
+    EXPECT_EQ(searched.columns, 3);
+    EXPECT_EQ(container.read(proxiesTabControllerStateProvider),
+              (VM2<QList<QString>, std::optional<QString>>{{"Proxy"}, std::nullopt}));
+
+    container.read(profilesProvider.notifier())->set({profile});
+    container.read(currentProfileIdProvider.notifier())->set(qint64{3});
+    EXPECT_EQ(container.read(proxiesTabControllerStateProvider).b, QStringLiteral("Proxy"));
+    EXPECT_EQ(container.read(proxiesListStateProvider).currentUnfoldSet,
+              QSet<QString>({QStringLiteral("Proxy")}));
 }
 
 TEST(ProxiesColumnsTest, ContentWidthAndLayout) {
