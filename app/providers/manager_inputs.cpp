@@ -12,10 +12,10 @@ namespace ostrune {
 
 namespace {
 
-// The per-second ticks of the run time reach these values only as "set" or "not set".
+// The per-second ticks of the run time reach these values only as "set" or "not set": one
+// selection, shared, is all a tick evaluates.
 bool watchRunTimeIsSet(rx::Ref& ref) {
-    return ref.watch(runTimeProvider.select(
-        [](const std::optional<qint64>& runTime) { return runTime.has_value(); }));
+    return ref.watch(isStartProvider);
 }
 
 }  // namespace
