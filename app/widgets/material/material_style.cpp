@@ -158,7 +158,10 @@ void MaterialStyle::unpolish(QWidget* widget) {
 
 void MaterialStyle::polish(QApplication* app) {
     QProxyStyle::polish(app);
-    const ColorRoles roles = materialRoles(nullptr);
+    applyTooltipPalette(materialRoles(nullptr));
+}
+
+void MaterialStyle::applyTooltipPalette(const ColorRoles& roles) {
     QPalette tips = QToolTip::palette();
     tips.setColor(QPalette::ToolTipBase, roleColor(roles.inverseSurface));
     tips.setColor(QPalette::ToolTipText, roleColor(roles.onInverseSurface));

@@ -60,6 +60,8 @@ public:
                                      const QPoint& pos,
                                      const QWidget* widget = nullptr) const override;
 
+    // Tooltips: the inverse surface with its text colour.
+    static void applyTooltipPalette(const ColorRoles& roles);
     static ControlState stateOf(const QStyleOption* option);
     static bool keyboardFocus(const QStyleOption* option);
     // A 2-pixel ring in the primary colour around shape, drawn outside it.

@@ -71,7 +71,7 @@ protected:
             line = labelColour = roleColor(roles.error);
         } else if (focused) {
             line = labelColour = roleColor(roles.primary);
-        } else if (underMouse()) {
+        } else if (underMouse() || _field->underMouse()) {
             line = roleColor(roles.onSurface);
         }
         QPainter p(this);
@@ -187,6 +187,8 @@ QString TextField::text() const {
 }
 
 void TextField::setText(const QString& text) {
+    // Text from code is cut to the limit, whatever was there before.
+    _lastText.clear();
     _editor->setPlainText(text);
     _editor->moveCursor(QTextCursor::End);
 }
