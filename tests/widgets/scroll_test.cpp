@@ -104,6 +104,24 @@ TEST_F(ScrollBehaviorTest, OnlyVerticalViewsOutsideHiddenSubtreesGetTheBar) {
     }
 }
 
+TEST_F(ScrollBehaviorTest, ThumbOfTheBarCanBeDraggedToTheEnd) {
+    QListWidget* list = makeList(200);
+    layout->addWidget(list);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* bar = qobject_cast<CommonScrollBar*>(list->verticalScrollBar());
+    ASSERT_NE(bar, nullptr);
+    const QPoint thumb(bar->width() / 2, 4);  // the thumb starts at the top
+    QTest::mousePress(bar, Qt::LeftButton, {}, thumb);
+    EXPECT_EQ(bar->value(), 0);  // pressing the thumb does not page
+    QTest::mouseMove(bar, QPoint(thumb.x(), bar->height() / 2));
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_LT(bar->value(), bar->maximum());
+    QTest::mouseMove(bar, QPoint(thumb.x(), bar->height() + 40));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(thumb.x(), bar->height() + 40));
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
 TEST_F(ScrollBehaviorTest, MouseDragMovesTheListByTheDragDistance) {
     QListWidget* list = makeList(200);
     layout->addWidget(list);
