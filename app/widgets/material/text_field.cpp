@@ -253,7 +253,7 @@ QSize TextField::minimumSizeHint() const {
 }
 
 bool TextField::labelFloats() const {
-    return _editor->hasFocus() || !_editor->document()->isEmpty() || _hint.size() > 0 ||
+    return _editor->hasFocus() || !_editor->document()->isEmpty() ||
            _border == TextFieldBorder::borderless;
 }
 
