@@ -9,7 +9,10 @@
 #include <memory>
 #include <optional>
 
+#include "theme/app_theme.h"
 #include "virtual_scheduler.h"
+#include "widgets/material/floating_action_button.h"
+#include "widgets/material/icon_button.h"
 #include "widgets/material/material_button.h"
 #include "widgets/material/material_switch.h"
 #include "widgets/material/radio_group.h"
@@ -112,11 +115,13 @@ TEST(MaterialButtons, RenderTheirSchemeColoursInEveryState) {
     };
     for (const bool dark : {false, true}) {
         QWidget window;
-        QPalette palette = window.palette();
-        palette.setColor(QPalette::Window, dark ? QColor(20, 20, 20) : QColor(250, 250, 250));
-        window.setPalette(palette);
-        const ColorRoles roles = materialRoles(&window);
+        const ColorScheme scheme =
+            ColorScheme::fromSeed(0xFF6750A4, dark ? Brightness::dark : Brightness::light,
+                                  DynamicSchemeVariant::tonalSpot);
+        AppTheme::provideScope(&window, AppTheme::fromScheme(scheme));
+        const ColorRoles& roles = scheme.roles;
         const QColor background = QColor::fromRgb(roles.surface);
+        QPalette palette = window.palette();
         palette.setColor(QPalette::Window, background);
         window.setPalette(palette);
         window.setAutoFillBackground(true);
@@ -189,6 +194,67 @@ TEST_F(ControlsTest, SwitchTogglesOncePerClickOrSpaceAndSlidesItsThumb) {
     toggle->setChecked(true);
     EXPECT_DOUBLE_EQ(toggle->position(), 1.0);
     EXPECT_EQ(toggled.count(), 3);
+}
+
+TEST_F(ControlsTest, IconButtonDrawsItsIconAndRunsTheHandlerOfItsData) {
+    int presses = 0;
+    auto* withHandler = new IconButton(IconButtonKind::filled,
+                                       IconButtonData{IconData{"add"}, [&presses] { ++presses; }});
+    auto* without = new IconButton(IconButtonKind::filled, IconButtonData{IconData{"add"}, {}});
+    auto* unknown = new IconButton(IconButtonKind::filled, "no_such_icon");
+    auto* compact = new IconButton(IconButtonKind::standard, "add");
+    compact->setCompact(true);
+    auto* smallest = new IconButton(IconButtonKind::tonal, "add");
+    smallest->setCompact(true);
+    smallest->setPadding(4, 0);
+    smallest->setIconSize(20);
+    for (QWidget* w : {static_cast<QWidget*>(withHandler), static_cast<QWidget*>(without),
+                       static_cast<QWidget*>(unknown), static_cast<QWidget*>(compact),
+                       static_cast<QWidget*>(smallest)})
+        layout->addWidget(w);
+    show();
+    EXPECT_EQ(withHandler->size(), QSize(40, 40));
+    EXPECT_EQ(compact->size(), QSize(40, 32));
+    EXPECT_EQ(smallest->size(), QSize(32, 32));
+
+    QTest::mouseClick(withHandler, Qt::LeftButton);
+    QTest::mouseClick(without, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    EXPECT_FALSE(without->isEnabled());
+
+    // The glyph is drawn in the content colour over the container; an unknown name draws none.
+    const ColorRoles& roles = materialRoles(withHandler);
+    const auto glyphPixels = [&](QWidget* button) {
+        const QImage image = button->grab().toImage();
+        int count = 0;
+        for (int y = 8; y < 32; ++y)
+            for (int x = 8; x < 32; ++x)
+                count += distance(image.pixelColor(x, y), QColor::fromRgb(roles.onPrimary)) <= 8;
+        return count;
+    };
+    EXPECT_GT(glyphPixels(withHandler), 20);
+    EXPECT_EQ(glyphPixels(unknown), 0);
+}
+
+TEST_F(ControlsTest, FloatingButtonFoldsItsLabelAwayAndBack) {
+    auto* fab = new FloatingActionButton("add", "New profile");
+    layout->addWidget(fab, 0, Qt::AlignLeft);
+    show();
+    const int extended = fab->sizeHint().width();
+    EXPECT_GT(extended, FloatingActionButton::kHeight);
+    EXPECT_EQ(fab->sizeHint().height(), FloatingActionButton::kHeight);
+
+    fab->setExtended(false);
+    clock.advance(100ms);
+    const int midway = fab->sizeHint().width();
+    EXPECT_LT(midway, extended);
+    clock.advance(150ms);
+    EXPECT_EQ(fab->sizeHint().width(), FloatingActionButton::kHeight);  // the icon alone
+    EXPECT_DOUBLE_EQ(fab->labelShare(), 0.0);
+
+    fab->setExtended(true);
+    clock.advance(250ms);
+    EXPECT_EQ(fab->sizeHint().width(), extended);
 }
 
 TEST_F(ControlsTest, RadioGroupReportsEachPressAndTheAbsentValueOnToggleOff) {

@@ -12,11 +12,14 @@
 #include <memory>
 
 #include "screenshots.h"
+#include "theme/app_theme.h"
 #include "virtual_scheduler.h"
 #include "widgets/material/app_bar.h"
 #include "widgets/material/check_box.h"
 #include "widgets/material/circular_progress.h"
 #include "widgets/material/divider.h"
+#include "widgets/material/floating_action_button.h"
+#include "widgets/material/icon_button.h"
 #include "widgets/material/linear_progress.h"
 #include "widgets/material/material_button.h"
 #include "widgets/material/material_switch.h"
@@ -43,6 +46,19 @@ QList<Control> controls() {
         {"outlined", [] { return new OutlinedButton("Outlined"); }},
         {"text", [] { return new TextButton("Text"); }},
         {"elevated", [] { return new ElevatedButton("Elevated"); }},
+        {"icon standard", [] { return new IconButton(IconButtonKind::standard, "settings"); }},
+        {"icon filled", [] { return new IconButton(IconButtonKind::filled, "add"); }},
+        {"icon tonal", [] { return new IconButton(IconButtonKind::tonal, "delete"); }},
+        {"icon outlined", [] { return new IconButton(IconButtonKind::outlined, "search"); }},
+        {"icon compact",
+         [] {
+             auto* b = new IconButton(IconButtonKind::tonal, "replay");
+             b->setCompact(true);
+             b->setIconSize(20);
+             b->setPadding(4, 0);
+             return b;
+         }},
+        {"fab", [] { return new FloatingActionButton("add", "New profile"); }},
         {"switch off", [] { return new MaterialSwitch; }},
         {"switch on",
          [] {
@@ -171,11 +187,12 @@ protected:
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
 
     void SetUp() override {
+        const ColorScheme scheme = ColorScheme::fromSeed(
+            static_cast<QRgb>(defaultPrimaryColor),
+            GetParam().dark ? Brightness::dark : Brightness::light, DynamicSchemeVariant::content);
+        AppTheme::provideScope(window.get(), AppTheme::fromScheme(scheme));
+        roles = scheme.roles;
         QPalette palette = window->palette();
-        palette.setColor(QPalette::Window,
-                         GetParam().dark ? QColor(20, 20, 20) : QColor(250, 250, 250));
-        window->setPalette(palette);
-        roles = materialRoles(window.get());
         palette.setColor(QPalette::Window, QColor::fromRgb(roles.surface));
         window->setPalette(palette);
         window->setAutoFillBackground(true);
@@ -225,6 +242,9 @@ TEST_P(MaterialGallery, FieldsProgressAndBars) {
     auto* column = new QVBoxLayout(page);
     auto* bar = new AppBar;
     bar->setTitle("<b>Page title</b>");
+    bar->setLeading(new IconButton(IconButtonKind::standard, "arrow_back"));
+    bar->setActions({new IconButton(IconButtonKind::standard, "search"),
+                     new IconButton(IconButtonKind::standard, "more_vert")});
     column->addWidget(bar);
     auto* empty = new TextField;
     empty->setLabel("Empty with label");
@@ -272,6 +292,9 @@ TEST_P(MaterialGallery, FieldsProgressAndBars) {
     tip->setAutoFillBackground(true);
     tip->setMargin(6);
     rings->addWidget(tip);
+    auto* folded = new FloatingActionButton("add", "Folded");
+    folded->setExtended(false);
+    rings->addWidget(folded);
     rings->addStretch();
     column->addLayout(rings);
     page->resize(420, page->sizeHint().height());

@@ -22,9 +22,7 @@ AppBar::AppBar(QWidget* parent)
     _title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     _title->setMinimumWidth(0);
     _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QFont f = _title->font();
-    f.setPixelSize(22);
-    _title->setFont(f);
+    _title->setFont(materialFont(parent, &TextTheme::titleLarge));
     _actions->setContentsMargins(0, 0, 0, 0);
     _actions->setSpacing(0);
     _row->addSpacing(12);
@@ -72,6 +70,9 @@ QSize AppBar::sizeHint() const {
 }
 
 void AppBar::paintEvent(QPaintEvent*) {
+    // A bar moved under another theme takes its colours.
+    if (roleColor(materialRoles(this).onSurface) != _titleColour)
+        applyColours();
     QPainter(this).fillRect(rect(), roleColor(materialRoles(this).surface));
 }
 
@@ -82,8 +83,9 @@ void AppBar::changeEvent(QEvent* event) {
 }
 
 void AppBar::applyColours() {
+    _titleColour = roleColor(materialRoles(this).onSurface);
     QPalette pal = _title->palette();
-    pal.setColor(QPalette::WindowText, roleColor(materialRoles(this).onSurface));
+    pal.setColor(QPalette::WindowText, _titleColour);
     _title->setPalette(pal);
 }
 

@@ -37,6 +37,7 @@ private:
     QWidget* _leading = nullptr;
     QLabel* _title;
     QHBoxLayout* _actions;
+    QColor _titleColour;
 };
 
 }  // namespace ostrune

@@ -67,7 +67,7 @@ void CircularProgress::updateRunning() {
 }
 
 void CircularProgress::paintEvent(QPaintEvent*) {
-    const ColorRoles roles = materialRoles(this);
+    const ColorRoles& roles = materialRoles(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double side = std::min(width(), height());

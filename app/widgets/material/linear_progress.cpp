@@ -66,7 +66,7 @@ void LinearProgress::updateRunning() {
 }
 
 void LinearProgress::paintEvent(QPaintEvent*) {
-    const ColorRoles roles = materialRoles(this);
+    const ColorRoles& roles = materialRoles(this);
     QPainter p(this);
     p.setPen(Qt::NoPen);
     const QRectF r(rect());

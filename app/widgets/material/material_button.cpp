@@ -1,5 +1,6 @@
 #include "widgets/material/material_button.h"
 
+#include "widgets/material/material_colors.h"
 #include "widgets/material/material_props.h"
 
 namespace ostrune {
@@ -10,10 +11,7 @@ MaterialButton::MaterialButton(ButtonKind kind, const QString& text, QWidget* pa
     setStyle(MaterialStyle::shared());
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
-    QFont f = font();
-    f.setPixelSize(14);
-    f.setWeight(QFont::Medium);
-    setFont(f);
+    setFont(materialFont(parent, &TextTheme::labelLarge));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

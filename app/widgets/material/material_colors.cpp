@@ -2,15 +2,16 @@
 
 #include <QWidget>
 
-#include "models/theme_props.h"
+#include "theme/app_theme.h"
 
 namespace ostrune {
 
-ColorRoles materialRoles(const QWidget* widget) {
-    const bool dark = widget && widget->palette().color(QPalette::Window).lightness() < 128;
-    return schemeFromSeed(static_cast<QRgb>(defaultPrimaryColor),
-                          dark ? Brightness::dark : Brightness::light,
-                          DynamicSchemeVariant::tonalSpot);
+const ColorRoles& materialRoles(const QWidget* widget) {
+    return AppTheme::of(widget).colorScheme.roles;
+}
+
+QFont materialFont(const QWidget* widget, TextStyle TextTheme::*style) {
+    return (AppTheme::of(widget).textTheme.*style).toFont();
 }
 
 QColor roleColor(QRgb role) {

@@ -3,6 +3,7 @@
 #include <QColor>
 
 #include "theme/color/color_roles.h"
+#include "theme/text_theme.h"
 
 class QWidget;
 
@@ -25,8 +26,10 @@ struct ControlState {
     bool focused = false;
 };
 
-// The colour roles of the widget's scope.
-ColorRoles materialRoles(const QWidget* widget);
+// The colour roles of the theme of the widget's scope.
+const ColorRoles& materialRoles(const QWidget* widget);
+// A style of the type scale of the theme of the widget's scope, as a font.
+QFont materialFont(const QWidget* widget, TextStyle TextTheme::*style);
 
 QColor roleColor(QRgb role);
 QColor withAlpha(QRgb role, double opacity);

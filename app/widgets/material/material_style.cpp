@@ -205,7 +205,7 @@ void MaterialStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
         }
         case PE_IndicatorCheckBox:
         case PE_IndicatorRadioButton: {
-            const ColorRoles roles = materialRoles(widget);
+            const ColorRoles& roles = materialRoles(widget);
             const ControlState state = stateOf(option);
             const bool on = option->state & State_On;
             const bool partly = option->state & State_NoChange;
@@ -262,7 +262,7 @@ void MaterialStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
             return;
         }
         case PE_PanelLineEdit: {
-            const ColorRoles roles = materialRoles(widget);
+            const ColorRoles& roles = materialRoles(widget);
             const ControlState state = stateOf(option);
             const bool focused = option->state & State_HasFocus;
             p->save();
@@ -283,7 +283,7 @@ void MaterialStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
         case PE_FrameLineEdit:
             return;  // the panel draws the outline
         case PE_PanelTipLabel: {
-            const ColorRoles roles = materialRoles(widget);
+            const ColorRoles& roles = materialRoles(widget);
             p->save();
             p->setRenderHint(QPainter::Antialiasing);
             p->setPen(Qt::NoPen);
@@ -304,7 +304,7 @@ void MaterialStyle::drawControl(ControlElement element, const QStyleOption* opti
             const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
             if (!button)
                 break;
-            const ColorRoles roles = materialRoles(widget);
+            const ColorRoles& roles = materialRoles(widget);
             const ControlState state = stateOf(option);
             const ButtonKind kind = buttonKindOf(widget, button);
             const ButtonColors colours = buttonColors(kind, roles, state);
@@ -356,7 +356,7 @@ void MaterialStyle::drawControl(ControlElement element, const QStyleOption* opti
             const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
             if (!button)
                 break;
-            const ColorRoles roles = materialRoles(widget);
+            const ColorRoles& roles = materialRoles(widget);
             p->save();
             p->setPen(option->state & State_Enabled ? roleColor(roles.onSurface)
                                                     : disabledContent(roles));
@@ -369,7 +369,7 @@ void MaterialStyle::drawControl(ControlElement element, const QStyleOption* opti
             const auto* bar = qstyleoption_cast<const QStyleOptionProgressBar*>(option);
             if (!bar)
                 break;
-            const ColorRoles roles = materialRoles(widget);
+            const ColorRoles& roles = materialRoles(widget);
             const QRectF r(option->rect.left(), option->rect.center().y() - 2, option->rect.width(),
                            4);
             p->save();

@@ -72,7 +72,7 @@ void MaterialSwitch::paintEvent(QPaintEvent*) {
     if (isDown())
         option.state |= QStyle::State_Sunken;
     const ControlState state = MaterialStyle::stateOf(&option);
-    const ColorRoles roles = materialRoles(this);
+    const ColorRoles& roles = materialRoles(this);
     const double t = _position->value();
     const bool on = isChecked();
 

@@ -19,9 +19,8 @@ namespace ostrune {
 
 namespace {
 
+// The floating label's line: the small body style.
 constexpr int kFieldLabelPixels = 12;
-constexpr int kFieldTextPixels = 16;
-constexpr int kFieldSupportPixels = 12;
 
 // The number of characters as the user sees them (grapheme clusters).
 int graphemeCount(const QString& text) {
@@ -44,12 +43,6 @@ QString firstGraphemes(const QString& text, int count) {
     return text.left(end);
 }
 
-QFont pixelFont(const QFont& base, int pixels) {
-    QFont f = base;
-    f.setPixelSize(pixels);
-    return f;
-}
-
 }  // namespace
 
 // The field's frame: the outline, and the label on it or in it.
@@ -59,7 +52,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const ColorRoles roles = materialRoles(this);
+        const ColorRoles& roles = materialRoles(this);
+        if (roles != _field->_appliedRoles)
+            _field->applyColours();
         const bool focused = _field->_editor->hasFocus();
         const bool enabled = isEnabled();
         QColor line = roleColor(roles.outline);
@@ -77,7 +72,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const bool floats = _field->labelFloats();
-        const QFont small = pixelFont(font(), kFieldLabelPixels);
+        const QFont small = materialFont(this, &TextTheme::bodySmall);
         const QFontMetricsF fm(small);
         const double labelWidth =
             _field->_label.isEmpty() ? 0 : fm.horizontalAdvance(_field->_label);
@@ -108,11 +103,12 @@ protected:
             p.drawText(QRectF(x, 0, labelWidth + 1, fm.height()), Qt::AlignLeft | Qt::AlignTop,
                        _field->_label);
         } else {
-            p.setFont(pixelFont(font(), kFieldTextPixels));
+            p.setFont(materialFont(this, &TextTheme::bodyLarge));
             const QRect editor = _field->_editor->geometry();
-            p.drawText(QRectF(editor.left() + 4, editor.top(), editor.width(),
-                              QFontMetricsF(pixelFont(font(), kFieldTextPixels)).lineSpacing() + 8),
-                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, _field->_label);
+            p.drawText(
+                QRectF(editor.left() + 4, editor.top(), editor.width(),
+                       QFontMetricsF(materialFont(this, &TextTheme::bodyLarge)).lineSpacing() + 8),
+                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, _field->_label);
         }
     }
 
@@ -131,7 +127,7 @@ TextField::TextField(TextFieldBorder border, QWidget* parent)
     setStyle(MaterialStyle::shared());
     setFocusProxy(_editor);
     _editor->setFrameShape(QFrame::NoFrame);
-    _editor->setFont(pixelFont(font(), kFieldTextPixels));
+    _editor->setFont(materialFont(this, &TextTheme::bodyLarge));
     _editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -146,10 +142,10 @@ TextField::TextField(TextFieldBorder border, QWidget* parent)
         label->setTextFormat(Qt::PlainText);
         label->hide();
     }
-    _suffix->setFont(pixelFont(font(), kFieldTextPixels));
-    _errorLabel->setFont(pixelFont(font(), kFieldSupportPixels));
+    _suffix->setFont(materialFont(this, &TextTheme::bodyLarge));
+    _errorLabel->setFont(materialFont(this, &TextTheme::bodySmall));
     _errorLabel->setWordWrap(true);
-    _counter->setFont(pixelFont(font(), kFieldSupportPixels));
+    _counter->setFont(materialFont(this, &TextTheme::bodySmall));
     _counter->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
     auto* row = new QHBoxLayout(_box);
@@ -337,7 +333,8 @@ void TextField::updateCounter() {
 }
 
 void TextField::applyColours() {
-    const ColorRoles roles = materialRoles(this);
+    const ColorRoles& roles = materialRoles(this);
+    _appliedRoles = roles;
     const bool enabled = isEnabled();
     const QColor text = enabled ? roleColor(roles.onSurface)
                                 : withAlpha(roles.onSurface, StateOpacity::disabledContent);

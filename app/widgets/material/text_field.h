@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "theme/color/color_roles.h"
+
 class QLabel;
 class QPlainTextEdit;
 
@@ -72,6 +74,8 @@ private:
     QString _hint;
     QString _error;
     QString _lastText;
+    // The scheme the palettes were last set from: a field moved under another theme follows.
+    ColorRoles _appliedRoles;
     std::optional<int> _maxLength;
     int _minLines = 1;
     int _maxLines = 1;

@@ -95,7 +95,7 @@ void CommonScrollBar::scheduleFade() {
 void CommonScrollBar::paintEvent(QPaintEvent*) {
     if (maximum() <= minimum())
         return;
-    const ColorRoles roles = materialRoles(this);
+    const ColorRoles& roles = materialRoles(this);
     QStyleOptionSlider option;
     initStyleOption(&option);
     QPainter p(this);
