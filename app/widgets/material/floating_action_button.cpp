@@ -26,7 +26,7 @@ FloatingActionButton::FloatingActionButton(const QString& iconName, const QStrin
     setText(label);
     setStyle(MaterialStyle::shared());
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);  // not focused on its own
+    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFont(materialFont(parent, &TextTheme::labelLarge));
@@ -83,6 +83,8 @@ void FloatingActionButton::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(container);
     p.drawRoundedRect(box, radius, radius);
+    if (state.focused)
+        MaterialStyle::drawFocusRing(&p, box.adjusted(2, 2, -2, -2), radius - 2, roles);
     const QRectF icon(kPadding, (height() - kFabIconSize) / 2, kFabIconSize, kFabIconSize);
     MaterialIcon::paint(p, icon, _iconName, kFabIconSize, content);
     const double shown = _fold->value();
