@@ -6,7 +6,7 @@ extern "C" {
 // function name need the symbolizer, which the runtime does not find by itself here.
 const char* __lsan_default_options() {
     return "suppressions=" OSTRUNE_LSAN_SUPPRESSIONS
-           ":external_symbolizer_path=/usr/bin/llvm-symbolizer";
+           ":external_symbolizer_path=" OSTRUNE_LLVM_SYMBOLIZER;
 }
 
 const char* __asan_default_options() {
