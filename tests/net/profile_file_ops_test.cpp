@@ -95,7 +95,8 @@ struct FakeValidator {
 struct ProfileFileOpsTest : ::testing::Test {
     test::VirtualScheduler clock;
     test::TempHome home;
-    AppPath paths{AppDirs{home.file("home"), home.file("tmp"), home.path(), home.path()}};
+    AppPath paths{
+        AppDirs{home.file("home"), home.file("tmp"), home.path(), home.path(), home.path()}};
     LoopbackHttpServer server;
     NetworkHttpClient client;
     Request request{client, [] { return PackageInfoExtension::ua(QStringLiteral("1.2.3")); }, 60s,
