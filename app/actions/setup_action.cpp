@@ -1,5 +1,6 @@
 #include "actions/setup_action.h"
 
+#include "providers/profile_state.h"
 #include "providers/settings.h"
 
 namespace ostrune {
@@ -12,6 +13,7 @@ Unit SetupAction::build() {
     r.listen(currentProfileIdProvider, raise);
     r.listen(beginnerHomeProvider, raise);
     r.listen(patchClashConfigProvider, raise);
+    r.listen(selectedMapProvider, raise);
     return {};
 }
 
