@@ -196,7 +196,9 @@ TEST_F(ProxiesActionTest, FiveClicksSendTheLastChoiceOnceThenReload) {
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(count("getProxies"), 0);
     clock.advance(600ms);
-    ASSERT_TRUE(waitUntil([&] { return count("getProxies") == 1; }));
+    // The reload ends before the test does: a reload left waiting would outlive it.
+    ASSERT_TRUE(waitUntil([&] { return !groupNames().isEmpty(); }));
+    EXPECT_EQ(count("getProxies"), 1);
     EXPECT_TRUE(harness->ui.toasts.isEmpty());
 }
 
@@ -208,7 +210,8 @@ TEST_F(ProxiesActionTest, ARefusedDebouncedSwitchShowsTheRefusalAndReloads) {
     EXPECT_EQ(harness->ui.toasts[0].text, "proxy gone not found in group Proxy");
     EXPECT_EQ(count("closeConnections") + count("resetConnections"), 0);
     clock.advance(600ms);
-    ASSERT_TRUE(waitUntil([&] { return count("getProxies") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !groupNames().isEmpty(); }));
+    EXPECT_EQ(count("getProxies"), 1);
 }
 
 nlohmann::ordered_json providerJson(const char* vehicle) {
