@@ -66,9 +66,11 @@ struct Store {
     ~Store() { wait(db->close()); }
 };
 
+// Made and closed inside main: closing needs the event loop, which is gone at exit.
+Store* theStore = nullptr;
+
 Store& store() {
-    static Store made;
-    return made;
+    return *theStore;
 }
 
 void BM_Redelivery(benchmark::State& state) {
@@ -106,7 +108,8 @@ BENCHMARK(BM_QueryRead)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealT
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    store();
+    Store made;
+    theStore = &made;
     return ostrune::bench::runWithRatio(argc, argv, "BM_Redelivery/iterations:10/real_time",
                                         "BM_QueryRead/iterations:10/real_time");
 }

@@ -74,6 +74,17 @@ MoveForOrder<T> moveForOrder(const QList<T>& list, qsizetype oldIndex, qsizetype
 
 // ---- Profiles ----
 
+namespace {
+// The list shows the order being stored: a profile written from it before the table's next
+// delivery (an update, a put) must not store its old place and undo the move.
+void placeAtPositions(QList<Profile>& profiles) {
+    for (qsizetype i = 0; i < profiles.size(); ++i) {
+        if (profiles.at(i).order != i)
+            profiles[i].order = i;
+    }
+}
+}  // namespace
+
 QList<Profile> Profiles::build() {
     const rx::AsyncValue<QList<Profile>> delivered = ref().watch(profilesStreamProvider);
     if (const QList<Profile>* list = delivered.valueOrNull())
@@ -120,7 +131,12 @@ QCoro::Task<bool> putCheckedIn(std::shared_ptr<Profiles> self, Database* databas
         co_return false;
     const QList<Profile> list = self->state();
     const std::optional<Profile> present = ProfilesExt::getProfile(list, stored.id);
-    if (present != earlier && present != stored)
+    // Compared as the table holds them: a delivery of the same row is no other change.
+    const auto storedForm = [](const std::optional<Profile>& profile) {
+        return profile ? std::optional(ProfilesCompanionExt::asStored(*profile)) : std::nullopt;
+    };
+    const std::optional<Profile> now = storedForm(present);
+    if (now != storedForm(earlier) && now != storedForm(stored))
         co_return false;
     self->set(
         ListExt::copyAndPut(list, stored, [&](const Profile& p) { return p.id == stored.id; }));
@@ -137,8 +153,10 @@ QCoro::Task<bool> Profiles::putChecked(Profile profile) {
 }
 
 void Profiles::setAndReorder(QList<Profile> profiles) {
+    QList<Profile> shown = profiles;
+    placeAtPositions(shown);
     writeThrough(
-        profiles, [profiles](Database& db) { return db.profilesDao.setAll(profiles); },
+        std::move(shown), [profiles](Database& db) { return db.profilesDao.setAll(profiles); },
         QStringLiteral("Profiles.setAndReorder"));
 }
 
@@ -165,6 +183,7 @@ void Profiles::reorder(QList<Profile> profiles) {
         if (profiles.at(i).order != i)
             moved.append(ProfilesCompanionExt::toCompanion(profiles.at(i), i));
     }
+    placeAtPositions(profiles);
     if (moved.isEmpty()) {
         set(std::move(profiles));
         return;

@@ -40,11 +40,13 @@ public:
     // Writes first and waits; true when the list then takes the stored version, false when
     // another operation changed the same profile in memory meanwhile. A failed write fails.
     QCoro::Task<bool> putChecked(Profile profile);
-    // Makes the table hold exactly the list, each profile's order being its position.
+    // Makes the table hold exactly the list, each profile's order being its position (in the
+    // list shown too).
     void setAndReorder(QList<Profile> profiles);
     // Replaces the profile with that id by change(profile), in place; nothing without one.
     void updateProfile(qint64 id, const std::function<Profile(const Profile&)>& change);
-    // The list in its new order; only the profiles whose order is not their position are written.
+    // The list in its new order, each profile's order being its position; only the profiles
+    // whose order was not their position are written.
     void reorder(QList<Profile> profiles);
     // Removes the profile with its rule links and custom proxy groups.
     void del(qint64 id);

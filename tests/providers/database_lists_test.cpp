@@ -341,18 +341,65 @@ TEST_F(ListsTest, ReorderWritesOnlyTheProfilesThatMoved) {
     ASSERT_TRUE(seen.waitFor([](const QList<Profile>& l) { return l.size() == 4; }));
     logWrites("profiles");
     const QList<Profile> list = seen.now();
-    container->read(profilesProvider.notifier())->reorder({list[0], list[2], list[1], list[3]});
+    auto profiles = container->read(profilesProvider.notifier());
+    profiles->reorder({list[0], list[2], list[1], list[3]});
     EXPECT_EQ(idsOf(seen.now()), (std::vector<qint64>{1, 3, 2, 4}));
-    ASSERT_TRUE(seen.waitFor([](const QList<Profile>& l) { return l[1].order == 1; }));
-    EXPECT_EQ(written(), (std::vector<qint64>{3, 2}));
+    // A change written before the table's delivery keeps the new place.
+    profiles->updateProfile(3, [](Profile p) {
+        p.label = QStringLiteral("moved");
+        return p;
+    });
     drain();
+    EXPECT_EQ(written(), (std::vector<qint64>{3, 2, 3}));
     EXPECT_EQ(rows(R"(SELECT id || ':' || "order" FROM profiles ORDER BY id)"),
               (Rows{"1:0", "2:2", "3:1", "4:3"}));
 
     // Already in place: nothing written.
-    container->read(profilesProvider.notifier())->reorder(seen.now());
-    settle();
-    EXPECT_EQ(written(), (std::vector<qint64>{3, 2}));
+    profiles->reorder(seen.now());
+    drain();
+    EXPECT_EQ(written(), (std::vector<qint64>{3, 2, 3}));
+    EXPECT_EQ(idsOf(seen.now()), (std::vector<qint64>{1, 3, 2, 4}));
+}
+
+TEST_F(ListsTest, SetAndReorderAndUpdateProfileWriteWhatTheListShows) {
+    for (qint64 i = 0; i < 3; ++i)
+        putProfile(makeProfile(i + 1, QString::number(i), i));
+    Seen seen(*container, profilesProvider);
+    ASSERT_TRUE(seen.waitFor([](const QList<Profile>& l) { return l.size() == 3; }));
+    auto profiles = container->read(profilesProvider.notifier());
+    const QList<Profile> list = seen.now();
+    profiles->setAndReorder({list[2], list[0]});
+    EXPECT_EQ(idsOf(seen.now()), (std::vector<qint64>{3, 1}));
+    profiles->updateProfile(1, [](Profile p) {
+        p.label = QStringLiteral("renamed");
+        return p;
+    });
+    profiles->updateProfile(42, [](const Profile& p) { return p; });
+    EXPECT_EQ(seen.now()[1].label, "renamed");
+    drain();
+    EXPECT_EQ(rows(R"(SELECT id || ':' || "order" || ':' || label FROM profiles ORDER BY id)"),
+              (Rows{"1:1:renamed", "3:0:2"}));
+    ASSERT_TRUE(seen.waitFor([](const QList<Profile>& l) { return l[0].order == 0; }));
+    EXPECT_EQ(idsOf(seen.now()), (std::vector<qint64>{3, 1}));
+}
+
+TEST_F(ListsTest, ScriptsReplaceInPlaceAndDeleteOnlyWhatTheyHave) {
+    runTask(db->scripts.put(ScriptsCompanionExt::toCompanion(makeScript(1, "Main"))));
+    Seen seen(*container, scriptsProvider);
+    ASSERT_TRUE(seen.waitFor([](const QList<Script>& l) { return l.size() == 1; }));
+    auto scripts = container->read(scriptsProvider.notifier());
+    scripts->put(makeScript(2, "Other"));
+    scripts->put(makeScript(1, "Renamed"));
+    EXPECT_EQ(idsOf(seen.now()), (std::vector<qint64>{1, 2}));
+    EXPECT_TRUE(scripts->isExits("Renamed"));
+    EXPECT_FALSE(scripts->isExits("renamed"));
+    const QList<Script> before = seen.now();
+    scripts->del(99);
+    EXPECT_TRUE(seen.now().isSharedWith(before));
+    scripts->del(2);
+    EXPECT_EQ(idsOf(seen.now()), (std::vector<qint64>{1}));
+    drain();
+    EXPECT_EQ(rows("SELECT id || label FROM scripts"), Rows{"1Renamed"});
 }
 
 TEST_F(ListsTest, DeletingAProfileTakesItsLinksAndGroupsAlong) {
