@@ -53,7 +53,7 @@ const PackageInfo& GlobalState::packageInfo() const {
     return *_packageInfo;
 }
 
-qint64 GlobalState::accentColor() const {
+quint32 GlobalState::accentColor() const {
     if (!_accentColor)
         throw std::logic_error("GlobalState.accentColor is read before start-up set it");
     return *_accentColor;

@@ -19,6 +19,7 @@
 #include "common/async.h"
 #include "enum/enum.h"
 #include "models/common_message.h"
+#include "platform/platform_colours.h"
 
 namespace ostrune {
 
@@ -71,15 +72,17 @@ public:
     // Members set during start-up; reading one before fails.
     const PackageInfo& packageInfo() const;
     void setPackageInfo(PackageInfo info) { _packageInfo = std::move(info); }
-    // ARGB.
-    qint64 accentColor() const;
-    void setAccentColor(qint64 color) { _accentColor = color; }
+    // 0xAARRGGBB.
+    quint32 accentColor() const;
+    void setAccentColor(quint32 color) { _accentColor = color; }
     rx::Container& container() const;
     // nullptr unsets it.
     void setContainer(rx::Container* container) { _container = container; }
 
     // While set, the deferred start-up still makes its first decision to switch the proxy on.
     bool startOnLaunch = true;
+    // The platform's dynamic palette, if it offers one.
+    std::optional<DynamicCorePalette> corePalette;
     // MD5 of the configuration the core last accepted.
     std::optional<QString> lastAppliedConfigHash;
     // The interface has attached; log lines also reach the in-app list.
@@ -123,7 +126,7 @@ private:
     std::function<void()> loadingHook(std::optional<LoadingTag> tag, bool on);
 
     std::optional<PackageInfo> _packageInfo;
-    std::optional<qint64> _accentColor;
+    std::optional<quint32> _accentColor;
     rx::Container* _container = nullptr;
 };
 
