@@ -1,0 +1,17 @@
+#pragma once
+
+#include "common/async.h"
+#include "rx/notifier.h"
+
+namespace ostrune {
+
+// The start toggle, the run time and traffic ticks, the mode cycle, the tray speed title and the
+// update check.
+class CommonAction : public rx::Notifier<Unit> {
+public:
+    Unit build() override { return {}; }
+};
+
+extern const rx::NotifierProvider<CommonAction> commonActionProvider;
+
+}  // namespace ostrune
