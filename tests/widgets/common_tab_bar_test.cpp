@@ -137,7 +137,11 @@ TEST_F(TabBarTest, GesturesReportOnlyRealChoices) {
 }
 
 TEST_F(TabBarTest, PressingLooks) {
-    make(0);
+    make(0, {1});
+    // The first look is there at once, not animated into.
+    EXPECT_EQ(bar->segmentWidget(0)->fontWeight(), 600);
+    EXPECT_EQ(bar->segmentWidget(1)->textColor(), QColor::fromRgba(TabBarSegment::kDisabledColor));
+    bar->setDisabled({});
     press(250);
     advance(500);
     EXPECT_NEAR(bar->segmentWidget(2)->contentOpacity(), TabBarSegment::kPressedOpacity, 1e-9);

@@ -89,8 +89,12 @@ CommonTabBarBase::CommonTabBarBase(const QStringList& labels, std::optional<int>
     }();
     (void)factoryInstalled;
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    for (int i = 0; i < labels.size(); ++i)
-        _segments.append(new TabBarSegment(labels.at(i), i, {}, this));
+    // Made in their first look, so nothing animates into place.
+    for (int i = 0; i < labels.size(); ++i) {
+        _segments.append(new TabBarSegment(
+            labels.at(i), i, {.highlighted = _highlighted == i, .enabled = !_disabled.contains(i)},
+            this));
+    }
     connect(_thumbController, &AnimationController::valueChanged, this, [this] {
         updateThumb();
         update();
