@@ -2,7 +2,9 @@
 // the cached ring picture alone on the same image.
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "bench_ratio.h"
 #include "widgets/color_wheel/color_notifier.h"
@@ -32,6 +34,28 @@ void BM_WheelFrame(benchmark::State& state) {
     }
 }
 
+// For the record, not the ratio: a frame of a drag on the ring, which draws the square anew.
+void BM_WheelFrameNewHue(benchmark::State& state) {
+    Wheel wheel;
+    const QPoint centre = wheel.palette.mapToGlobal(QPoint(125, 125));
+    int step = 0;
+    for (auto _ : state) {
+        // A press on the ring at a new angle each frame.
+        const double a = (step++ % 360) * 3.14159265358979 / 180;
+        const QPointF on(centre.x() + 115 * std::cos(a), centre.y() + 115 * std::sin(a));
+        QMouseEvent press(QEvent::MouseButtonPress, wheel.palette.mapFromGlobal(on), on,
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&wheel.palette, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, wheel.palette.mapFromGlobal(on), on,
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&wheel.palette, &release);
+        QPainter p(&wheel.target);
+        wheel.palette.paintFrame(p);
+        p.end();
+        benchmark::DoNotOptimize(wheel.target.constBits());
+    }
+}
+
 void BM_RingPicture(benchmark::State& state) {
     Wheel wheel;
     const QPixmap& ring = wheel.palette.trackPicture();
@@ -46,6 +70,7 @@ void BM_RingPicture(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_WheelFrame);
+BENCHMARK(BM_WheelFrameNewHue);
 BENCHMARK(BM_RingPicture);
 
 int main(int argc, char** argv) {

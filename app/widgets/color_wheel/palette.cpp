@@ -48,11 +48,32 @@ const QPixmap& Palette::trackPicture() {
     return _trackPicture;
 }
 
+QRect Palette::shadeArea() const {
+    return PaletteGeometry(size()).square().adjusted(-1, -1, 1, 1).toAlignedRect() & rect();
+}
+
+const QPixmap& Palette::shadePicture() {
+    const qreal ratio = devicePixelRatioF();
+    if (_shadePictureBox != size() || _shadePicture.devicePixelRatio() != ratio ||
+        _shadePictureHue != _hue) {
+        const QRect area = shadeArea();
+        _shadePicture = QPixmap((QSizeF(area.size()) * ratio).toSize());
+        _shadePicture.setDevicePixelRatio(ratio);
+        _shadePicture.fill(Qt::transparent);
+        QPainter p(&_shadePicture);
+        p.translate(-area.topLeft());
+        _shade.paint(p, size());
+        _shadePictureHue = _hue;
+        _shadePictureBox = size();
+    }
+    return _shadePicture;
+}
+
 void Palette::paintFrame(QPainter& painter) {
-    _shade.paint(painter, size());
-    _shadeThumb.paint(painter, size());
+    painter.drawPixmap(shadeArea().topLeft(), shadePicture());
+    _shadeThumb.paint(painter, size(), _shadeThumbSprite);
     painter.drawPixmap(0, 0, trackPicture());
-    _trackThumb.paint(painter, size());
+    _trackThumb.paint(painter, size(), _trackThumbSprite);
 }
 
 void Palette::paintEvent(QPaintEvent*) {

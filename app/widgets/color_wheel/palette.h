@@ -27,6 +27,8 @@ public:
     // One frame as the widget paints it, for benchmarks: the ring comes from its picture.
     void paintFrame(QPainter& painter);
     const QPixmap& trackPicture();
+    // The square drawn for the present hue and size, as large as the square only.
+    const QPixmap& shadePicture();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,6 +37,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QRect shadeArea() const;
     QPointF vectorFrom(QPointF globalPos) const;
     void setShade(QPointF v, double half);
     void gestureStart(QPointF globalPos);
@@ -56,6 +59,11 @@ private:
     TrackPainter _track;
     TrackThumbPainter _trackThumb{0};
     QPixmap _trackPicture;
+    QPixmap _shadePicture;
+    double _shadePictureHue = -1;
+    QSize _shadePictureBox;
+    ThumbSprite _shadeThumbSprite{ShadeThumbPainter::kRadius};
+    ThumbSprite _trackThumbSprite{TrackThumbPainter::kRadius};
 };
 
 }  // namespace ostrune

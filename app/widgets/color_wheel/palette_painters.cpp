@@ -17,18 +17,31 @@ QPainterPath paletteSquarePath(const QRectF& rect) {
     return path;
 }
 
-void paintPaletteThumb(QPainter& painter, QPointF centre, double radius) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::black, 5));
-    painter.drawEllipse(centre, radius, radius);
-    painter.setPen(QPen(Qt::white, 3));
-    painter.drawEllipse(centre, radius, radius);
-    painter.restore();
-}
-
 }  // namespace
+
+void ThumbSprite::draw(QPainter& painter, QPointF centre) {
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const double extent = _radius + 3;  // half the black stroke, and a pixel for the edge
+    if (_picture.isNull() || _picture.devicePixelRatio() != ratio) {
+        const int side = static_cast<int>(std::ceil(2 * extent * ratio));
+        _picture = QPixmap(side, side);
+        _picture.setDevicePixelRatio(ratio);
+        _picture.fill(Qt::transparent);
+        QPainter p(&_picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::NoBrush);
+        const QPointF middle(side / ratio / 2, side / ratio / 2);
+        p.setPen(QPen(Qt::black, 5));
+        p.drawEllipse(middle, _radius, _radius);
+        p.setPen(QPen(Qt::white, 3));
+        p.drawEllipse(middle, _radius, _radius);
+    }
+    const double half = _picture.width() / ratio / 2;
+    const QPointF topLeft = centre - QPointF(half, half);
+    painter.drawPixmap(
+        QPointF(std::round(topLeft.x() * ratio) / ratio, std::round(topLeft.y() * ratio) / ratio),
+        _picture);
+}
 
 PaletteGeometry::PaletteGeometry(QSizeF size)
     : centre(size.width() / 2, size.height() / 2),
@@ -74,8 +87,8 @@ QPointF ShadeThumbPainter::centre(QSizeF size) const {
             g.centre.y() + (1 - 2 * _value) * g.half};
 }
 
-void ShadeThumbPainter::paint(QPainter& painter, QSizeF size) const {
-    paintPaletteThumb(painter, centre(size), 12);
+void ShadeThumbPainter::paint(QPainter& painter, QSizeF size, ThumbSprite& sprite) const {
+    sprite.draw(painter, centre(size));
 }
 
 void TrackPainter::paint(QPainter& painter, QSizeF size) const {
@@ -105,8 +118,8 @@ QPointF TrackThumbPainter::centre(QSizeF size) const {
                                         g.ringRadius);
 }
 
-void TrackThumbPainter::paint(QPainter& painter, QSizeF size) const {
-    paintPaletteThumb(painter, centre(size), 14);
+void TrackThumbPainter::paint(QPainter& painter, QSizeF size, ThumbSprite& sprite) const {
+    sprite.draw(painter, centre(size));
 }
 
 }  // namespace ostrune

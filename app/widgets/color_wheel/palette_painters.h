@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -31,11 +32,24 @@ double vectorToHue(QPointF v);
 QPointF hueToVector(QPointF centre, double radians, double radius);
 }  // namespace PaletteComputer
 
+// A thumb: a white circle over a wider black one. Drawn once into a picture and then placed
+// on whole device pixels, since stroking two circles per frame costs more than the whole ring.
+class ThumbSprite {
+public:
+    explicit ThumbSprite(double radius) : _radius(radius) {}
+    void draw(QPainter& painter, QPointF centre);
+
+private:
+    double _radius;
+    QPixmap _picture;
+};
+
 // The square: white to the pure hue from left to right, darkening to black downwards.
 class ShadePainter {
 public:
     ShadePainter(double hue, double saturation, double value)
         : _hue(hue), _saturation(saturation), _value(value) {}
+    // Draws the square at its place in a box of the given size.
     void paint(QPainter& painter, QSizeF size) const;
     bool shouldRepaint(const ShadePainter& old) const {
         return old._hue != _hue || old._saturation != _saturation || old._value != _value;
@@ -47,8 +61,9 @@ private:
 
 class ShadeThumbPainter {
 public:
+    static constexpr double kRadius = 12;
     ShadeThumbPainter(double saturation, double value) : _saturation(saturation), _value(value) {}
-    void paint(QPainter& painter, QSizeF size) const;
+    void paint(QPainter& painter, QSizeF size, ThumbSprite& sprite) const;
     QPointF centre(QSizeF size) const;
     bool shouldRepaint(const ShadeThumbPainter& old) const {
         return old._saturation != _saturation || old._value != _value;
@@ -67,8 +82,9 @@ public:
 
 class TrackThumbPainter {
 public:
+    static constexpr double kRadius = 14;
     explicit TrackThumbPainter(double hue) : _hue(hue) {}
-    void paint(QPainter& painter, QSizeF size) const;
+    void paint(QPainter& painter, QSizeF size, ThumbSprite& sprite) const;
     QPointF centre(QSizeF size) const;
     bool shouldRepaint(const TrackThumbPainter& old) const { return old._hue != _hue; }
 
