@@ -439,7 +439,8 @@ void CommonTabBarBase::resetArena() {
 }
 
 void CommonTabBarBase::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || _arena != Arena::idle || isThumbDragging()) {
+    if (event->button() != Qt::LeftButton || _arena != Arena::idle || isThumbDragging() ||
+        count() == 0) {
         event->ignore();
         return;
     }
