@@ -44,6 +44,7 @@ AppDirs AppDirs::platform() {
     dirs.temp = QDir::tempPath();
     dirs.downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     dirs.executableDir = QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath();
+    dirs.config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return dirs;
 }
 

@@ -12,6 +12,7 @@ struct AppDirs {
     QString temp;           // temporary directory
     QString downloads;      // where open and save dialogs start
     QString executableDir;  // directory of the running executable, links resolved
+    QString config;         // the user's configuration folder (login items live below it)
 
     static AppDirs platform();
 };
@@ -44,6 +45,7 @@ public:
     QString tempFilePath() const;
     QString downloadDirPath() const { return _dirs.downloads; }
     QString executableDirPath() const { return _dirs.executableDir; }
+    QString configDirPath() const { return _dirs.config; }
     QString executableExtension() const { return QString(); }
     QString corePath() const;
     // The helper program that runs overwrite scripts, shipped beside the executable.

@@ -153,16 +153,20 @@ Version parseVersion(const QString& text) {
     return v;
 }
 
-bool isWifiName(const QString& name) {
-    const QString n = name.toLower();
-    return n.contains(u"wlan") || n.contains(u"wi-fi") || n == u"en0" || n == u"eth0";
-}
-
 bool isIPv4(const QString& address) {
     return QHostAddress(address).protocol() == QAbstractSocket::IPv4Protocol;
 }
 
 }  // namespace
+
+bool NetworkInterfaceExt::includesIPv4(const NetworkInterfaceInfo& info) {
+    return std::any_of(info.addresses.cbegin(), info.addresses.cend(), isIPv4);
+}
+
+bool NetworkInterfaceExt::isWifi(const NetworkInterfaceInfo& info) {
+    const QString n = info.name.toLower();
+    return n.contains(u"wlan") || n.contains(u"wi-fi") || n == u"en0" || n == u"eth0";
+}
 
 const Utils& utils() {
     static const Utils instance;
@@ -301,14 +305,13 @@ QString Utils::generateRandomString() const {
 
 QString Utils::pickLocalIpAddress(const QList<NetworkInterfaceInfo>& interfaces) {
     QList<NetworkInterfaceInfo> sorted = interfaces;
-    const auto hasIPv4 = [](const NetworkInterfaceInfo& i) {
-        return std::any_of(i.addresses.cbegin(), i.addresses.cend(), isIPv4);
-    };
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const auto& a, const auto& b) {
-        const bool wa = isWifiName(a.name), wb = isWifiName(b.name);
+    using NetworkInterfaceExt::includesIPv4;
+    using NetworkInterfaceExt::isWifi;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        const bool wa = isWifi(a), wb = isWifi(b);
         if (wa != wb)
             return wa;
-        return hasIPv4(a) && !hasIPv4(b);
+        return includesIPv4(a) && !includesIPv4(b);
     });
     for (const auto& i : sorted) {
         if (i.addresses.isEmpty())

@@ -22,6 +22,13 @@ struct NetworkInterfaceInfo {
     QStringList addresses;
 };
 
+namespace NetworkInterfaceExt {
+// Any of its addresses is an IPv4 address.
+bool includesIPv4(const NetworkInterfaceInfo& info);
+// Named like a Wi-Fi interface: contains "wlan" or "wi-fi" in any case, or is en0 or eth0.
+bool isWifi(const NetworkInterfaceInfo& info);
+}  // namespace NetworkInterfaceExt
+
 // Small stateless helpers shared by every layer.
 class Utils {
 public:

@@ -80,7 +80,35 @@ struct StoredRecord<Rule> : StoredByName {
         else
             companion.ruleTarget = foldedLast;
     }
-    static void read(const RawRule&, Rule&) {}
+    // A row that holds folded parameters gives its line back through the parser, so the fields
+    // read as the line reads and not with the parameters inside the content and target.
+    static void read(const RawRule&, Rule& rule) {
+        const auto hasComma = [](const std::optional<QString>& part) {
+            return part && part->contains(QLatin1Char(','));
+        };
+        if (!hasComma(rule.content) && !hasComma(rule.ruleTarget) && !hasComma(rule.ruleProvider) &&
+            !hasComma(rule.subRule)) {
+            return;
+        }
+        const QString line = RuleExt::rawValue(rule);
+        Rule parsed;
+        try {
+            parsed = Rule::parse(line, rule.id);
+        } catch (const std::invalid_argument&) {
+            return;
+        }
+        if (parsed.unknownAction || parsed.ruleAction != rule.ruleAction ||
+            RuleExt::rawValue(parsed) != line) {
+            return;
+        }
+        rule.content = parsed.content;
+        rule.ruleTarget = parsed.ruleTarget;
+        rule.ruleProvider = parsed.ruleProvider;
+        rule.subRule = parsed.subRule;
+        rule.noResolve = parsed.noResolve;
+        rule.src = parsed.src;
+        rule.params = parsed.params;
+    }
 };
 
 template <>

@@ -181,4 +181,7 @@ OSTRUNE_ENUM(QueryTag, proxies);
 // The location permission that reading the Wi-Fi name needs (not stored).
 OSTRUNE_ENUM(WifiSsidPermission, granted, denied, permanentlyDenied);
 
+// Kind of a network connection the machine has; none when it has no other (not stored).
+OSTRUNE_ENUM(ConnectivityKind, wifi, ethernet, vpn, none);
+
 }  // namespace ostrune

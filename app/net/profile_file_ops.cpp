@@ -26,9 +26,9 @@ namespace {
 
 const QString kValidateSilence = QStringLiteral("Core did not acknowledge validateConfig");
 
-// Qt joins a header that came more than once into one value with ", ". Two usage headers so
-// joined give one key twice, once on each side of a comma; read as one they would mix the
-// figures of both.
+// A header sent twice may reach us joined into one value with ", " (HTTP allows intermediaries to
+// do so; two separate lines are refused by HttpResponse::header). Two usage headers so joined
+// give one key twice, once on each side of a comma; read as one they would mix the figures.
 bool joinedUserInfo(const QString& value) {
     QSet<QString> seen;
     for (const QString& header : value.split(u',')) {

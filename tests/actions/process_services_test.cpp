@@ -68,7 +68,7 @@ struct ProcessServicesTest : ::testing::Test {
 
     std::unique_ptr<ProcessServices> startUp() {
         ProcessServicesSetup setup;
-        setup.dirs = AppDirs{home.path(), home.file("tmp"), home.path(), home.path()};
+        setup.dirs = AppDirs{home.path(), home.file("tmp"), home.path(), home.path(), home.path()};
         setup.credentials = std::make_shared<test::MemoryCredentialStore>();
         return std::make_unique<ProcessServices>(std::move(setup));
     }

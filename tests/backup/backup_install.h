@@ -39,7 +39,7 @@ inline Script script(qint64 id) {
 // One installation: its own home and paths, made the process-wide paths while in use.
 struct Install {
     TempHome home;
-    AppPath paths{AppDirs{home.path(), home.file("tmp"), home.path(), home.path()}};
+    AppPath paths{AppDirs{home.path(), home.file("tmp"), home.path(), home.path(), home.path()}};
     Install() { QDir().mkpath(home.file("tmp")); }
     void use() const { setAppPath(&paths); }
 };

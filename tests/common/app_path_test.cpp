@@ -19,7 +19,7 @@ namespace {
 struct AppPathTest : ::testing::Test {
     TempHome home;
     TempHome temp;
-    AppPath path{AppDirs{home.path(), temp.path(), "/downloads", "/opt/ostrune/bin"}};
+    AppPath path{AppDirs{home.path(), temp.path(), "/downloads", "/opt/ostrune/bin", "/config"}};
 
     mode_t modeOf(const QString& p) {
         struct stat st {};
@@ -47,6 +47,7 @@ TEST_F(AppPathTest, FilesLieInHome) {
         {path.lockFilePath(), h + "Quellix.lock"},
         {path.downloadDirPath(), "/downloads"},
         {path.executableDirPath(), "/opt/ostrune/bin"},
+        {path.configDirPath(), "/config"},
         {path.corePath(), "/opt/ostrune/bin/QuellixCore"},
         {path.executableExtension(), ""},
     };
@@ -54,7 +55,7 @@ TEST_F(AppPathTest, FilesLieInHome) {
         EXPECT_EQ(actual, expected);
 
     // A directory given with a trailing separator gives the same paths.
-    const AppPath slashed(AppDirs{h, temp.path() + "/", "", "/opt/ostrune/bin/"});
+    const AppPath slashed(AppDirs{h, temp.path() + "/", "", "/opt/ostrune/bin/", "/config/"});
     EXPECT_EQ(slashed.databasePath(), path.databasePath());
     EXPECT_EQ(slashed.corePath(), path.corePath());
     EXPECT_EQ(slashed.socketDirPath(), path.socketDirPath());
@@ -118,7 +119,7 @@ TEST_F(AppPathTest, SocketDirectoryPlantedByOthersIsRefused) {
 TEST(AppPathGlobalTest, MustBeSetUpBeforeUse) {
     EXPECT_THROW(appPath(), std::logic_error);
     TempHome home;
-    const AppPath path(AppDirs{home.path(), home.path(), home.path(), home.path()});
+    const AppPath path(AppDirs{home.path(), home.path(), home.path(), home.path(), home.path()});
     setAppPath(&path);
     EXPECT_EQ(appPath().databasePath(), home.file("database.sqlite"));
     setAppPath(nullptr);

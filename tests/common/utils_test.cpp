@@ -172,6 +172,28 @@ TEST(UtilsTest, RandomTextsHaveTheirShape) {
     EXPECT_TRUE(sawAscii && sawIdeograph);
 }
 
+TEST(UtilsTest, NetworkInterfaceWifiAndIPv4Tests) {
+    struct Case {
+        NetworkInterfaceInfo info;
+        bool wifi;
+        bool ipv4;
+    };
+    const QList<Case> cases = {
+        {{"en0", {"10.0.0.2"}}, true, true},
+        {{"Wi-Fi", {"fe80::1"}}, true, false},
+        {{"WI-FI 2", {}}, true, false},
+        {{"wlan0", {"fd00::1", "192.168.1.9"}}, true, true},
+        {{"wlp3s0", {"192.168.1.9"}}, false, true},
+        {{"eth0", {"not an address"}}, true, false},
+        {{"en1", {"172.16.0.1"}}, false, true},
+        {{"eth1", {"::ffff:10.0.0.1"}}, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NetworkInterfaceExt::isWifi(c.info), c.wifi) << c.info.name.toStdString();
+        EXPECT_EQ(NetworkInterfaceExt::includesIPv4(c.info), c.ipv4) << c.info.name.toStdString();
+    }
+}
+
 TEST(UtilsTest, LocalAddressPrefersWifiThenIPv4) {
     using Ifaces = QList<NetworkInterfaceInfo>;
     const QList<std::pair<Ifaces, QString>> cases = {

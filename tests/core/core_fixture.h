@@ -92,8 +92,8 @@ protected:
 
     void SetUp() override {
         commonPrint().setConsole([this](const QString& line) { console << line; });
-        paths = std::make_unique<AppPath>(
-            AppDirs{home.path(), home.file(QStringLiteral("tmp")), home.path(), home.path()});
+        paths = std::make_unique<AppPath>(AppDirs{home.path(), home.file(QStringLiteral("tmp")),
+                                                  home.path(), home.path(), home.path()});
         setAppPath(paths.get());
         writeFile(QStringLiteral("config.yaml"), kCoreConfig);
         CoreService::Hooks hooks;

@@ -215,7 +215,7 @@ struct CoreControllerLocal : CoreServiceChannel {
     void SetUp() override {
         CoreServiceChannel::SetUp();
         paths = std::make_unique<AppPath>(
-            AppDirs{home.file("home"), home.file("tmp"), home.path(), home.path()});
+            AppDirs{home.file("home"), home.file("tmp"), home.path(), home.path(), home.path()});
         setAppPath(paths.get());
         QDir().mkpath(home.file("home"));
         controller = std::make_unique<CoreController>(*service, home.file("assets"));
@@ -362,7 +362,7 @@ TEST_F(CoreControllerLocal, AGeoCopyThatFailsFailsInitBeforeAnythingIsSent) {
     write("assets/GEOIP.dat", "asset");
     write("blocked", "a file where the home directory should be");
     const AppPath blocked(
-        AppDirs{home.file("blocked"), home.file("tmp"), home.path(), home.path()});
+        AppDirs{home.file("blocked"), home.file("tmp"), home.path(), home.path(), home.path()});
     setAppPath(&blocked);
     try {
         runTask(controller->init(14));

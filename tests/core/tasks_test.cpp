@@ -116,7 +116,7 @@ TEST(EncodeTasks, LogsAreJoinedLineByLineAndYamlComesFromTheWriter) {
 
 struct ShakingTest : ::testing::Test {
     test::TempHome home;
-    AppPath paths{AppDirs{home.path(), home.path(), home.path(), home.path()}};
+    AppPath paths{AppDirs{home.path(), home.path(), home.path(), home.path(), home.path()}};
 
     void SetUp() override { setAppPath(&paths); }
     void TearDown() override { setAppPath(nullptr); }

@@ -244,6 +244,8 @@ TEST_F(MappingTest, RuleParametersAreStoredAsTheLineTheyGive) {
         const Rule back = RawRuleExt::toRule(
             runTask(db->rules.select(Expr::column("id").equals(id)).getSingle()));
         EXPECT_EQ(RuleExt::rawValue(back), QString::fromUtf8(c.line));
+        // The fields read back as the line reads, not with the parameters inside them.
+        EXPECT_EQ(back, rule);
     }
 }
 

@@ -306,7 +306,7 @@ TEST_F(ServiceTest, CloseFinishesWhatWasIssuedThenRefuses) {
 TEST(ProcessDatabaseTest, OpensDatabaseSqliteInTheHomeDirectory) {
     TempHome home;
     TempHome temp;
-    const AppPath paths(AppDirs{home.path(), temp.path(), home.path(), home.path()});
+    const AppPath paths(AppDirs{home.path(), temp.path(), home.path(), home.path(), home.path()});
     setAppPath(&paths);
     Database db(Database::_openConnection());
     EXPECT_FALSE(QFile::exists(home.file("database.sqlite")));  // opened by the first statement

@@ -43,6 +43,7 @@ TEST(EnumTablesTest, ValuesInOrderWithTheirWireTexts) {
         describe<TrafficUnit>(),       describe<Language>(),
         describe<FunctionTag>(),       describe<LoadingTag>(),
         describe<QueryTag>(),          describe<WifiSsidPermission>(),
+        describe<ConnectivityKind>(),
     };
     const QStringList expected = {
         "ActionMethod: message initClash getIsInit forceGc shutdown validateConfig updateConfig "
@@ -115,14 +116,15 @@ TEST(EnumTablesTest, ValuesInOrderWithTheirWireTexts) {
         "QueryTag: proxies | wire: proxies",
         "WifiSsidPermission: granted denied permanentlyDenied | wire: granted, denied, "
         "permanentlyDenied",
+        "ConnectivityKind: wifi ethernet vpn none | wire: wifi, ethernet, vpn, none",
     };
     ASSERT_EQ(actual.size(), expected.size());
     for (qsizetype i = 0; i < actual.size(); ++i)
         EXPECT_EQ(actual[i], expected[i]);
     EXPECT_EQ(enumCount<ActionMethod>(), 39u);
     EXPECT_EQ(enumIndex(ActionMethod::getCurrentProfileName), 38u);
-    // The module holds 45 enumerations: the 44 above and RuleAction, checked on its own.
-    EXPECT_EQ(actual.size() + 1, 45);
+    // The module holds 46 enumerations: the 45 above and RuleAction, checked on its own.
+    EXPECT_EQ(actual.size() + 1, 46);
 }
 
 TEST(EnumTablesTest, TextFormsAndLookups) {

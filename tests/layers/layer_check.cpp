@@ -97,8 +97,14 @@ std::string folderOf(const fs::path& root, const fs::path& path) {
         parts.push_back(part.string());
     if (parts.empty() || parts[0] == "..")
         return {};
-    if (parts[0] == "app")
-        return parts.size() <= 2 ? "app" : "app/" + parts[1];
+    if (parts[0] == "app") {
+        if (parts.size() <= 2)
+            return "app";
+        // A ui/ subfolder holds the widget side of its folder, a library of its own.
+        if (parts.size() >= 4 && parts[2] == "ui")
+            return "app/" + parts[1] + "/ui";
+        return "app/" + parts[1];
+    }
     if (parts[0] == "packages" && parts.size() >= 3) {
         const std::string package = "packages/" + parts[1];
         return parts.size() == 3 ? package : package + "/" + parts[2];

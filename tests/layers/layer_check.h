@@ -35,8 +35,9 @@ struct LinkLists {
 // "source\t<name>\t<path>", "include\t<name>\t<dir>", "link\t<name>\t<library>".
 LinkLists parseLinkLists(const std::string& text, const fs::path& root);
 
-// The folder of path below root: "app/<first>", "packages/<package>/<first>", or "app" and
-// "packages/<package>" for files directly in them; "" outside both.
+// The folder of path below root: "app/<first>" ("app/<first>/ui" for its ui/ subfolder),
+// "packages/<package>/<first>", or "app" and "packages/<package>" for files directly in them;
+// "" outside both.
 std::string folderOf(const fs::path& root, const fs::path& path);
 
 struct Finding {

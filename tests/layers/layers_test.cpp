@@ -21,7 +21,7 @@ const std::vector<std::vector<std::string>> kLayerOrder = {
     {"database"},
     {"core", "builder"},
     {"providers", "actions"},
-    {"manager"},
+    {"manager", "platform/ui"},
     {"theme", "widgets"},
     {"pages", "views", "custom"},
 };
@@ -116,6 +116,31 @@ TEST_F(LayerCheckTest, NamesFileAndLineOfEachForbiddenInclude) {
 
     // A link makes the include allowed.
     EXPECT_EQ(checkIncludes(lists("link\tlib_common\tlib_models\n")).findings.size(), 3u);
+}
+
+TEST_F(LayerCheckTest, UiSubfolderIsALibraryOfItsOwn) {
+    EXPECT_EQ(folderOf(root, root + "/app/platform/ui/q.cpp"), "app/platform/ui");
+    EXPECT_EQ(folderOf(root, root + "/app/platform/linux/l.cpp"), "app/platform");
+    EXPECT_EQ(folderOf(root, root + "/app/platform/ui.h"), "app/platform");
+
+    const std::string platform = "target\tlib_platform\nsource\tlib_platform\t" + root +
+                                 "/app/platform/p.cpp\ninclude\tlib_platform\t" + root +
+                                 "/app\nlink\tlib_core\tlib_platform\n" +
+                                 "target\tlib_platform_ui\nsource\tlib_platform_ui\t" + root +
+                                 "/app/platform/ui/q.cpp\nlink\tlib_platform_ui\tlib_platform\n";
+    write("app/platform/p.h", "#pragma once\n");
+    write("app/platform/p.cpp", "#include \"platform/p.h\"\n");
+    write("app/platform/ui/q.h", "#pragma once\n#include \"platform/p.h\"\n");
+    write("app/platform/ui/q.cpp", "#include \"platform/ui/q.h\"\n");
+    write("app/core/c.cpp", "#include \"platform/p.h\"\n#include \"platform/ui/q.h\"\n");
+    std::vector<std::string> found;
+    for (const Finding& f : checkIncludes(lists(platform)).findings)
+        found.push_back(f.where() + ": " + f.text);
+    EXPECT_EQ(found,
+              std::vector<std::string>{
+                  "app/core/c.cpp:2: includes \"platform/ui/q.h\" from app/platform/ui "
+                  "(lib_platform_ui), which lib_core does not link"})
+        << "linking the interfaces does not reach the widget side";
 }
 
 TEST_F(LayerCheckTest, OrderRefusesUpwardLinksAndUnplacedFolders) {

@@ -60,7 +60,7 @@ TEST(LogClockTest, LinesAreStampedByTheSchedulerClock) {
 struct ScriptExtTest : ::testing::Test {
     TempHome home;
     TempHome temp;
-    AppPath paths{AppDirs{home.path(), temp.path(), temp.path(), temp.path()}};
+    AppPath paths{AppDirs{home.path(), temp.path(), temp.path(), temp.path(), temp.path()}};
     VirtualScheduler clock;
 
     ScriptExtTest() { setAppPath(&paths); }

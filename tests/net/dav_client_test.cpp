@@ -146,7 +146,7 @@ const QByteArray kCreated = "HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n";
 
 struct DavFixture : ::testing::Test {
     TempHome home;
-    AppPath paths{AppDirs{home.path(), home.file("tmp"), home.path(), home.path()}};
+    AppPath paths{AppDirs{home.path(), home.file("tmp"), home.path(), home.path(), home.path()}};
 
     void SetUp() override { setAppPath(&paths); }
     void TearDown() override { setAppPath(nullptr); }

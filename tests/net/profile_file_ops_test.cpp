@@ -95,7 +95,8 @@ struct FakeValidator {
 struct ProfileFileOpsTest : ::testing::Test {
     test::VirtualScheduler clock;
     test::TempHome home;
-    AppPath paths{AppDirs{home.file("home"), home.file("tmp"), home.path(), home.path()}};
+    AppPath paths{
+        AppDirs{home.file("home"), home.file("tmp"), home.path(), home.path(), home.path()}};
     LoopbackHttpServer server;
     NetworkHttpClient client;
     Request request{client, [] { return PackageInfoExtension::ua(QStringLiteral("1.2.3")); }, 60s,
@@ -227,7 +228,7 @@ TEST_F(ProfileFileOpsTest, UpdateTakesLabelAndUsageFromTheHeadersAndStoresTheChe
     }
 }
 
-// A server that sends the usage header twice: the client joins the two with ", ", and the
+// A server that sends the usage header twice, as two lines or joined into one with ", ": the
 // figures of neither can be trusted.
 TEST_F(ProfileFileOpsTest, RepeatedUsageHeaderFailsTheUpdate) {
     const struct {
@@ -239,6 +240,8 @@ TEST_F(ProfileFileOpsTest, RepeatedUsageHeaderFailsTheUpdate) {
          {"upload=1; download=2; total=3; expire=4", "upload=5; download=6; total=7; expire=8"},
          std::nullopt},
         {"two headers, other keys first", {"total=7", "upload=1; total=3"}, std::nullopt},
+        // Joined into one line on the way, as intermediaries may: a key given twice.
+        {"two headers joined upstream", {"upload=1; total=3, upload=5; total=7"}, std::nullopt},
         // One header whose own text has a comma, with no key given twice.
         {"one header with a comma",
          {"upload=1; download=2, total=3"},

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     if (argc != 4)
         return 2;
     const QString home = QString::fromLocal8Bit(argv[1]);
-    AppPath paths(AppDirs{home, QString::fromLocal8Bit(argv[2]), home, home});
+    AppPath paths(AppDirs{home, QString::fromLocal8Bit(argv[2]), home, home, home});
     setAppPath(&paths);
     Profile profile = Profile::normal(QStringLiteral("victim"));
     profile.id = QByteArray(argv[3]).toLongLong();

@@ -57,7 +57,7 @@ std::string text(const Json& value) {
 struct MigrationTest : ::testing::Test {
     VirtualScheduler clock;
     test::TempHome home;
-    AppPath path{AppDirs{home.path(), home.path(), home.path(), home.path()}};
+    AppPath path{AppDirs{home.path(), home.path(), home.path(), home.path(), home.path()}};
     std::shared_ptr<MemoryPreferencesBackend> backend =
         std::make_shared<MemoryPreferencesBackend>();
     std::shared_ptr<MemoryCredentialStore> credentials = std::make_shared<MemoryCredentialStore>();

@@ -223,7 +223,7 @@ TEST_F(OldToNowTest, ValuesOfAnotherTypeFailTheConversion) {
 TEST(OldToNowTaskTest, ConvertsOnAWorkerWithinTheHomeDirectory) {
     test::VirtualScheduler clock;
     TempHome home;
-    const AppPath path(AppDirs{home.path(), home.path(), home.path(), home.path()});
+    const AppPath path(AppDirs{home.path(), home.path(), home.path(), home.path(), home.path()});
     setAppPath(&path);
     test::writeOldProfileFiles(home.path());
     const MigrationData data =
