@@ -1,0 +1,1 @@
+#include "theme/inherited_scope.h"

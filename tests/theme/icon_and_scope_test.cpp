@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRawFont>
+#include <QWidget>
+
+#include "temp_home.h"
+#include "theme/app_theme.h"
+#include "theme/font_registry.h"
+#include "theme/material_icon.h"
+#include "theme/rounded_superellipse.h"
+
+using namespace ostrune;
+
+namespace {
+
+TEST(MaterialIcon, EveryNameOfTheTableHasAGlyphInTheInstalledFont) {
+    QFont font(FontRegistry::iconFamily());
+    font.setPixelSize(24);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    const QRawFont raw = QRawFont::fromFont(font);
+    ASSERT_TRUE(raw.isValid());
+    ASSERT_EQ(raw.familyName(), FontRegistry::iconFamily()) << "the icon font is not installed";
+    const QList<QString> names = MaterialIcon::names();
+    EXPECT_GT(names.size(), 50);
+    for (const QString& name : names) {
+        const auto code = MaterialIcon::codePoint(name);
+        ASSERT_TRUE(code) << name.toStdString();
+        EXPECT_TRUE(raw.supportsCharacter(static_cast<uint>(*code))) << name.toStdString();
+    }
+}
+
+TEST(MaterialIcon, StyledNamesDrawTheFilledGlyph) {
+    EXPECT_EQ(MaterialIcon::codePoint("save_as_outlined"), MaterialIcon::codePoint("save_as"));
+    EXPECT_EQ(MaterialIcon::codePoint("arrow_back_ios_new_rounded"),
+              MaterialIcon::codePoint("arrow_back_ios_new"));
+    EXPECT_FALSE(MaterialIcon::codePoint("no_such_icon"));
+    EXPECT_FALSE(MaterialIcon::codePoint("_outlined"));
+}
+
+TEST(FontRegistry, RegistersTheFontsOfAFolderAndSkipsDamagedFiles) {
+    test::TempHome home;
+    ASSERT_TRUE(QFile::copy("/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Regular.ttf",
+                            home.file("mono.ttf")));
+    QFile junk(home.file("broken.ttf"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a font at all");
+    junk.close();
+    QFile other(home.file("notes.txt"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+
+    EXPECT_EQ(FontRegistry::registerFonts(home.path()), QStringList{"JetBrains Mono"});
+    EXPECT_TRUE(FontRegistry::registerFonts(home.file("missing")).isEmpty());
+    EXPECT_EQ(FontRegistry::emojiFamily(), "Noto Color Emoji") << "no bundled emoji font";
+}
+
+TEST(InheritedScope, NearestProviderWinsAndDependantsHearOfChanges) {
+    QWidget root;
+    auto* middle = new QWidget(&root);
+    auto* leaf = new QWidget(middle);
+    EXPECT_EQ(AppTheme::maybeOf(leaf), nullptr);
+    EXPECT_EQ(AppTheme::of(leaf).brightness, Brightness::light) << "the default theme";
+
+    const AppTheme light = AppTheme::fromScheme(
+        ColorScheme::fromSeed(0xFF665390, Brightness::light, DynamicSchemeVariant::content));
+    const AppTheme dark = AppTheme::fromScheme(
+        ColorScheme::fromSeed(0xFF665390, Brightness::dark, DynamicSchemeVariant::content));
+    AppTheme::provideScope(&root, light);
+    EXPECT_EQ(AppTheme::of(leaf), light);
+
+    int heard = 0;
+    ASSERT_TRUE(AppTheme::dependOn(leaf, [&] { ++heard; }));
+    AppTheme::provideScope(&root, light);
+    EXPECT_EQ(heard, 0) << "an equal value is no change";
+    AppTheme::provideScope(&root, dark);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(BuildContextExtension::colorScheme(leaf), dark.colorScheme);
+    EXPECT_EQ(BuildContextExtension::textTheme(leaf), dark.textTheme);
+
+    AppTheme::provideScope(middle, light);
+    EXPECT_EQ(AppTheme::of(leaf), light) << "the nearer one";
+    EXPECT_EQ(AppTheme::of(&root), dark);
+    delete leaf;
+    AppTheme::provideScope(&root, light);  // a gone dependant is not called
+    EXPECT_EQ(heard, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RoundedSuperellipse, CornersAreCutAndTheRadiusIsHeldToHalfTheShorterSide) {
+    const QRectF rect(10, 10, 100, 40);
+    const QPainterPath path = roundedSuperellipse(rect, 16);
+    EXPECT_EQ(path.boundingRect(), rect);
+    EXPECT_FALSE(path.contains(QPointF(11, 11))) << "the corner is cut";
+    EXPECT_TRUE(path.contains(QPointF(60, 11))) << "the straight top edge is kept";
+    EXPECT_TRUE(path.contains(rect.center()));
+    // Fuller than a circular corner of the same radius: a superellipse bulges toward the corner.
+    QPainterPath circular;
+    circular.addRoundedRect(rect, 16, 16);
+    const QPointF nearCorner(10 + 16 * 0.25, 10 + 16 * 0.25);
+    EXPECT_FALSE(circular.contains(nearCorner));
+    EXPECT_TRUE(path.contains(nearCorner));
+
+    EXPECT_EQ(roundedSuperellipse(rect, 1000), roundedSuperellipse(rect, 20));
+    EXPECT_TRUE(roundedSuperellipse(rect, 1000).contains(QPointF(10.5, 30)));
+    EXPECT_FALSE(roundedSuperellipse(rect, 1000).contains(QPointF(11, 12)));
+    EXPECT_EQ(roundedSuperellipse(rect, 0).boundingRect(), rect);
+}
+
+}  // namespace
