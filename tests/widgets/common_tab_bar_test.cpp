@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "motion_fixture.h"
+#include "theme/app_theme.h"
 #include "widgets/tab_bar/common_tab_bar.h"
 #include "widgets/tab_bar/segmented_layout.h"
 #include "widgets/tab_bar/tab_bar_segment.h"
@@ -266,10 +267,11 @@ TEST_F(TabBarTest, SegmentsSizedByTheBoldLabel) {
     const double widest = std::max({bar->segmentWidget(0)->intrinsics().maxWidth,
                                     bar->segmentWidget(1)->intrinsics().maxWidth,
                                     bar->segmentWidget(2)->intrinsics().maxWidth});
-    QFont bold = bar->font();
-    bold.setPixelSize(13);
-    bold.setWeight(QFont::DemiBold);
-    EXPECT_EQ(widest, std::ceil(QFontMetricsF(bold).horizontalAdvance("Global")));
+    // The theme's body text at 13 and weight 600, whatever the segment shows.
+    TextStyle style = BuildContextExtension::textTheme(bar).bodyMedium;
+    style.fontSize = 13;
+    style.fontWeight = 600;
+    EXPECT_EQ(widest, std::ceil(QFontMetricsF(style.toFont()).horizontalAdvance("Global")));
     EXPECT_EQ(bar->sizeHint().width(), static_cast<int>(std::ceil((widest + 20) * 3 + 2)));
 }
 

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "models/theme_props.h"
 #include "screenshots.h"
+#include "theme/app_theme.h"
 #include "virtual_scheduler.h"
 #include "widgets/chart/donut_chart.h"
 #include "widgets/chart/line_chart.h"
@@ -23,26 +25,29 @@ namespace {
 
 struct Mode {
     const char* name;
-    QColor background;
-    QColor text;
-    QColor thumb;
+    Brightness brightness;
 };
 
-const Mode kLight{"light", QColor(0xFE, 0xF7, 0xFF), QColor(0x1D, 0x1B, 0x20), Qt::white};
-const Mode kDark{"dark", QColor(0x14, 0x12, 0x18), QColor(0xE6, 0xE0, 0xE9),
-                 QColor(0x4A, 0x44, 0x58)};
+const Mode kLight{"light", Brightness::light};
+const Mode kDark{"dark", Brightness::dark};
 const QColor kUp(0x67, 0x50, 0xA4);
 const QColor kDown(0x7D, 0x52, 0x60);
 
 class PaintedWidgetsScreenshots : public ::testing::TestWithParam<Mode> {
 protected:
     test::VirtualScheduler clock;
+    const ColorScheme scheme =
+        ColorScheme::fromSeed(static_cast<QRgb>(defaultPrimaryColor), GetParam().brightness,
+                              DynamicSchemeVariant::content);
+    // The tab bar sits on a container, its thumb in the surface colour.
+    const QColor background = scheme.color(&ColorRoles::surfaceContainerHighest);
+    const QColor thumb = scheme.color(&ColorRoles::surface);
 
     std::unique_ptr<QWidget> window(QSize size) {
         auto w = std::make_unique<QWidget>();
+        AppTheme::provideScope(w.get(), AppTheme::fromScheme(scheme));
         QPalette palette = w->palette();
-        palette.setColor(QPalette::Window, GetParam().background);
-        palette.setColor(QPalette::WindowText, GetParam().text);
+        palette.setColor(QPalette::Window, background);
         w->setPalette(palette);
         w->setAutoFillBackground(true);
         w->resize(size);
@@ -65,7 +70,7 @@ using Bar = CommonTabBar<QString>;
 TEST_P(PaintedWidgetsScreenshots, TabBar) {
     const auto makeBar = [&](QWidget* w) {
         auto* bar = new Bar({{"rule", "Rule"}, {"global", "Global"}, {"direct", "Direct"}},
-                            QString("rule"), {}, GetParam().thumb, {}, {}, w);
+                            QString("rule"), {}, thumb, {}, {}, w);
         bar->setGeometry(20, 16, 300, bar->sizeHint().height());
         return bar;
     };
@@ -75,7 +80,7 @@ TEST_P(PaintedWidgetsScreenshots, TabBar) {
     auto* idleBar = makeBar(idleWindow.get());
     const QImage idle = show(idleWindow.get());
     const int thumbX = 20 + static_cast<int>(idleBar->segmentRect(0).left()) + 4;
-    EXPECT_EQ(idle.pixelColor(thumbX, y), GetParam().thumb);
+    EXPECT_EQ(idle.pixelColor(thumbX, y), thumb);
 
     auto pressedWindow = window({340, 60});
     auto* pressedBar = makeBar(pressedWindow.get());
@@ -92,8 +97,8 @@ TEST_P(PaintedWidgetsScreenshots, TabBar) {
     clock.advance(200ms);
     const QImage drag = test::grabFromScreen(dragWindow.get());
     const int draggedX = 20 + static_cast<int>(dragBar->segmentRect(1).left()) + 6;
-    EXPECT_EQ(drag.pixelColor(draggedX, y), GetParam().thumb);
-    EXPECT_NE(drag.pixelColor(thumbX, y), GetParam().thumb);
+    EXPECT_EQ(drag.pixelColor(draggedX, y), thumb);
+    EXPECT_NE(drag.pixelColor(thumbX, y), thumb);
     QTest::mouseRelease(dragBar, Qt::LeftButton, {}, QPoint(160, 14));
 
     save("tab_bar", {idle, pressed, drag}, {"idle", "pressed Direct", "thumb dragged"});
@@ -116,8 +121,8 @@ TEST_P(PaintedWidgetsScreenshots, LineChartTransition) {
         captions << QStringLiteral("%1 %").arg(qRound(100 * chart->controller()->value()));
     }
     // At the end the first point is at the top left: y = 9 is the maximum.
-    EXPECT_NE(frames[2].pixelColor(11, 11), GetParam().background);
-    EXPECT_EQ(frames[0].pixelColor(11, 11), GetParam().background);
+    EXPECT_NE(frames[2].pixelColor(11, 11), background);
+    EXPECT_EQ(frames[0].pixelColor(11, 11), background);
     save("line_chart", frames, captions);
 }
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "theme/num_ext_scale.h"
+
 namespace ostrune {
 
 namespace {
@@ -36,7 +38,7 @@ double DonutChartPainter::inverseLogTransform(double s) {
 }
 
 double DonutChartPainter::strokeWidth() {
-    return 10;
+    return NumExt::ap(10);
 }
 
 const QList<DonutChartData>& DonutChartPainter::interpolatedData() const {

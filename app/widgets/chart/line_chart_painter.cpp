@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "theme/color_scheme.h"
 #include "theme/motion/tween.h"
 
 namespace ostrune {
@@ -62,13 +63,9 @@ void LineChartPainter::paint(QPainter& painter, QSizeF size) {
     fill.lineTo(0, h + kFillOverhang);
     fill.closeSubpath();
     if (!_shader || _shaderSize != size || _shaderColor != _color) {
-        QColor top = _color;
-        top.setAlpha(97);
-        QColor bottom = _color;
-        bottom.setAlpha(15);
         _shader.emplace(QPointF(w / 2, 0), QPointF(w / 2, h + kFillOverhang));
-        _shader->setColorAt(0, top);
-        _shader->setColorAt(1, bottom);
+        _shader->setColorAt(0, ColorExtension::opacity38(_color));
+        _shader->setColorAt(1, ColorExtension::opacity10(_color));
         _shaderSize = size;
         _shaderColor = _color;
     }

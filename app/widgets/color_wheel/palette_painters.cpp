@@ -7,17 +7,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "theme/rounded_superellipse.h"
+
 namespace ostrune {
 
-namespace {
-
-QPainterPath paletteSquarePath(const QRectF& rect) {
-    QPainterPath path;
-    path.addRoundedRect(rect, PaletteGeometry::kSquareRadius, PaletteGeometry::kSquareRadius);
-    return path;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void ThumbSprite::draw(QPainter& painter, QPointF centre) {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
@@ -67,7 +61,7 @@ void ShadePainter::paint(QPainter& painter, QSizeF size) const {
     if (g.half <= 0)
         return;
     const QRectF rect = g.square();
-    const QPainterPath path = paletteSquarePath(rect);
+    const QPainterPath path = roundedSuperellipse(rect, PaletteGeometry::kSquareRadius);
     QLinearGradient across(rect.topLeft(), rect.topRight());
     across.setColorAt(0, Qt::white);
     across.setColorAt(1, QColor::fromHsvF(static_cast<float>(_hue / 360), 1, 1));

@@ -8,8 +8,10 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "theme/app_theme.h"
 #include "theme/motion/curve.h"
 #include "theme/motion/spring_simulation.h"
+#include "theme/rounded_superellipse.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/tab_bar/tab_bar_segment.h"
 
@@ -62,12 +64,6 @@ QAccessibleInterface* tabBarSegmentAccessibleFactory(const QString& className, Q
             return new TabBarSegmentAccessible(segment);
     }
     return nullptr;
-}
-
-QPainterPath tabBarShape(const QRectF& rect, double radius) {
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
 }
 
 }  // namespace
@@ -398,12 +394,12 @@ void CommonTabBarBase::paintEvent(QPaintEvent*) {
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setClipPath(tabBarShape(rect(), kTrackRadius));
+    p.setClipPath(roundedSuperellipse(rect(), kTrackRadius));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(kThumbEdgeColor));
-    p.drawPath(tabBarShape(thumb->adjusted(-0.5, -0.5, 0.5, 0.5), kThumbRadius + 0.5));
+    p.drawPath(roundedSuperellipse(thumb->adjusted(-0.5, -0.5, 0.5, 0.5), kThumbRadius + 0.5));
     p.setBrush(_thumbColor);
-    p.drawPath(tabBarShape(*thumb, kThumbRadius));
+    p.drawPath(roundedSuperellipse(*thumb, kThumbRadius));
 }
 
 void CommonTabBarBase::resizeEvent(QResizeEvent* event) {
@@ -416,6 +412,17 @@ void CommonTabBarBase::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange) {
         updateGeometry();
         relayout();
+    }
+}
+
+void CommonTabBarBase::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Shown means placed under its window, where the theme is provided.
+    if (!_themeWatched) {
+        _themeWatched = AppTheme::dependOn(this, [this] {
+            for (auto* segment : _segments)
+                segment->update();
+        });
     }
 }
 

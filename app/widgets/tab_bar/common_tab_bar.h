@@ -84,6 +84,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -139,6 +140,7 @@ private:
     QPointF _downPos;  // widget coordinates
     bool _tapAlive = false;
     std::optional<Scheduler::TimerId> _holdTimer;
+    bool _themeWatched = false;
 };
 
 // The segmented tab bar over values of T, in the order given (left to right, or right to left

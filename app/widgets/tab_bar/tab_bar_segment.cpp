@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "theme/app_theme.h"
 #include "theme/motion/curves.h"
 #include "theme/motion/spring_simulation.h"
 #include "widgets/motion/animation_controller.h"
@@ -49,7 +50,7 @@ bool TabBarSegment::shouldScale() const {
     return _look.pressed && _look.highlighted && _look.enabled && _look.thumbDragging;
 }
 
-TabBarSegment::TextStyle TabBarSegment::targetStyle() const {
+TabBarSegment::LabelStyle TabBarSegment::targetStyle() const {
     return {_look.highlighted ? kHighlightedWeight : kNormalWeight, !_look.enabled};
 }
 
@@ -58,10 +59,10 @@ void TabBarSegment::setLook(const Look& look) {
         return;
     const double oldOpacity = targetOpacity();
     const bool oldScale = shouldScale();
-    const TextStyle oldStyle = targetStyle();
+    const LabelStyle oldStyle = targetStyle();
     const double opacityNow = contentOpacity();
     const double scaleNow = contentScale();
-    const TextStyle styleNow{
+    const LabelStyle styleNow{
         fontWeight(), _styleController->value() < 0.5 ? _styleFrom.disabled : _styleTo.disabled};
     _look = look;
     if (targetOpacity() != oldOpacity) {
@@ -73,7 +74,7 @@ void TabBarSegment::setLook(const Look& look) {
         _highlightPressScaleController->animateWith(
             std::make_shared<SpringSimulation>(thumbSpringSimulation()));
     }
-    const TextStyle style = targetStyle();
+    const LabelStyle style = targetStyle();
     if (style.weight != oldStyle.weight || style.disabled != oldStyle.disabled) {
         _styleFrom = styleNow;
         _styleTo = style;
@@ -90,10 +91,10 @@ void TabBarSegment::setLocation(SegmentLocation location) {
 }
 
 QFont TabBarSegment::labelFont(int weight) const {
-    QFont f = font();
-    f.setPixelSize(kFontPixelSize);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    return f;
+    TextStyle style = BuildContextExtension::textTheme(this).bodyMedium;
+    style.fontSize = kFontPixelSize;
+    style.fontWeight = weight;
+    return style.toFont();
 }
 
 SegmentIntrinsics TabBarSegment::intrinsics() const {
@@ -124,9 +125,11 @@ int TabBarSegment::fontWeight() const {
     return static_cast<int>(std::lround(weight / 100.0)) * 100;
 }
 
-QColor TabBarSegment::styleColor(const TextStyle& style) const {
-    return style.disabled ? QColor::fromRgba(kDisabledColor)
-                          : palette().color(QPalette::WindowText);
+QColor TabBarSegment::styleColor(const LabelStyle& style) const {
+    if (style.disabled)
+        return QColor::fromRgba(kDisabledColor);
+    return BuildContextExtension::textTheme(this).bodyMedium.color.value_or(
+        palette().color(QPalette::WindowText));
 }
 
 QColor TabBarSegment::textColor() const {

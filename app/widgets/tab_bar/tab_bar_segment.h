@@ -53,14 +53,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The inherited colour is read when painting, so a new palette shows at once.
-    struct TextStyle {
+    // The theme's text colour is read when painting, so a new theme shows at once.
+    struct LabelStyle {
         int weight;
         bool disabled;
     };
-    QColor styleColor(const TextStyle& style) const;
+    QColor styleColor(const LabelStyle& style) const;
     QFont labelFont(int weight) const;
-    TextStyle targetStyle() const;
+    LabelStyle targetStyle() const;
     double targetOpacity() const;
     bool shouldScale() const;
 
@@ -74,8 +74,8 @@ private:
     AnimationController* _highlightPressScaleController;
     Tween<double> _highlightPressScaleTween;
     AnimationController* _styleController;
-    TextStyle _styleFrom;
-    TextStyle _styleTo;
+    LabelStyle _styleFrom;
+    LabelStyle _styleTo;
 };
 
 }  // namespace ostrune
