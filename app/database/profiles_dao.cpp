@@ -41,6 +41,15 @@ QCoro::Task<> ProfilesDao::putAll(QList<ProfilesCompanion> companions) {
     co_await std::move(done);
 }
 
+QCoro::Task<> ProfilesDao::deleteProfile(qint64 profileId) {
+    Batch batch;
+    batch.deleteWhere(schema::profileRuleLinks, Expr::column("profile_id").equals(profileId));
+    batch.deleteWhere(schema::proxyGroups, Expr::column("profile_id").equals(profileId));
+    batch.deleteWhere(schema::profiles, Expr::column("id").equals(profileId));
+    auto done = _database.runBatch(std::move(batch));
+    co_await std::move(done);
+}
+
 Selectable<QString> ProfilesDao::fileNames() const {
     return _database.customSelect<QString>(
         R"(SELECT "id" FROM "profiles")", {}, schema::tableBit(schema::profiles),

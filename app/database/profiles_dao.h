@@ -30,6 +30,10 @@ public:
     void setAllWithBatch(Batch& batch, const QList<Profile>& profiles) const;
     // Upserts the companions in one batch; nothing is deleted (the reordering of the list).
     QCoro::Task<> putAll(QList<ProfilesCompanion> companions);
+    // Deletes the profile's row with its rule links and custom proxy groups, in one batch. The
+    // schema declares those as cascading, but no connection turns foreign keys on, so the
+    // cascade is written out here.
+    QCoro::Task<> deleteProfile(qint64 profileId);
     // "<id>.yaml" for every profile, in no particular order.
     Selectable<QString> fileNames() const;
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <tuple>
 
+#include "models/ordered_text_map.h"
 #include "models/proxy.h"
 #include "models/proxy_group.h"
 #include "models/record.h"
@@ -15,6 +15,7 @@ namespace ostrune {
 // Field readers of the core's parsed configuration (defined in clash_config.cpp).
 struct RuleLinesCodec;
 struct NameListCodec;
+struct TypeMapCodec;
 
 // A profile's configuration as the core parsed it, reduced to what the app uses.
 struct ClashConfig {
@@ -27,8 +28,9 @@ struct ClashConfig {
     QList<QString> proxyProviders;
     QList<QString> ruleProviders;
     QList<QString> subRules;
-    // Proxy or group name to its type. The core's reply has none; the state layer fills it.
-    QMap<QString, QString> proxyTypeMap;
+    // Proxy or group name to its type, in the profile's order. The core's reply has none; the
+    // state layer fills it.
+    OrderedTextMap proxyTypeMap;
 
     bool operator==(const ClashConfig&) const = default;
     OSTRUNE_RECORD(ClashConfig);
@@ -40,7 +42,7 @@ struct ClashConfig {
             OSTRUNE_FIELD(proxyProviders).key("proxy-providers").codec<NameListCodec>(),
             OSTRUNE_FIELD(ruleProviders).key("rule-providers").codec<NameListCodec>(),
             OSTRUNE_FIELD(subRules).key("sub-rules").codec<NameListCodec>(),
-            OSTRUNE_FIELD(proxyTypeMap),
+            OSTRUNE_FIELD(proxyTypeMap).codec<TypeMapCodec>(),
         };
     }
     Json toJson() const;

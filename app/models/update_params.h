@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "enum/enum.h"
+#include "models/patch_clash_config.h"
 #include "models/record.h"
 #include "models/tun.h"
 
@@ -38,5 +39,9 @@ struct UpdateParams {
     }
     Json toJson() const;
 };
+
+// What a running core is updated with: the overrides' TUN section as the core must get it for
+// the route mode, the nine other fields as they are.
+UpdateParams updateParamsOf(const PatchClashConfig& config, RouteMode routeMode);
 
 }  // namespace ostrune

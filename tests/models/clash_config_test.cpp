@@ -143,9 +143,13 @@ TEST(ClashConfigTest, EmptyAndNullSectionsReadEmpty) {
                       "proxy-providers": null, "rule-providers": {}, "sub-rules": null,
                       "proxyTypeMap": null})")),
               ClashConfig{});
-    const auto withMap =
-        ClashConfig::fromJson(Json::parse(R"({"proxyTypeMap": {"HK 01": "Shadowsocks"}})"));
-    EXPECT_EQ(withMap.proxyTypeMap, (QMap<QString, QString>{{"HK 01", "Shadowsocks"}}));
+    // The map keeps the object's order, not the sorted one.
+    const auto withMap = ClashConfig::fromJson(
+        Json::parse(R"({"proxyTypeMap": {"HK 01": "Shadowsocks", "Auto": "url-test"}})"));
+    EXPECT_EQ(withMap.proxyTypeMap.keys(), (QList<QString>{"HK 01", "Auto"}));
+    EXPECT_EQ(withMap.proxyTypeMap.value("Auto"), "url-test");
+    EXPECT_EQ(withMap.toJson()["proxyTypeMap"].dump(),
+              R"({"HK 01":"Shadowsocks","Auto":"url-test"})");
 }
 
 TEST(ClashConfigTest, OneBadEntryFailsTheWholeRead) {
