@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "database/database_error.h"
+#include "database/sql_value.h"
 #include "database/stored_record.h"
 #include "enum/enum_ext.h"
 
@@ -143,6 +144,19 @@ ProfilesCompanion ProfilesCompanionExt::toCompanion(const Profile& profile,
     if (order)
         companion.order = *order;
     return companion;
+}
+
+Profile ProfilesCompanionExt::asStored(Profile profile) {
+    if (profile.lastUpdateDate) {
+        const SqlValue stored = SqlAdapter<QDateTime>::toSql(*profile.lastUpdateDate);
+        if (std::holds_alternative<qint64>(stored))
+            profile.lastUpdateDate = SqlAdapter<QDateTime>::fromSql(stored);
+        else
+            profile.lastUpdateDate.reset();
+    }
+    profile.autoUpdateDuration = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::microseconds(profile.autoUpdateDuration));
+    return profile;
 }
 
 Profile RawProfileExt::toProfile(const RawProfile& row) {

@@ -24,6 +24,9 @@ namespace ostrune {
 namespace ProfilesCompanionExt {
 // order, when given, is stored in place of the profile's own.
 ProfilesCompanion toCompanion(const Profile& profile, std::optional<qint64> order = std::nullopt);
+// The profile as the table gives it back: the update date in whole seconds, the update interval
+// in whole milliseconds. A delivery of an unchanged profile equals this, not the profile itself.
+Profile asStored(Profile profile);
 }  // namespace ProfilesCompanionExt
 
 namespace RawProfileExt {

@@ -131,7 +131,12 @@ QCoro::Task<bool> putCheckedIn(std::shared_ptr<Profiles> self, Database* databas
         co_return false;
     const QList<Profile> list = self->state();
     const std::optional<Profile> present = ProfilesExt::getProfile(list, stored.id);
-    if (present != earlier && present != stored)
+    // Compared as the table holds them: a delivery of the same row is no other change.
+    const auto storedForm = [](const std::optional<Profile>& profile) {
+        return profile ? std::optional(ProfilesCompanionExt::asStored(*profile)) : std::nullopt;
+    };
+    const std::optional<Profile> now = storedForm(present);
+    if (now != storedForm(earlier) && now != storedForm(stored))
         co_return false;
     self->set(
         ListExt::copyAndPut(list, stored, [&](const Profile& p) { return p.id == stored.id; }));

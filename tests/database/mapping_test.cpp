@@ -163,6 +163,7 @@ TEST_F(MappingTest, ProfileLosesWhatItsColumnsCannotHold) {
     EXPECT_NE(back, profile);
     EXPECT_EQ(back.lastUpdateDate, QDateTime(QDate(2026, 1, 15), QTime(10, 0, 0)));
     EXPECT_EQ(std::chrono::microseconds(back.autoUpdateDuration), std::chrono::milliseconds(1));
+    EXPECT_EQ(ProfilesCompanionExt::asStored(profile), back);
 }
 
 TEST_F(MappingTest, ProfileOrderIsThePassedOneElseItsOwn) {
