@@ -10,8 +10,9 @@
 
 namespace ostrune {
 
-// A list of proxy groups to show. The groups carry no selection (now is "" throughout), so a
-// change of the member in use alone gives an equal value and wakes no reader.
+// A list of proxy groups to show. The groups carry no selection (a group's now is "", a
+// member's none), so a change of the member in use alone gives an equal value and wakes no
+// reader.
 struct GroupsState {
     QList<Group> value;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstring>
 #include <optional>
 #include <tuple>
 
@@ -16,7 +17,11 @@ struct Proxy {
     // The selected member, for a group.
     std::optional<QString> now;
 
-    bool operator==(const Proxy&) const = default;
+    // By content, as the default would compare; the texts are compared in place first: the
+    // state container compares thousands of members on every re-read of the groups.
+    bool operator==(const Proxy& other) const {
+        return sameText(name, other.name) && sameText(type, other.type) && now == other.now;
+    }
     OSTRUNE_RECORD(Proxy);
     static constexpr auto fields() {
         // Read as the core reads a profile's values: a node may be named by a bare number.
@@ -27,6 +32,13 @@ struct Proxy {
     }
     Json toJson() const;
     static Proxy fromJson(const Json& json);
+
+private:
+    static bool sameText(const QString& a, const QString& b) {
+        return a.size() == b.size() &&
+               (a.constData() == b.constData() ||
+                std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
+    }
 };
 
 }  // namespace ostrune

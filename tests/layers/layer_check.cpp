@@ -187,7 +187,8 @@ IncludeReport checkIncludes(const LinkLists& lists) {
 }
 
 std::vector<std::string> checkOrder(const LinkLists& lists,
-                                    const std::vector<std::vector<std::string>>& layers) {
+                                    const std::vector<std::vector<std::string>>& layers,
+                                    const std::map<std::string, std::string>& placedWith) {
     std::map<std::string, int> layerOfFolder;
     for (std::size_t i = 0; i < layers.size(); ++i) {
         for (const std::string& name : layers[i])
@@ -211,7 +212,10 @@ std::vector<std::string> checkOrder(const LinkLists& lists,
                                    "; each folder is one library");
                 continue;
             }
-            placed[target] = {folder, layer->second};
+            const auto with = placedWith.find(target);
+            const auto moved = with == placedWith.end() ? layerOfFolder.end()
+                                                        : layerOfFolder.find("app/" + with->second);
+            placed[target] = {folder, moved == layerOfFolder.end() ? layer->second : moved->second};
         }
     }
     for (const auto& [target, where] : placed) {

@@ -60,8 +60,10 @@ IncludeReport checkIncludes(const LinkLists& lists);
 
 // The layers of app/, bottom up, by folder name; folders in one layer may use each other as
 // their links say. A folder library never links one of a higher layer; every folder library has
-// a layer. App, made of every folder library, is above all of them.
+// a layer. App, made of every folder library, is above all of them. placedWith puts a library
+// into the layer of another folder than its own (a library the layers below its folder use).
 std::vector<std::string> checkOrder(const LinkLists& lists,
-                                    const std::vector<std::vector<std::string>>& layers);
+                                    const std::vector<std::vector<std::string>>& layers,
+                                    const std::map<std::string, std::string>& placedWith = {});
 
 }  // namespace ostrune::layers

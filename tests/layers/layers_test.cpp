@@ -47,7 +47,9 @@ TEST(Layers, EveryIncludeStaysWithinWhatItsLibraryLinks) {
 TEST(Layers, LinkListsFollowTheLayerOrder) {
     const LinkLists lists = projectLinkLists();
     ASSERT_FALSE(lists.folderTargets.empty());
-    for (const std::string& problem : checkOrder(lists, kLayerOrder))
+    // The colour maths of theme/ serves the state too (the colour scheme of a brightness).
+    for (const std::string& problem :
+         checkOrder(lists, kLayerOrder, {{"ostrune_theme_color", "providers"}}))
         ADD_FAILURE() << problem;
 }
 
@@ -155,6 +157,14 @@ TEST_F(LayerCheckTest, OrderRefusesUpwardLinksAndUnplacedFolders) {
         << "links count transitively";
     EXPECT_EQ(checkOrder(lists(), {{"common"}, {"models"}}),
               std::vector<std::string>{"app/core (lib_core) has no place in the layer order"});
+    // A library placed with a lower folder may serve that folder's layer, and no layer below.
+    EXPECT_TRUE(
+        checkOrder(lists("link\tlib_models\tlib_core\n"), order, {{"lib_core", "models"}}).empty());
+    EXPECT_EQ(checkOrder(lists("link\tlib_common\tlib_core\n"), order, {{"lib_core", "models"}}),
+              (std::vector<std::string>{
+                  "lib_common (app/common) links lib_core (app/core), which lies above it",
+                  "lib_common (app/common) links lib_models (app/models), which lies above it",
+              }));
 }
 
 }  // namespace

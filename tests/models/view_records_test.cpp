@@ -97,7 +97,7 @@ TEST(GroupsStateTest, GroupsForTheModeWithoutSelections) {
         EXPECT_EQ(g.now, QString());
         EXPECT_EQ(g.testUrl, "https://t/204");
         for (const Proxy& member : g.all)
-            EXPECT_EQ(member.now, QString());
+            EXPECT_EQ(member.now, std::nullopt);
     }
 
     // Another member in use changes nothing; another member does.

@@ -2,9 +2,11 @@
 
 extern "C" {
 
-// System display and font libraries keep caches for the life of the process.
+// System display and font libraries keep caches for the life of the process. Suppressions by
+// function name need the symbolizer, which the runtime does not find by itself here.
 const char* __lsan_default_options() {
-    return "suppressions=" OSTRUNE_LSAN_SUPPRESSIONS;
+    return "suppressions=" OSTRUNE_LSAN_SUPPRESSIONS
+           ":external_symbolizer_path=" OSTRUNE_LLVM_SYMBOLIZER;
 }
 
 const char* __asan_default_options() {
