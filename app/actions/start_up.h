@@ -14,9 +14,12 @@
 #include "common/app_path.h"
 #include "core/core_service.h"
 #include "l10n/locale.h"
+#include "net/http_client.h"
 #include "net/request.h"
+#include "platform/macos/macos_dns.h"
 #include "platform/process_runner.h"
 #include "platform/system_platform.h"
+#include "platform/system_proxy.h"
 
 namespace ostrune {
 
@@ -27,14 +30,11 @@ class Container;
 class AutoLaunch;
 class CredentialStore;
 class FileDialogs;
-class HttpClient;
 class LaunchAtStartupChannel;
-class MacOS;
 class Picker;
 class PlatformColours;
 class ProcessServices;
 class QrReader;
-class SystemProxy;
 class Tray;
 class TrayService;
 class UiServices;

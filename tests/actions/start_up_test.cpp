@@ -2,8 +2,11 @@
 // they keep in step, and the exit.
 #include <gtest/gtest.h>
 #include <signal.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QElapsedTimer>
+#include <QProcess>
 
 #include "actions/store_action.h"
 #include "actions/system_action.h"
@@ -442,6 +445,58 @@ TEST_F(StartUpTest, VisibilityTogglesAndTheFlipsChangeOneFieldEach) {
     expected.networkProps.systemProxy = !before.networkProps.systemProxy;
     expected.patchClashConfig.tun.enable = !before.patchClashConfig.tun.enable;
     EXPECT_EQ(container().read(configProvider), expected);
+}
+
+// A real process whose exit hangs in the DNS restore, with a core that ignores SIGTERM: the
+// fallback ends it about 3 s after the exit began, with code 0, and the core goes first.
+TEST(ExitFallbackTest, ARealProcessEndsOnTimeWithoutItsCore) {
+    TempHome home;
+    FakeCoreFiles core{home.path()};
+    core.setScript({{"ignoreSigterm", true}, {"lingerMs", 30000}});
+    QProcess victim;
+    victim.setProcessEnvironment(core.environment());
+    victim.start(QStringLiteral(OSTRUNE_EXIT_VICTIM), {home.file("app"), FakeCoreFiles::program(),
+                                                       QStringLiteral(OSTRUNE_VESSIX_LIBRARY)});
+    // The log shares standard output; the line of the core's id comes just before the exit.
+    QString line;
+    const bool started = waitUntil(
+        [&] {
+            while (victim.canReadLine()) {
+                line = QString::fromUtf8(victim.readLine()).trimmed();
+                if (line.startsWith("core "))
+                    return true;
+            }
+            return victim.state() == QProcess::NotRunning;
+        },
+        20s);
+    QElapsedTimer sinceExit;
+    sinceExit.start();
+    if (!started || !line.startsWith("core ")) {
+        victim.kill();
+        victim.waitForFinished();
+        FAIL() << victim.readAllStandardError().toStdString();
+    }
+    const pid_t corePid = static_cast<pid_t>(line.mid(5).toLongLong());
+
+    ASSERT_TRUE(waitUntil([&] { return victim.state() == QProcess::NotRunning; }, 10s));
+    const qint64 took = sinceExit.elapsed();
+    EXPECT_EQ(victim.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(victim.exitCode(), 0) << victim.readAllStandardError().toStdString();
+    EXPECT_GE(took, 2500);
+    EXPECT_LE(took, 4500);
+    // Killed and reaped (a zombie waiting for its reaper counts as gone).
+    const auto coreGone = [corePid] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(corePid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+    };
+    const bool gone = waitUntil(coreGone, 2s);
+    EXPECT_TRUE(gone) << "the core outlived the application";
+    if (!gone)
+        ::kill(corePid, SIGKILL);
+    RecordProperty("exitMs", static_cast<int>(took));
 }
 
 }  // namespace
