@@ -24,7 +24,7 @@ namespace ostrune {
 
 namespace {
 
-QCoro::Task<> writeSettings(Config config) {
+QCoro::Task<> writeSettingsNow(Config config) {
     auto saving = preferences().saveConfig(std::move(config));
     co_await std::move(saving);
 }
@@ -66,7 +66,7 @@ void clearFolderEntries(const QString& dir, QStringList& leftOver) {
     }
 }
 
-bool isBelow(const QString& path, const QString& folder) {
+bool pathIsInsideFolder(const QString& path, const QString& folder) {
     const QString base = QDir::cleanPath(folder) + u'/';
     return QDir::cleanPath(path).startsWith(base);
 }
@@ -78,7 +78,7 @@ void StoreAction::savePreferencesDebounce() {
     const std::shared_ptr<StoreAction> self = r.read(storeActionProvider.notifier());
     debouncer().call(FunctionTag::savePreferences, [self, r] {
         if (self->mounted())
-            detach(writeSettings(r.read(configProvider)), QStringLiteral("savePreferences"));
+            detach(writeSettingsNow(r.read(configProvider)), QStringLiteral("savePreferences"));
     });
 }
 
@@ -86,7 +86,7 @@ QCoro::Task<> StoreAction::savePendingPreferences() {
     if (!debouncer().isPending(FunctionTag::savePreferences))
         co_return;
     debouncer().cancel(FunctionTag::savePreferences);
-    co_await writeSettings(ref().read(configProvider));
+    co_await writeSettingsNow(ref().read(configProvider));
 }
 
 QCoro::Task<> StoreAction::shakingStore() {
@@ -149,7 +149,7 @@ QCoro::Task<> StoreAction::handleClear() {
     CoreController* core = r.read(coreControllerProvider);
     QStringList refused;
     for (const QString& path : leftOver) {
-        if (!isBelow(path, profiles))
+        if (!pathIsInsideFolder(path, profiles))
             continue;
         std::optional<QString> reply;
         try {

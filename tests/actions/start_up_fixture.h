@@ -129,6 +129,7 @@ public:
     // The system proxy of the last context made.
     EffectSystemProxy* proxy = nullptr;
     RequestSettings requestSettings;
+    Locale systemLocale{QStringLiteral("en"), QStringLiteral("US")};
     std::unique_ptr<RunningApp> app;
 
     static void SetUpTestSuite() {
@@ -189,6 +190,7 @@ public:
         c.platformColours = &colours;
         c.uiServices = &ui;
         c.requestSettings = requestSettings;
+        c.systemLocale = systemLocale;
         c.endProcess = [this](int code) {
             endCodes << code;
             effects << QStringLiteral("end %1").arg(code);

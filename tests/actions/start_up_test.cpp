@@ -13,6 +13,7 @@
 #include "common/utils.h"
 #include "core/core_process.h"
 #include "database/database.h"
+#include "l10n/app_localizations.h"
 #include "loopback_http_server.h"
 #include "models/json_value.h"
 #include "net/request.h"
@@ -301,6 +302,31 @@ TEST_F(StartUpTest, TheAccentColourOfThePlatformSeedsTheScheme) {
     ASSERT_TRUE(start().app || app);
     EXPECT_EQ(globalState().accentColor(), 0xFF112233u);
     EXPECT_EQ(container().read(platformColorsProvider).accentColor, 0xFF112233u);
+}
+
+TEST_F(StartUpTest, TheStoredLocaleElseTheSystemsIsLoaded) {
+    const struct {
+        std::optional<QString> stored;
+        QString expected;
+    } cases[] = {
+        {std::nullopt, QStringLiteral("Отказ от ответственности")},
+        {QStringLiteral("ja"), QStringLiteral("免責事項")},
+        // Not a locale name: the system's.
+        {QStringLiteral("a_b_c_d"), QStringLiteral("Отказ от ответственности")},
+        // A locale without a catalogue shows the English texts.
+        {QStringLiteral("xx"), QStringLiteral("Disclaimer")},
+    };
+    systemLocale = Locale(QStringLiteral("ru"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.value_or("none").toStdString());
+        Config config;
+        config.appSettingProps.locale = c.stored;
+        storeConfig(config.toJson());
+        ASSERT_TRUE(start().app || app);
+        EXPECT_EQ(AppLocalizations().disclaimer(), c.expected);
+        stop();
+    }
+    AppLocalizations::load(Locale(QStringLiteral("en"), QStringLiteral("US")));
 }
 
 TEST_F(StartUpTest, HttpRequestsGoThroughTheCoreOnlyWhileStartedAndNotSuspended) {
