@@ -224,13 +224,16 @@ public:
         if (!waitUntil([&] { return stopped.has_value(); }, std::chrono::seconds(2)))
             clock.advance(std::chrono::seconds(5));
         runTask(std::move(stopping));
-        // Queries the lists started are answered before the database goes.
-        try {
-            runTask(database().customStatement("SELECT 1"));
-        } catch (...) {
-            // Closed by the test.
+        // Queries the lists started are answered before the database goes; an answered write
+        // may start another watched query, hence a few rounds.
+        for (int round = 0; round < 3; ++round) {
+            try {
+                runTask(database().customStatement("SELECT 1"));
+            } catch (...) {
+                break;  // closed by the test
+            }
+            QCoreApplication::processEvents();
         }
-        QCoreApplication::processEvents();
         app.reset();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
