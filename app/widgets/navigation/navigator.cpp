@@ -311,6 +311,14 @@ void Navigator::popUntilFirst() {
         popRoute(topRoute(), {});
 }
 
+bool Navigator::popRouteOf(const QWidget* context, std::any result) {
+    Route* route = Route::of(context);
+    if (!route || !route->isCurrent() || !route->navigator()->canPop())
+        return false;
+    route->navigator()->popRoute(route, std::move(result));
+    return true;
+}
+
 void Navigator::popRoute(Route* route, std::any result) {
     route->_leaving = true;
     detail::completePopSlot(route->_slot, std::move(result));

@@ -57,6 +57,9 @@ public:
     bool canPop() const;
     // Pops every route above the first.
     void popUntilFirst();
+    // Pops the route that holds context with result, only while it is the top of its navigator:
+    // a second click on a closing dialog's button does not pop the route under it.
+    static bool popRouteOf(const QWidget* context, std::any result = {});
 
     // Bottom first, leaving routes included.
     const std::vector<Route*>& routes() const { return _routes; }
