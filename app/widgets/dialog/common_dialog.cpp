@@ -84,8 +84,10 @@ void CommonDialog::applyViewSize(QSizeF viewSize) {
 void CommonDialog::fitBox() {
     const int width = boxWidth(_viewSize);
     const int maxHeight = boxMaxHeight(_viewSize);
-    const int wanted = _content->hasHeightForWidth() ? _content->heightForWidth(width)
-                                                     : _content->sizeHint().height();
+    int wanted = _content->hasHeightForWidth() ? _content->heightForWidth(width)
+                                               : _content->sizeHint().height();
+    wanted = std::max(wanted, _content->minimumSizeHint().height());
+    wanted = std::max(wanted, _content->minimumHeight());
     _box->setFixedSize(width, std::clamp(wanted, 0, maxHeight));
 }
 
