@@ -41,11 +41,13 @@ CommonDialog::CommonDialog(rx::Container& container, const QString& title, QWidg
     _box->setFrameShape(QFrame::NoFrame);
     _box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // See-through on the dialog's surface (the viewport would otherwise claim to be opaque).
     _box->viewport()->setAutoFillBackground(false);
-    _box->setStyleSheet(QString());
-    _box->setAttribute(Qt::WA_TranslucentBackground);
-    content->setAutoFillBackground(false);
+    _box->viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    _box->setAutoFillBackground(false);
     _box->setWidget(content);
+    // setWidget turns the content's background on; the dialog's surface shows through instead.
+    content->setAutoFillBackground(false);
     content->installEventFilter(this);
     auto* contentBox = new QVBoxLayout;
     contentBox->setContentsMargins(
@@ -117,7 +119,8 @@ void CommonDialog::paintEvent(QPaintEvent*) {
 
 bool CommonDialog::event(QEvent* event) {
     // The theme above is reachable only once the widget sits in its window.
-    if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange) {
+    if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange ||
+        (event->type() == QEvent::Show && !_listening)) {
         if (!_listening)
             _listening = AppTheme::dependOn(this, [this] { applyTheme(); });
         applyTheme();

@@ -57,7 +57,8 @@ public:
 
 protected:
     bool event(QEvent* event) override {
-        if (event->type() == QEvent::Polish) {
+        // Again when shown: a layout may have polished the rows before they joined the window.
+        if (event->type() == QEvent::Polish || event->type() == QEvent::Show) {
             const AppTheme& theme = AppTheme::of(this);
             for (const auto& [label, subtitle] : _labels) {
                 style(label, theme.textTheme.bodyLarge,

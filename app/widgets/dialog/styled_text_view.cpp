@@ -55,9 +55,15 @@ StyledTextView::StyledTextView(const StyledText& text, int width, int maxHeight,
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setLineWrapMode(QTextEdit::WidgetWidth);
+    // See-through on the dialog's surface. A scroll area's viewport claims to paint every pixel
+    // itself; left so, it would show whatever was under it before.
     viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(false);
-    setAttribute(Qt::WA_TranslucentBackground);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    setPalette(palette);
+    viewport()->setPalette(palette);
     document()->setDocumentMargin(0);
     setFixedWidth(width);
     rebuild();
@@ -80,7 +86,8 @@ QSize StyledTextView::sizeHint() const {
 
 bool StyledTextView::event(QEvent* event) {
     // The theme above is reachable only once the widget sits in its window.
-    if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange) {
+    if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange ||
+        (event->type() == QEvent::Show && !_listening)) {
         if (!_listening)
             _listening = AppTheme::dependOn(this, [this] { rebuild(); });
         rebuild();
