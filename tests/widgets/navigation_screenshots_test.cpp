@@ -16,6 +16,7 @@
 #include "virtual_scheduler.h"
 #include "wait_until.h"
 #include "widgets/dialog/navigator_ui_services.h"
+#include "widgets/navigation/common_page_transition.h"
 #include "widgets/navigation/common_route.h"
 #include "widgets/navigation/modal_route.h"
 #include "widgets/navigation/navigator.h"
@@ -172,27 +173,44 @@ TEST(NavigationScreenshots, MessageWithAStyledUrl) {
     EXPECT_GT(primaryPixels, 100) << "the URL and its underline";
 }
 
-TEST(NavigationScreenshots, PageTransitionFrames) {
+// The page that comes in, made anew for each frame.
+using RouteMaker = std::function<Route*()>;
+
+QWidget* editorPage() {
+    return new StripedPage(QColor(0x1E, 0x88, 0xE5), "Profile editor");
+}
+
+QList<QImage> transitionFrames(const QString& name, const RouteMaker& make) {
     QList<QImage> images;
     QStringList captions;
     for (int ms : {0, 144, 304}) {
         Scene scene(false);
         scene.clock.advance(1s);
-        (void)scene.navigator->push<int>(new CommonRoute(
-            [] { return new StripedPage(QColor(0x1E, 0x88, 0xE5), "Profile editor"); }));
+        (void)scene.navigator->push<int>(make());
         scene.clock.advance(std::chrono::milliseconds(ms));
         images << scene.shot();
         captions << QStringLiteral("%1 %").arg(qRound(100.0 * std::min(ms, 300) / 300));
-        if (ms == 0) {
-            // Nothing of the new page yet: the old page's stripe.
-            EXPECT_EQ(images.last().pixel(30, 100), QColor(0x43, 0xA0, 0x47).darker().rgb());
-        }
-        if (ms == 304) {
-            EXPECT_EQ(images.last().pixel(30, 100), QColor(0x1E, 0x88, 0xE5).darker().rgb());
-        }
     }
-    EXPECT_FALSE(test::saveScreenshot("navigation", "common_route", test::strip(images, captions))
-                     .isEmpty());
+    EXPECT_FALSE(test::saveScreenshot("navigation", name, test::strip(images, captions)).isEmpty());
+    return images;
+}
+
+TEST(NavigationScreenshots, CommonRouteFrames) {
+    const QList<QImage> frames =
+        transitionFrames("common_route", [] { return new CommonRoute(editorPage); });
+    // Nothing of the new page at first: the old page's stripe; only the new one at the end.
+    EXPECT_EQ(frames[0].pixel(30, 100), QColor(0x43, 0xA0, 0x47).darker().rgb());
+    EXPECT_EQ(frames[2].pixel(30, 100), QColor(0x1E, 0x88, 0xE5).darker().rgb());
+}
+
+TEST(NavigationScreenshots, CommonPageTransitionFrames) {
+    const QList<QImage> frames = transitionFrames("common_page_transition", [] {
+        return new PageRoute(editorPage, std::make_unique<CommonPageTransition>(), Duration(300));
+    });
+    EXPECT_EQ(frames[0].pixel(30, 100), QColor(0x43, 0xA0, 0x47).darker().rgb());
+    // Half way, the new page has come in from the right over the old one.
+    EXPECT_EQ(frames[1].pixel(470, 100), QColor(0x1E, 0x88, 0xE5).darker().rgb());
+    EXPECT_EQ(frames[2].pixel(30, 100), QColor(0x1E, 0x88, 0xE5).darker().rgb());
 }
 
 }  // namespace
