@@ -318,8 +318,8 @@ TEST(CommonFilter, APointSpreadsLikeAGaussianOfSigmaFive) {
     QImage image(81, 81, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
     image.setPixel(40, 40, qRgb(255, 255, 255));
-    QImage big = image.scaled(81, 81);
-    const QImage blurred = commonFilter.apply(image);
+    // The three box passes themselves, at full resolution.
+    const QImage blurred = BlurFilter{5.0, 5.0}.boxPasses(image);
     EXPECT_EQ(image.pixel(40, 40), qRgb(255, 255, 255)) << "the input is untouched";
     // Centre of a 2-D Gaussian: 255 / (2 pi sigma²) ≈ 1.6; the boxes round to whole levels.
     const int centre = qRed(blurred.pixel(40, 40));
@@ -330,6 +330,27 @@ TEST(CommonFilter, APointSpreadsLikeAGaussianOfSigmaFive) {
     EXPECT_EQ(blurred.pixel(40, 36), blurred.pixel(40, 44));
     EXPECT_EQ(qRed(blurred.pixel(40 + 14, 40)), 0);
     EXPECT_EQ(qAlpha(blurred.pixel(0, 0)), 255);
+}
+
+TEST(CommonFilter, AtHalfResolutionABlockSpreadsAlike) {
+    // A 2 x 2 block stays one pixel when halved: it spreads symmetrically about its centre and
+    // keeps its light.
+    QImage image(80, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    for (QPoint p : {QPoint(40, 40), QPoint(41, 40), QPoint(40, 41), QPoint(41, 41)})
+        image.setPixel(p, qRgb(255, 255, 255));
+    const QImage blurred = commonFilter.apply(image);
+    ASSERT_EQ(blurred.size(), image.size());
+    EXPECT_EQ(blurred.format(), QImage::Format_ARGB32_Premultiplied);
+    for (int k : {0, 3, 6})
+        EXPECT_EQ(blurred.pixel(40 - k, 40), blurred.pixel(41 + k, 41)) << k;
+    qint64 light = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x)
+            light += qRed(blurred.pixel(x, y));
+    EXPECT_NEAR(light, 4 * 255, 4 * 255 * 0.25);
+    EXPECT_EQ(qRed(blurred.pixel(40 + 16, 40)), 0) << "no wider than sigma 5 reaches";
+    EXPECT_GT(qRed(blurred.pixel(40 + 6, 40)), 0) << "wider than the block";
 }
 
 TEST(CommonFilter, AStripeIsSmoothedSymmetrically) {
