@@ -19,6 +19,7 @@
 #include "net/request.h"
 #include "old_settings_fixture.h"
 #include "platform/single_instance_lock.h"
+#include "platform/tray.h"
 #include "providers/color_scheme.h"
 #include "providers/database_lists.h"
 #include "providers/runtime.h"
@@ -439,6 +440,20 @@ TEST_F(StartUpTest, BackOrExitHidesAndSavesWithMinimiseOnExitAndDoesNothingWhile
               "https://probe.example/hidden");
     EXPECT_TRUE(windowControl.calls.contains("hide"));
     EXPECT_TRUE(endCodes.isEmpty());
+}
+
+TEST_F(StartUpTest, TheTrayShowsTheNewestTrafficSample) {
+    startAccepted();
+    auto action = container().read(systemActionProvider.notifier());
+    runTask(action->updateTray());
+    EXPECT_EQ(trayService.title, Tray::trayTitle(true, Traffic{})) << "no sample yet";
+    auto traffics = container().read(trafficsProvider.notifier());
+    traffics->addTraffic(Traffic{.up = 10, .down = 20});
+    traffics->addTraffic(Traffic{.up = 3 * 1024 * 1024, .down = 5 * 1024});
+    runTask(action->updateTray());
+    EXPECT_EQ(trayService.title,
+              Tray::trayTitle(true, Traffic{.up = 3 * 1024 * 1024, .down = 5 * 1024}));
+    ASSERT_TRUE(trayService.menu.has_value());
 }
 
 TEST_F(StartUpTest, TheLocalAddressReadsAsNoneWhileItIsLookedUp) {
