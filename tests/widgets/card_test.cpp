@@ -16,6 +16,8 @@
 #include "widgets/card/common_chip.h"
 #include "widgets/card/info_header.h"
 #include "widgets/card/select_icon.h"
+#include "widgets/card/setting_info_card.h"
+#include "widgets/card/setting_text_card.h"
 #include "widgets/card/subscription_info_view.h"
 #include "widgets/material/icon_button.h"
 
@@ -363,4 +365,51 @@ TEST(CommonChipTest, ActionChipPressesAsAWholeDeleteChipOnlyByItsButton) {
     EXPECT_EQ(deletes, 0);
     QTest::mouseClick(deletable, Qt::LeftButton, {}, deletable->deleteRect().center());
     EXPECT_EQ(deletes, 1);
+}
+
+TEST(SettingCardsTest, LabelsDrawInTheCardsForegroundBySelection) {
+    ThemedWindow w(Brightness::light);
+    auto* layout = new QVBoxLayout(w.window.get());
+    auto* plain = new SettingTextCard(QStringLiteral("HHHH"), false, [] {});
+    auto* chosen = new SettingTextCard(QStringLiteral("HHHH"), true, [] {});
+    auto* info =
+        new SettingInfoCard(Info{QStringLiteral("HHHH"), QStringLiteral("dns")}, true, [] {});
+    for (QWidget* card : {static_cast<QWidget*>(plain), static_cast<QWidget*>(chosen),
+                          static_cast<QWidget*>(info)}) {
+        layout->addWidget(card);
+    }
+    w.window->resize(300, 200);
+    w.window->show();
+    const QImage image = w.window->grab().toImage();
+    const ColorRoles& r = w.scheme.roles;
+    struct Case {
+        QWidget* card;
+        QRgb fill;
+        QRgb ink;
+    };
+    for (const Case& c : {Case{plain, r.surfaceContainerLow, r.onSurfaceVariant},
+                          Case{chosen, r.secondaryContainer, r.onSecondaryContainer},
+                          Case{info, r.secondaryContainer, r.onSecondaryContainer}}) {
+        auto* label = c.card->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        const QRect area(label->mapTo(w.window.get(), QPoint()), label->size());
+        // The pixel farthest from the fill: the inside of a glyph stroke.
+        const QColor fill = QColor::fromRgb(c.fill);
+        QColor ink = fill;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (distance(image.pixelColor(x, y), fill) > distance(ink, fill))
+                    ink = image.pixelColor(x, y);
+        EXPECT_LE(distance(ink, QColor::fromRgb(c.ink)), 3)
+            << ink.name().toStdString() << " want " << QColor::fromRgb(c.ink).name().toStdString();
+    }
+    // The info card's icon takes the card's icon colour.
+    auto* icon = info->findChild<MaterialIcon*>();
+    ASSERT_NE(icon, nullptr);
+    const QRect iconArea(icon->mapTo(w.window.get(), QPoint()), icon->size());
+    bool primary = false;
+    for (int y = iconArea.top(); y <= iconArea.bottom() && !primary; ++y)
+        for (int x = iconArea.left(); x <= iconArea.right() && !primary; ++x)
+            primary = distance(image.pixelColor(x, y), QColor::fromRgb(r.primary)) <= 3;
+    EXPECT_TRUE(primary);
 }
