@@ -20,6 +20,7 @@
 #include "widgets/card/setting_text_card.h"
 #include "widgets/card/subscription_info_view.h"
 #include "widgets/material/icon_button.h"
+#include "widgets/motion/fade_scale_enter_box.h"
 
 using namespace ostrune;
 
@@ -412,4 +413,28 @@ TEST(SettingCardsTest, LabelsDrawInTheCardsForegroundBySelection) {
         for (int x = iconArea.left(); x <= iconArea.right() && !primary; ++x)
             primary = distance(image.pixelColor(x, y), QColor::fromRgb(r.primary)) <= 3;
     EXPECT_TRUE(primary);
+}
+
+TEST(CommonCardBehaviour, EntryAnimationRunsOnceOnFirstShowOnlyWhenAskedFor) {
+    test::VirtualScheduler clock;
+    ThemedWindow w(Brightness::light);
+    auto* layout = new QVBoxLayout(w.window.get());
+    auto* entering = new CommonCard(CommonCardType::filled, new Block,
+                                    {.onPressed = [] {}, .enterAnimation = true});
+    auto* still = new CommonCard(CommonCardType::filled, new Block, {.onPressed = [] {}});
+    layout->addWidget(entering);
+    layout->addWidget(still);
+    EXPECT_EQ(still->enterBox(), nullptr);
+    ASSERT_NE(entering->enterBox(), nullptr);
+    EXPECT_TRUE(entering->enterBox()->isAncestorOf(entering->surface()));
+    w.window->show();
+    clock.advance(std::chrono::milliseconds(150));
+    const double halfway = entering->enterBox()->value();
+    EXPECT_GT(halfway, 0.0);
+    EXPECT_LT(halfway, 1.0);
+    clock.advance(std::chrono::milliseconds(200));
+    EXPECT_DOUBLE_EQ(entering->enterBox()->value(), 1.0);
+    w.window->hide();
+    w.window->show();
+    EXPECT_DOUBLE_EQ(entering->enterBox()->value(), 1.0);
 }

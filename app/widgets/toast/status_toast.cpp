@@ -22,12 +22,15 @@ constexpr int kToastPaddingH = 16;
 constexpr int kToastPaddingV = 8;
 constexpr int kToastGap = 16;
 constexpr int kToastMaxLines = 3;
+// Three lines of a 500-pixel toast hold far fewer; a longer text (a core's crash report) is
+// not laid out whole just to be cut.
+constexpr qsizetype kToastMaxShownChars = 1000;
 
 // The message: plain text in the large label style, up to three lines, cut with "...".
 class ToastMessageText final : public QWidget {
 public:
     explicit ToastMessageText(const QString& text, QWidget* parent) : QWidget(parent) {
-        _element.data = text;
+        _element.data = text.left(kToastMaxShownChars);
         _element.maxLines = kToastMaxLines;
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         setAttribute(Qt::WA_TransparentForMouseEvents);
