@@ -19,6 +19,7 @@ constexpr QSize kCardSize(320, 64);
 class CardBody final : public QWidget {
 public:
     QSize sizeHint() const override { return kCardSize; }
+    QSize minimumSizeHint() const override { return kCardSize; }
 };
 
 struct Column {

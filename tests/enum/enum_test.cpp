@@ -124,8 +124,8 @@ TEST(EnumTablesTest, ValuesInOrderWithTheirWireTexts) {
         EXPECT_EQ(actual[i], expected[i]);
     EXPECT_EQ(enumCount<ActionMethod>(), 39u);
     EXPECT_EQ(enumIndex(ActionMethod::getCurrentProfileName), 38u);
-    // The module holds 46 enumerations: the 45 above and RuleAction, checked on its own.
-    EXPECT_EQ(actual.size() + 1, 46);
+    // The module holds 47 enumerations: the 46 above and RuleAction, checked on its own.
+    EXPECT_EQ(actual.size() + 1, 47);
 }
 
 TEST(EnumTablesTest, TextFormsAndLookups) {

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QVBoxLayout>
 
 #include "theme/app_theme.h"
@@ -212,14 +213,30 @@ void CommonCardSurface::placeSelectWidget() {
     _options.selectWidget->raise();
 }
 
+void CommonCardSurface::paintLook(QPainter& painter, const QSizeF& size, const QColor& fill,
+                                  const QColor& layer, const QColor& outline) const {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(QPointF(0, 0), size);
+    const QPainterPath path =
+        _options.shape ? _options.shape(box) : roundedSuperellipse(box, _options.radius);
+    painter.fillPath(path, fill);
+    if (layer.alpha() > 0)
+        painter.fillPath(path, layer);
+    if (outline.alpha() > 0) {
+        // The outline lies inside the shape, a logical pixel wide.
+        const QRectF inner = box.adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(outline, 1.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(_options.shape ? _options.shape(inner)
+                                        : roundedSuperellipse(inner, _options.radius));
+    }
+}
+
 void CommonCardSurface::paintEvent(QPaintEvent*) {
     const CommonCardColors c = colors();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath path = shapePath();
-    painter.fillPath(path, c.background);
+    // The state layer over the fill, in the content's colour.
+    QColor layer = Qt::transparent;
     if (isPressable()) {
-        // The state layer over the fill, in the content's colour.
         double share = 0;
         if (isDown())
             share = StateOpacity::pressed;
@@ -228,20 +245,36 @@ void CommonCardSurface::paintEvent(QPaintEvent*) {
         else if (underMouse())
             share = StateOpacity::hover;
         if (share > 0) {
-            QColor layer = c.foreground;
+            layer = c.foreground;
             layer.setAlphaF(layer.alphaF() * share);
-            painter.fillPath(path, layer);
         }
     }
-    if (c.outline.alpha() > 0) {
-        // The outline lies inside the shape, a logical pixel wide.
-        const QRectF inner = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const QPainterPath outline =
-            _options.shape ? _options.shape(inner) : roundedSuperellipse(inner, _options.radius);
-        painter.setPen(QPen(c.outline, 1.0));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(outline);
+    QPainter painter(this);
+    if (_options.shape) {
+        paintLook(painter, size(), c.background, layer, c.outline);
+        return;
     }
+    // Lists show many cards of one size in a few looks: each look is drawn once and kept.
+    const qreal dpr = devicePixelRatioF();
+    const QString key = QStringLiteral("ostrune-card:%1x%2@%3:%4:%5:%6:%7")
+                            .arg(width())
+                            .arg(height())
+                            .arg(dpr)
+                            .arg(_options.radius)
+                            .arg(c.background.rgba())
+                            .arg(layer.rgba())
+                            .arg(c.outline.rgba());
+    QPixmap look;
+    if (!QPixmapCache::find(key, &look)) {
+        look = QPixmap(size() * dpr);
+        look.setDevicePixelRatio(dpr);
+        look.fill(Qt::transparent);
+        QPainter p(&look);
+        paintLook(p, size(), c.background, layer, c.outline);
+        p.end();
+        QPixmapCache::insert(key, look);
+    }
+    painter.drawPixmap(0, 0, look);
 }
 
 bool CommonCardSurface::event(QEvent* event) {

@@ -11,6 +11,8 @@
 #include "enum/enum.h"
 #include "widgets/card/info.h"
 
+class QPainter;
+
 namespace ostrune {
 
 struct ColorRoles;
@@ -122,6 +124,8 @@ protected:
 private:
     void provideContentStyle();
     void placeSelectWidget();
+    void paintLook(QPainter& painter, const QSizeF& size, const QColor& fill, const QColor& layer,
+                   const QColor& outline) const;
 
     CommonCardType _type;
     CommonCardOptions _options;
