@@ -27,8 +27,8 @@ struct Tree {
 }  // namespace
 
 TEST(ScopesTest, EachScopeNotifiesByItsOwnRule) {
-    const SheetPopCallback popA = makeSheetPopCallback([](const QVariant&) {});
-    const SheetPopCallback popB = makeSheetPopCallback([](const QVariant&) {});
+    const SheetPopCallback popA = makeSheetPopCallback([](std::any) {});
+    const SheetPopCallback popB = makeSheetPopCallback([](std::any) {});
     struct Case {
         const char* name;
         std::function<void(QWidget*)> first;
@@ -89,15 +89,15 @@ TEST(ScopesTest, EachScopeNotifiesByItsOwnRule) {
 TEST(ScopesTest, ANewLookupSeesTheNewValueEvenWithoutANotification) {
     Tree t;
     int closedWith = 0;
-    const SheetPopCallback first = makeSheetPopCallback([&](const QVariant&) { closedWith = 1; });
-    const SheetPopCallback second = makeSheetPopCallback([&](const QVariant&) { closedWith = 2; });
+    const SheetPopCallback first = makeSheetPopCallback([&](std::any) { closedWith = 1; });
+    const SheetPopCallback second = makeSheetPopCallback([&](std::any) { closedWith = 2; });
     SheetProvider::provide(t.middle, {SheetType::bottomSheet, first});
     SheetProvider::dependOn(t.leaf, t.leaf, [&t] { ++t.heard; });
     SheetProvider::provide(t.middle, {SheetType::bottomSheet, second});
     EXPECT_EQ(t.heard, 0);
     const SheetProvider* found = SheetProvider::of(t.leaf);
     ASSERT_NE(found, nullptr);
-    (*found->popCallback)(QVariant());
+    (*found->popCallback)(std::any());
     EXPECT_EQ(closedWith, 2);
 }
 
@@ -125,13 +125,13 @@ TEST(ScopesTest, NearestScopeWinsAndCopyWithKeepsTheSurface) {
     int outer = 0;
     int inner = 0;
     const SheetProvider sideSheet{SheetType::sideSheet,
-                                  makeSheetPopCallback([&](const QVariant&) { ++outer; })};
+                                  makeSheetPopCallback([&](std::any) { ++outer; })};
     SheetProvider::provide(t.root.get(), sideSheet);
-    sideSheet.copyWith(t.middle, makeSheetPopCallback([&](const QVariant&) { ++inner; }));
+    sideSheet.copyWith(t.middle, makeSheetPopCallback([&](std::any) { ++inner; }));
     const SheetProvider* nearest = SheetProvider::of(t.leaf);
     ASSERT_NE(nearest, nullptr);
     EXPECT_EQ(nearest->sheetType, SheetType::sideSheet);
-    (*nearest->popCallback)(QVariant());
+    (*nearest->popCallback)(std::any());
     EXPECT_EQ(inner, 1);
     EXPECT_EQ(outer, 0);
 }

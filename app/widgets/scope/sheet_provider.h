@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QVariant>
+#include <any>
 #include <functional>
 #include <memory>
 
@@ -11,12 +11,12 @@ class QWidget;
 
 namespace ostrune {
 
-// Closes a sheet with a result (none: an invalid QVariant). Compared by identity: two callbacks
-// are the same only when they are the same object.
-using SheetPopCallback = std::shared_ptr<const std::function<void(const QVariant& result)>>;
+// Closes a sheet with a result (none: an empty std::any), as a navigator's pop does. Compared
+// by identity: two callbacks are the same only when they are the same object.
+using SheetPopCallback = std::shared_ptr<const std::function<void(std::any result)>>;
 
-inline SheetPopCallback makeSheetPopCallback(std::function<void(const QVariant&)> fn) {
-    return std::make_shared<const std::function<void(const QVariant&)>>(std::move(fn));
+inline SheetPopCallback makeSheetPopCallback(std::function<void(std::any)> fn) {
+    return std::make_shared<const std::function<void(std::any)>>(std::move(fn));
 }
 
 // Tells content which surface it is shown on and how to close it.
