@@ -193,3 +193,32 @@ TEST_F(ToastTest, ShowNotifierReachesTheNearestQueueOnly) {
     EXPECT_EQ(state().queue().size(), 0);
     EXPECT_EQ(log.at(LogLevel::info).size(), 1);
 }
+
+TEST(ToastThemeTest, ToastsTakeTheThemeOfThePagesBelow) {
+    test::VirtualScheduler clock;
+    rx::Container container{{versionProvider.overrideWithState(14),
+                             viewSizeProvider.overrideWithState(QSizeF(1200, 800))}};
+    // The pages' theme lies below the manager, as the theme manager does in the application.
+    auto* themed = new QWidget;
+    auto* pageInside = new QWidget(themed);
+    (void)pageInside;
+    StatusManager manager(container, themed);
+    manager.resize(600, 400);
+    for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+        const ColorScheme scheme =
+            ColorScheme::fromSeed(0xFF00696B, brightness, DynamicSchemeVariant::tonalSpot);
+        AppTheme::provideScope(themed, AppTheme::fromScheme(scheme));
+        if (!manager.isVisible())
+            manager.show();
+        manager.state().message(QStringLiteral("hello"));
+        StatusToast* toast = manager.toastLayer()->currentToast();
+        ASSERT_NE(toast, nullptr);
+        clock.advance(400ms);
+        const QImage image = toast->grab().toImage();
+        const QRect card = toast->cardRect();
+        EXPECT_EQ(image.pixelColor(card.left() + 4, card.center().y()).rgb(),
+                  scheme.roles.surfaceContainerHigh)
+            << (brightness == Brightness::dark ? "dark" : "light");
+        manager.state()._cancelMessage(manager.state().messages().first().id);
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "providers/derived.h"
 #include "rx/rx.h"
+#include "theme/app_theme.h"
 #include "theme/inherited_scope.h"
 #include "theme/theme_manager.h"
 #include "widgets/motion/animation_controller.h"
@@ -59,6 +60,23 @@ void StatusToastLayer::setHost(QWidget* host) {
     raise();
 }
 
+void StatusToastLayer::followTheme(QWidget* source) {
+    if (!source || source == _themeSource)
+        return;
+    _themeSource = source;
+    delete _themeLink;
+    _themeLink = new QObject(this);
+    const auto provide = [this] {
+        if (!_themeSource)
+            return;
+        if (const AppTheme* theme = AppTheme::maybeOf(_themeSource))
+            AppTheme::provideScope(this, *theme);
+        place();
+    };
+    InheritedScope<AppTheme>::dependOn(source, _themeLink, provide);
+    provide();
+}
+
 StatusToast* StatusToastLayer::currentToast() const {
     return qobject_cast<StatusToast*>(_switcher->currentChild());
 }
@@ -70,7 +88,8 @@ int StatusToastLayer::cardWidth() const {
 
 QPoint StatusToastLayer::cardOrigin() const {
     double top = _container.read(overlayTopOffsetProvider) + kTopGap;
-    if (const ViewData* view = ThemeManager::viewDataOf(parentWidget()))
+    const QWidget* viewSource = _themeSource ? _themeSource.data() : parentWidget();
+    if (const ViewData* view = ThemeManager::viewDataOf(viewSource))
         top += view->topPadding;
     return {kSidePadding, int(std::lround(top))};
 }
@@ -145,6 +164,8 @@ StatusManager::StatusManager(rx::Container& container, QWidget* child, QWidget* 
     if (_child)
         _child->setParent(this);
     InheritedScope<StatusManagerScope>::provide(this, StatusManagerScope{_state.get()});
+    // Before the area hears of a message: its toast must find the theme already there.
+    connect(_state.get(), &StatusManagerState::messagesChanged, this, [this] { placeLayer(); });
     _layer = new StatusToastLayer(container, *_state, this);
 }
 
@@ -156,6 +177,27 @@ StatusManager::~StatusManager() {
 StatusManagerState* StatusManager::of(const QWidget* widget) {
     const StatusManagerScope* scope = InheritedScope<StatusManagerScope>::maybeOf(widget);
     return scope ? scope->state.data() : nullptr;
+}
+
+void StatusManager::placeLayer() {
+    if (!_layer || !_child)
+        return;
+    // The outermost widget below that provides a theme: the pages' theme.
+    if (!_layer->themeSource()) {
+        QList<QWidget*> candidates{_child};
+        candidates += _child->findChildren<QWidget*>();
+        for (QWidget* w : std::as_const(candidates)) {
+            if (InheritedScope<AppTheme>::provides(w)) {
+                _layer->followTheme(w);
+                break;
+            }
+        }
+    }
+}
+
+void StatusManager::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    placeLayer();
 }
 
 void StatusManager::resizeEvent(QResizeEvent*) {

@@ -30,6 +30,10 @@ public:
 
     // Moves the area onto another widget (a layer above the pages and dialogs).
     void setHost(QWidget* host);
+    // The widget whose theme and view data the toasts take: the pages' side of the window, as
+    // the area itself may lie outside the theme.
+    void followTheme(QWidget* source);
+    QWidget* themeSource() const { return _themeSource; }
     QWidget* host() const { return parentWidget(); }
     // The toast on screen, or null.
     StatusToast* currentToast() const;
@@ -56,6 +60,9 @@ private:
     QSize _sizeFrom;
     QSize _sizeTo;
     std::unique_ptr<Subscriptions> _subscriptions;
+    QPointer<QWidget> _themeSource;
+    // Holds the connection to the source's theme; replaced with the source.
+    QObject* _themeLink = nullptr;
 };
 
 // Owns the toast queue of everything below it: the child fills it, and the toasts lie above.
@@ -73,8 +80,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Puts the area where the toasts go and finds the theme they take.
+    void placeLayer();
+
     std::unique_ptr<StatusManagerState> _state;
     QPointer<QWidget> _child;
     QPointer<StatusToastLayer> _layer;
