@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "actions/global_state.h"
 #include "providers/runtime.h"
 #include "rx/rx.h"
 #include "screenshots.h"
@@ -21,7 +22,12 @@
 #include "widgets/card/setting_info_card.h"
 #include "widgets/card/setting_text_card.h"
 #include "widgets/card/subscription_info_view.h"
+#include "widgets/dialog/common_dialog.h"
+#include "widgets/dialog/dialog_route.h"
 #include "widgets/material/icon_button.h"
+#include "widgets/material/material_button.h"
+#include "widgets/navigation/common_route.h"
+#include "widgets/navigation/navigator.h"
 #include "widgets/toast/status_manager.h"
 #include "widgets/toast/status_manager_state.h"
 #include "widgets/toast/status_toast.h"
@@ -201,3 +207,58 @@ TEST_P(CardScreenshots, ToastsWithAndWithoutAction) {
 INSTANTIATE_TEST_SUITE_P(Themes, CardScreenshots,
                          ::testing::Values(Theme{"light", false}, Theme{"dark", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(CardScreenshots, ToastOverAnOpenDialog) {
+    rx::Container container{{versionProvider.overrideWithState(14),
+                             viewSizeProvider.overrideWithState(QSizeF(640, 420))}};
+    globalState().setContainer(&container);
+    auto* navigator = new Navigator;
+    auto* manager = new StatusManager(container, navigator, window.get());
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(manager);
+    window->resize(640, 420);
+    (void)navigator->push<int>(new CommonRoute([] {
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->addSpacing(130);
+        for (int i = 0; i < 4; ++i)
+            column->addWidget(
+                new SettingTextCard(QStringLiteral("Profile %1").arg(i + 1), i == 0, [] {}));
+        column->addStretch(1);
+        return page;
+    }));
+    Navigator::setApplicationRoot(navigator);
+    ASSERT_TRUE(test::showAndWaitExposed(window.get()));
+    auto dialog = showCommonDialog<int>([&container] {
+        auto* body = new QLabel(QStringLiteral("Remove the profile and its overrides?"));
+        body->setWordWrap(true);
+        return new CommonDialog(
+            container, QStringLiteral("Delete profile"), body,
+            {new TextButton(QStringLiteral("Cancel")), new TextButton(QStringLiteral("Delete"))});
+    });
+    clock.advance(400ms);
+    manager->state().message(QStringLiteral("Profile \"Home\" could not be updated"),
+                             MessageActionState{QStringLiteral("Retry"), [] {}});
+    clock.advance(500ms);
+    const QImage withAction = test::grabFromScreen(window.get());
+    EXPECT_FALSE(
+        test::saveScreenshot("cards", name("toast_over_dialog_action"), withAction).isEmpty());
+    StatusToast* toast = manager->toastLayer()->currentToast();
+    ASSERT_NE(toast, nullptr);
+    const QPoint inside =
+        toast->card()->mapTo(window.get(), QPoint(6, toast->card()->height() / 2));
+    EXPECT_EQ(withAction.pixelColor(inside).rgb(), scheme.roles.surfaceContainerHigh);
+
+    manager->state()._cancelMessage(manager->state().messages().first().id);
+    manager->state().message(QStringLiteral("Copied to the clipboard"));
+    clock.advance(500ms);
+    EXPECT_FALSE(
+        test::saveScreenshot("cards", name("toast_over_dialog"), test::grabFromScreen(window.get()))
+            .isEmpty());
+    window.reset();
+    Navigator::setApplicationRoot(nullptr);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    globalState().setContainer(nullptr);
+}

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "log_capture.h"
+#include "navigation_fixture.h"
 #include "widgets/scope/common_scaffold_fab_extended_provider.h"
 #include "widgets/scope/item_position_provider.h"
 #include "widgets/scope/profile_id_provider.h"
@@ -150,4 +152,54 @@ TEST(SheetTopPaddingTest, BottomSheetsLeaveRoomForTheirHandle) {
     }
     Tree outside;
     EXPECT_THROW(BuildContextExtension::sheetTopPadding(outside.leaf), std::logic_error);
+}
+
+struct SafeNestedPopTest : test::NavigationTest {};
+
+TEST_F(SafeNestedPopTest, TheSheetsCallbackClosesItElseTheNavigatorPops) {
+    struct Case {
+        const char* name;
+        bool scope;
+        bool callback;
+    };
+    for (const Case& c :
+         {Case{"sheet with a callback", true, true}, Case{"sheet without a callback", true, false},
+          Case{"no sheet", false, false}}) {
+        SCOPED_TRACE(c.name);
+        showWindow();
+        auto* content = new QWidget;
+        auto* button = new QPushButton(QStringLiteral("Done"), content);
+        std::optional<int> closedWith;
+        if (c.scope) {
+            SheetPopCallback pop;
+            if (c.callback)
+                pop = makeSheetPopCallback(
+                    [&](std::any result) { closedWith = std::any_cast<int>(result); });
+            SheetProvider::provide(content, {SheetType::bottomSheet, pop});
+        }
+        test::Outcome<int> out;
+        auto waiter = test::recordInto(navigator->push<int>(test::plainModal(content)), out);
+        finish();
+        BuildContextExtension::safeNestedPop(button, 5);
+        finish();
+        if (c.callback) {
+            EXPECT_EQ(closedWith, 5);
+            EXPECT_FALSE(out.resumed);
+            EXPECT_EQ(navigator->routes().size(), 2u);
+            navigator->pop();
+            finish();
+        } else {
+            EXPECT_TRUE(out.resumed);
+            EXPECT_EQ(out.value, 5);
+        }
+        EXPECT_EQ(navigator->routes().size(), 1u);
+    }
+}
+
+TEST(SafeNestedPopOutsideTest, WithoutSheetOrNavigatorItOnlyWarns) {
+    test::LogCapture log;
+    QWidget lone;
+    BuildContextExtension::safeNestedPop(&lone, 1);
+    EXPECT_EQ(log.at(LogLevel::warning),
+              QStringList({"safeNestedPop: no navigator above the view"}));
 }

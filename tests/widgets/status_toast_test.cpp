@@ -7,12 +7,14 @@
 #include <memory>
 
 #include "log_capture.h"
+#include "navigation_fixture.h"
 #include "providers/runtime.h"
 #include "rx/rx.h"
 #include "theme/app_theme.h"
 #include "virtual_scheduler.h"
 #include "widgets/material/material_button.h"
 #include "widgets/motion/fade_boxes.h"
+#include "widgets/navigation/overlay_layer.h"
 #include "widgets/toast/status_manager.h"
 #include "widgets/toast/status_manager_state.h"
 #include "widgets/toast/status_notifier.h"
@@ -221,4 +223,82 @@ TEST(ToastThemeTest, ToastsTakeTheThemeOfThePagesBelow) {
             << (brightness == Brightness::dark ? "dark" : "light");
         manager.state()._cancelMessage(manager.state().messages().first().id);
     }
+}
+
+namespace {
+
+// A window of a toast queue around a root navigator with one page, as the application stacks
+// them, with virtual time.
+struct ToastOverDialogTest : ::testing::Test {
+    test::VirtualScheduler clock;
+    rx::Container container{{versionProvider.overrideWithState(14),
+                             viewSizeProvider.overrideWithState(QSizeF(1200, 800))}};
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    Navigator* navigator = new Navigator;
+    StatusManager* manager = new StatusManager(container, navigator);
+    ColorScheme scheme =
+        ColorScheme::fromSeed(0xFF6750A4, Brightness::light, DynamicSchemeVariant::tonalSpot);
+
+    ToastOverDialogTest() {
+        globalState().setContainer(&container);
+        AppTheme::provideScope(window.get(), AppTheme::fromScheme(scheme));
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(manager);
+        window->resize(600, 400);
+        (void)navigator->push<int>(test::plainPage(test::makePage(Qt::white)));
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        settle();
+    }
+    ~ToastOverDialogTest() override {
+        Navigator::setApplicationRoot(nullptr);
+        window.reset();
+        settle();
+        globalState().setContainer(nullptr);
+    }
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    void finish() {
+        clock.advance(1000ms);
+        settle();
+    }
+};
+
+}  // namespace
+
+TEST_F(ToastOverDialogTest, ToastLiesAboveAnOpenDialogAndTakesInput) {
+    auto* dialogButton = new QPushButton(QStringLiteral("dialog"));
+    (void)navigator->push<int>(test::plainModal(dialogButton));
+    finish();
+    int undone = 0;
+    manager->state().message(QStringLiteral("Deleted"),
+                             MessageActionState{QStringLiteral("Undo"), [&] { ++undone; }});
+    clock.advance(500ms);
+    StatusToastLayer* layer = manager->toastLayer();
+    EXPECT_EQ(layer->parentWidget(), OverlayLayer::of(window.get()));
+    StatusToast* toast = layer->currentToast();
+    ASSERT_NE(toast, nullptr);
+    // Not dimmed by the dialog's barrier: the toast's own colour.
+    const QImage image = window->grab().toImage();
+    const QPoint inside =
+        toast->card()->mapTo(window.get(), QPoint(4, toast->card()->height() / 2));
+    EXPECT_EQ(image.pixelColor(inside).rgb(), scheme.roles.surfaceContainerHigh);
+    // Its button takes the press although a modal route is open.
+    QTest::mouseClick(toast->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(undone, 1);
+    EXPECT_EQ(navigator->routes().size(), 2u);
+}
+
+TEST_F(ToastOverDialogTest, InterfaceServicesReachTheQueueThroughTheRootNavigator) {
+    showNotifierOnRootNavigator(QStringLiteral("before the root"), std::nullopt);
+    EXPECT_TRUE(manager->state().messages().isEmpty());
+    Navigator::setApplicationRoot(navigator);
+    showNotifierOnRootNavigator(QStringLiteral("through the root"), std::nullopt);
+    ASSERT_EQ(manager->state().messages().size(), 1);
+    EXPECT_EQ(manager->state().messages().first().text, QStringLiteral("through the root"));
 }

@@ -10,6 +10,8 @@
 #include "theme/theme_manager.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/fade_boxes.h"
+#include "widgets/navigation/navigator.h"
+#include "widgets/navigation/overlay_layer.h"
 #include "widgets/toast/status_manager_state.h"
 #include "widgets/toast/status_toast.h"
 
@@ -180,19 +182,26 @@ StatusManagerState* StatusManager::of(const QWidget* widget) {
 }
 
 void StatusManager::placeLayer() {
-    if (!_layer || !_child)
+    if (!_layer || !_child || !isVisible())
         return;
-    // The outermost widget below that provides a theme: the pages' theme.
-    if (!_layer->themeSource()) {
-        QList<QWidget*> candidates{_child};
-        candidates += _child->findChildren<QWidget*>();
-        for (QWidget* w : std::as_const(candidates)) {
-            if (InheritedScope<AppTheme>::provides(w)) {
-                _layer->followTheme(w);
-                break;
+    // Above the root navigator, so above its dialogs too.
+    _layer->setHost(OverlayLayer::of(window()));
+    // The pages' theme: the root navigator's, else the outermost one provided below.
+    QWidget* source = Navigator::root(window());
+    if (!source) {
+        source = _layer->themeSource();
+        if (!source) {
+            QList<QWidget*> candidates{_child};
+            candidates += _child->findChildren<QWidget*>();
+            for (QWidget* w : std::as_const(candidates)) {
+                if (InheritedScope<AppTheme>::provides(w)) {
+                    source = w;
+                    break;
+                }
             }
         }
     }
+    _layer->followTheme(source);
 }
 
 void StatusManager::showEvent(QShowEvent* event) {

@@ -1,5 +1,6 @@
 #include "widgets/toast/status_notifier.h"
 
+#include "widgets/navigation/navigator.h"
 #include "widgets/toast/status_manager.h"
 #include "widgets/toast/status_manager_state.h"
 
@@ -12,3 +13,13 @@ void showNotifier(const QWidget* widget, const QString& text,
 }
 
 }  // namespace ostrune::BuildContextExtension
+
+namespace ostrune {
+
+void showNotifierOnRootNavigator(const QString& text,
+                                 const std::optional<MessageActionState>& actionState) {
+    if (Navigator* root = Navigator::applicationRoot())
+        BuildContextExtension::showNotifier(root, text, actionState);
+}
+
+}  // namespace ostrune

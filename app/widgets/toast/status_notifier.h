@@ -14,3 +14,12 @@ void showNotifier(const QWidget* widget, const QString& text,
                   const std::optional<MessageActionState>& actionState = std::nullopt);
 
 }  // namespace ostrune::BuildContextExtension
+
+namespace ostrune {
+
+// What the interface services' showNotifier does: the toast goes to the queue above the
+// application's root navigator; before there is one, nowhere.
+void showNotifierOnRootNavigator(const QString& text,
+                                 const std::optional<MessageActionState>& actionState);
+
+}  // namespace ostrune
