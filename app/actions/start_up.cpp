@@ -6,6 +6,7 @@
 #include "actions/common_action.h"
 #include "actions/global_state.h"
 #include "actions/process_services.h"
+#include "actions/profiles_action.h"
 #include "actions/store_action.h"
 #include "actions/system_action.h"
 #include "actions/ui_services.h"
@@ -333,6 +334,8 @@ QCoro::Task<> GlobalState::attach() {
 QCoro::Task<> GlobalState::_initApp() {
     rx::Container& c = container();
     detach(c.read(systemActionProvider.notifier())->updateTray(), QStringLiteral("updateTray"));
+    detach(c.read(profilesActionProvider.notifier())->autoUpdateProfiles(),
+           QStringLiteral("autoUpdateProfiles"));
     detach(c.read(commonActionProvider.notifier())->autoCheckUpdate(),
            QStringLiteral("autoCheckUpdate"));
 
