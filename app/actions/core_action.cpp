@@ -81,6 +81,10 @@ QCoro::Task<bool> CoreAction::_restartCore() {
         _replacementInFlight.run([keep] { return keep->_replaceCoreProcess(); });
     if (!co_await std::move(replacing))
         co_return false;
+    // A replacement started meanwhile (after an installation) restores the proxy itself; an
+    // apply now would reach a core that is being replaced.
+    if (_replacementInFlight.isRunning())
+        co_return false;
     const std::shared_ptr<SetupAction> setup = r.read(setupActionProvider.notifier());
     if (setup->runIntent()) {
         QCoro::Task<bool> starting = setup->updateStatus(true, true);

@@ -119,10 +119,12 @@ QCoro::Task<bool> SetupAction::applyProfileChecked(bool force, bool silence) {
         QCoro::Task<> providers = r.read(providersProvider.notifier())->syncProviders();
         co_await std::move(providers);
     };
-    // Its first, synchronous step raises the generation.
-    QCoro::Task<bool> running = _setupConfig(force, completion, silence);
+    // Recorded before the apply starts: it may run on synchronously into steps that move the
+    // generation on again (a core restart), and a later request must not share it then. Its
+    // first step raises the generation by one.
     Completer<bool> result;
-    _pendingApply = PendingApply{result, _generation, profileId};
+    _pendingApply = PendingApply{result, _generation + 1, profileId};
+    QCoro::Task<bool> running = _setupConfig(force, completion, silence);
     std::exception_ptr error;
     bool value = false;
     try {
