@@ -44,16 +44,6 @@ const Group* findGlobalGroup(const QList<Group>& groups) {
     return nullptr;
 }
 
-// The profile's map as the builder takes it.
-QMap<QString, JsonValue> rawConfigOfJson(const Json& config) {
-    QMap<QString, JsonValue> out;
-    if (!config.is_object())
-        return out;
-    for (auto it = config.begin(); it != config.end(); ++it)
-        out.insert(QString::fromStdString(it.key()), JsonValue(it.value()));
-    return out;
-}
-
 }  // namespace
 
 // One apply: what it started from and how it checks that nothing overtook it.
@@ -366,7 +356,7 @@ QCoro::Task<PreparedProfile> SetupAction::getProfile(PatchClashConfig patchConfi
 
     MakeRealProfileState state{.profilesPath = profilesPath,
                                .profileId = profileId,
-                               .rawConfig = rawConfigOfJson(config),
+                               .rawConfig = JsonValue(std::move(config)),
                                .realPatchConfig = std::move(realPatch),
                                .overrideDns = overrideDns,
                                .appendSystemDns = network.appendSystemDns,

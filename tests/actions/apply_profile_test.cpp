@@ -159,6 +159,34 @@ TEST_F(ApplyProfileTest, AFailingScriptFailsBeforeTheCoreStep) {
     setScriptHelperPath({});
 }
 
+TEST_F(ApplyProfileTest, TheConfigurationKeepsTheProfilesAndTheUsersOrder) {
+    readyCore();
+    addProfile(1, QByteArray(R"(zeta-option: 1
+proxy-groups:
+  - {name: Proxy, type: select, proxies: [node-b, node-a]}
+proxies:
+  - {name: node-b, type: vmess, server: b.example, port: 2}
+  - {name: node-a, type: ss, server: a.example, port: 1}
+alpha-option: 2
+rules:
+  - MATCH,Proxy
+)"));
+    updatePatch([](PatchClashConfig& p) {
+        p.hosts = {{"zz.lan", "10.0.0.1"}, {"aa.lan", "10.0.0.2"}};
+    });
+    ASSERT_TRUE(drive(setup()->applyProfileChecked(true)));
+    const QByteArray yaml = configYaml();
+    const auto at = [&](const char* text) {
+        const qsizetype index = yaml.indexOf(text);
+        EXPECT_GE(index, 0) << text;
+        return index;
+    };
+    EXPECT_LT(at("zeta-option:"), at("proxy-groups:"));
+    EXPECT_LT(at("proxy-groups:"), at("\nproxies:"));
+    EXPECT_LT(at("\nproxies:"), at("alpha-option:"));
+    EXPECT_LT(at("zz.lan"), at("aa.lan"));
+}
+
 // ---- administrator rights for TUN ----
 
 struct TunCase {

@@ -240,6 +240,17 @@ TEST_F(RunStateTest, AMissingCoreExecutableIsShown) {
         << toasts().first().toStdString();
 }
 
+TEST_F(RunStateTest, AnInitialisedCoreIsNotInitialisedAgain) {
+    readyCore();
+    addProfile(1);
+    ASSERT_TRUE(drive(setup()->applyProfileChecked(true)));
+    container().read(groupsProvider.notifier())->set({});
+    EXPECT_TRUE(drive(coreAction()->initCore()));
+    EXPECT_EQ(count("initClash"), 1);
+    EXPECT_FALSE(consoleHas("init result"));
+    EXPECT_FALSE(container().read(groupsProvider).isEmpty()) << "its groups were reloaded";
+}
+
 TEST_F(RunStateTest, TwoRestartsShareOneReplacementAndLeaveTheProxyOff) {
     readyCore();
     addProfile(1);
