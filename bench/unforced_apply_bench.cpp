@@ -22,6 +22,8 @@
 #include "database/database.h"
 #include "large_profile.h"
 #include "models/tun.h"
+#include "net/network_http_client.h"
+#include "net/request.h"
 #include "providers/database_lists.h"
 #include "providers/services.h"
 #include "providers/settings.h"
@@ -80,6 +82,8 @@ struct Rig {
     std::unique_ptr<CoreService> service;
     std::unique_ptr<CoreController> controller;
     std::unique_ptr<Database> db;
+    NetworkHttpClient client;
+    Request http{client, [] { return QStringLiteral("Ostrune/v1.2.3"); }};
     NoUi ui;
     std::unique_ptr<rx::Container> container;
     static constexpr qint64 kProfileId = 1;
@@ -114,7 +118,8 @@ struct Rig {
         profile.label = QStringLiteral("large");
         container = std::make_unique<rx::Container>(std::vector<rx::Override>{
             coreControllerProvider.overrideWithValue(controller.get()),
-            databaseProvider.overrideWithValue(db.get()), uiServicesProvider.overrideWithValue(&ui),
+            databaseProvider.overrideWithValue(db.get()), requestProvider.overrideWithValue(&http),
+            uiServicesProvider.overrideWithValue(&ui),
             profilesProvider.overrideWithState(QList<Profile>{profile})});
         globalState().setContainer(container.get());
         globalState().setPackageInfo(PackageInfo{QStringLiteral("1.2.3"), QStringLiteral("1")});
