@@ -24,6 +24,17 @@ public:
     QCoro::Task<> autoCheckUpdate();
     // Offers the release: confirmed opens the release page, cancelled switches the check off.
     QCoro::Task<> checkUpdateResultHandle(std::optional<OstruneRelease> release);
+
+    // The milliseconds since the proxy was switched on, on the monotonic clock; none while off.
+    void updateRunTime();
+    // Reads the latest sample and the totals from the core. While a read still waits, another
+    // is not started: against a slow core they would pile up and arrive out of order.
+    QCoro::Task<> updateTraffic();
+
+    bool isTrafficReadInFlight() const { return _trafficInFlight; }
+
+private:
+    bool _trafficInFlight = false;
 };
 
 extern const rx::NotifierProvider<CommonAction> commonActionProvider;

@@ -458,6 +458,11 @@ private:
         std::string_view dataView;
         if (method == "message" && !rule.contains("data")) {
             dataView = rawData;  // an echo: the data goes back as it came
+        } else if (rule.value("skip", false)) {
+            // Answered without doing anything: a core that says yes and does not act.
+            reply.data = rule.value("data", json());
+            dataText = reply.data.dump();
+            dataView = dataText;
         } else {
             try {
                 reply = answer(method, json::parse(rawData, nullptr, false));
