@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 #include "common/scheduler.h"
 #include "theme/app_theme.h"
@@ -52,8 +53,9 @@ BottomSheetPanel::BottomSheetPanel(QWidget* content, std::optional<QColor> backg
     _scroll->setAutoFillBackground(false);
     _scroll->viewport()->setAutoFillBackground(false);
     if (content) {
-        content->setAutoFillBackground(false);
         _scroll->setWidget(content);
+        // setWidget fills the content's background; the sheet's own colour and corners show.
+        content->setAutoFillBackground(false);
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -153,10 +155,17 @@ void BottomSheetPanel::mouseReleaseEvent(QMouseEvent* event) {
 ModalBottomSheet::ModalBottomSheet(AnimationController* animation, QWidget* content,
                                    std::optional<QColor> backgroundColor, bool scrollControlled,
                                    QWidget* parent)
-    : QWidget(parent), _animation(animation), _scrollControlled(scrollControlled) {
+    : QWidget(parent), _scrollControlled(scrollControlled) {
     _panel = new BottomSheetPanel(content, backgroundColor, this);
-    _panel->setController(animation);
     connect(_panel, &BottomSheetPanel::dragStarted, this, [this] { _linear = true; });
+    setAnimation(animation);
+}
+
+void ModalBottomSheet::setAnimation(AnimationController* animation) {
+    if (_animation)
+        _animation->disconnect(this);
+    _animation = animation;
+    _panel->setController(animation);
     if (animation) {
         connect(animation, &AnimationController::valueChanged, this, &ModalBottomSheet::relayout);
         connect(animation, &AnimationController::statusChanged, this,
@@ -165,10 +174,23 @@ ModalBottomSheet::ModalBottomSheet(AnimationController* animation, QWidget* cont
                         _linear = false;
                 });
     }
+    relayout();
+}
+
+void ModalBottomSheet::mousePressEvent(QMouseEvent* event) {
+    _pressedOutside = true;
+    event->accept();
+}
+
+void ModalBottomSheet::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (std::exchange(_pressedOutside, false) && !_panel->geometry().contains(event->pos()) &&
+        _outsideTap)
+        _outsideTap();
 }
 
 double ModalBottomSheet::progress() const {
-    const double v = _animation ? _animation->value() : 1.0;
+    const double v = _animation ? _animation->value() : 0.0;
     return _linear ? v : Curves::legacyDecelerate()->transform(std::clamp(v, 0.0, 1.0));
 }
 

@@ -90,6 +90,9 @@ public:
                      std::optional<QColor> backgroundColor, bool scrollControlled,
                      QWidget* parent = nullptr);
 
+    void setAnimation(AnimationController* animation);
+    // A press and release above the sheet: the barrier's tap, which the route handles.
+    void setOutsideTapHandler(std::function<void()> handler) { _outsideTap = std::move(handler); }
     BottomSheetPanel* panel() const { return _panel; }
     bool scrollControlled() const { return _scrollControlled; }
     double progress() const;
@@ -98,12 +101,16 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QPointer<AnimationController> _animation;
     BottomSheetPanel* _panel;
     bool _scrollControlled;
     bool _linear = false;
+    std::function<void()> _outsideTap;
+    bool _pressedOutside = false;
 };
 
 }  // namespace ostrune

@@ -1,5 +1,8 @@
 #include "widgets/navigation/modal_side_sheet.h"
 
+#include <QMouseEvent>
+#include <utility>
+
 #include "theme/motion/curves.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/navigation/side_sheet.h"
@@ -10,7 +13,7 @@ namespace ostrune {
 ModalSideSheet::ModalSideSheet(AnimationController* animation, QWidget* content,
                                std::optional<QColor> backgroundColor, BoxConstraints constraints,
                                ClipChanged onClipChanged, QWidget* parent)
-    : QWidget(parent), _animation(animation) {
+    : QWidget(parent) {
     // The platform's own name for what the panel is, for assistive tools.
     setAccessibleName(QStringLiteral("Dialog"));
     _sheet = new SideSheet(content, backgroundColor, constraints);
@@ -19,10 +22,32 @@ ModalSideSheet::ModalSideSheet(AnimationController* animation, QWidget* content,
         if (onClipChanged)
             onClipChanged(QMargins(0, 0, size.width(), 0));
     };
-    _layout = new SideSheetLayoutWithSizeListener(
-        _sheet, std::move(onSize), progressAt(animation ? animation->value() : 1.0), this);
+    _layout = new SideSheetLayoutWithSizeListener(_sheet, std::move(onSize), 0.0, this);
+    setAnimation(animation);
+}
+
+void ModalSideSheet::setAnimation(AnimationController* animation) {
+    if (_animation)
+        _animation->disconnect(this);
+    _animation = animation;
     if (animation)
         connect(animation, &AnimationController::valueChanged, this, &ModalSideSheet::follow);
+    follow();
+}
+
+bool ModalSideSheet::outsidePanel(QPointF point) const {
+    return !_sheet->geometry().contains(_layout->mapFrom(this, point.toPoint()));
+}
+
+void ModalSideSheet::mousePressEvent(QMouseEvent* event) {
+    _pressedOutside = outsidePanel(event->position());
+    event->accept();
+}
+
+void ModalSideSheet::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (std::exchange(_pressedOutside, false) && outsidePanel(event->position()) && _outsideTap)
+        _outsideTap();
 }
 
 double ModalSideSheet::progressAt(double animationValue) {

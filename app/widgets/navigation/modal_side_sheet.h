@@ -23,9 +23,14 @@ class ModalSideSheet final : public QWidget {
 public:
     using ClipChanged = std::function<void(QMargins)>;
 
+    // animation may come later (setAnimation); until then the panel stays out of sight.
     ModalSideSheet(AnimationController* animation, QWidget* content,
                    std::optional<QColor> backgroundColor, BoxConstraints constraints,
                    ClipChanged onClipChanged, QWidget* parent = nullptr);
+
+    void setAnimation(AnimationController* animation);
+    // A press and release outside the panel: the barrier's tap, which the route handles.
+    void setOutsideTapHandler(std::function<void()> handler) { _outsideTap = std::move(handler); }
 
     SideSheet* sheet() const { return _sheet; }
     SideSheetLayoutWithSizeListener* sheetLayout() const { return _layout; }
@@ -34,13 +39,18 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void follow();
+    bool outsidePanel(QPointF point) const;
 
     QPointer<AnimationController> _animation;
     SideSheet* _sheet;
     SideSheetLayoutWithSizeListener* _layout;
+    std::function<void()> _outsideTap;
+    bool _pressedOutside = false;
 };
 
 }  // namespace ostrune
