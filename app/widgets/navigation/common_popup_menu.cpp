@@ -239,6 +239,11 @@ CommonPopupMenu::CommonPopupMenu(QList<PopupMenuItemData> items, QWidget* parent
     layout->addWidget(_items);
 }
 
+void CommonPopupMenu::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _background = QPixmap();
+}
+
 QRect CommonPopupMenu::cardRect() const {
     return rect().adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
 }
@@ -263,12 +268,23 @@ void CommonPopupMenu::choose(const PopupMenuItemData& item) {
 }
 
 void CommonPopupMenu::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath card = cardPath(this);
-    paintElevationShadow(p, card, kElevation,
-                         BuildContextExtension::colorScheme(this).color(&ColorRoles::shadow));
-    p.fillPath(card, cardColor());
+    const qreal dpr = devicePixelRatioF();
+    const QColor shadow = BuildContextExtension::colorScheme(this).color(&ColorRoles::shadow);
+    const QColor fill = cardColor();
+    if (_background.isNull() || _background.size() != size() * dpr || shadow != _shadowColor ||
+        fill != _fillColor) {
+        _shadowColor = shadow;
+        _fillColor = fill;
+        _background = QPixmap(size() * dpr);
+        _background.setDevicePixelRatio(dpr);
+        _background.fill(Qt::transparent);
+        QPainter p(&_background);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath card = cardPath(this);
+        paintElevationShadow(p, card, kElevation, shadow);
+        p.fillPath(card, fill);
+    }
+    QPainter(this).drawPixmap(0, 0, _background);
 }
 
 void paintElevationShadow(QPainter& painter, const QPainterPath& shape, double elevation,

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QList>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QWidget>
 #include <functional>
 
@@ -113,10 +114,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     CommonPopupMenuItems* _items;
     std::function<void()> _close;
+    // The shadow and the card's fill, drawn once per size and theme: entries repaint on hover.
+    QPixmap _background;
+    QColor _shadowColor;
+    QColor _fillColor;
 };
 
 // Soft layers under a shape that stand for its elevation.
