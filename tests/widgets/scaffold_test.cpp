@@ -11,11 +11,11 @@
 
 #include "navigation_fixture.h"
 #include "theme/app_theme.h"
-#include "widgets/material/material_colors.h"
 #include "widgets/card/common_chip.h"
 #include "widgets/material/app_bar.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/material/linear_progress.h"
+#include "widgets/material/material_colors.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/system_back_block.h"
 #include "widgets/scaffold/base_scaffold.h"
@@ -145,6 +145,7 @@ TEST_F(ScaffoldTest, LeavingSearchTable) {
 
 TEST_F(ScaffoldTest, ABackRequestAfterSearchEndedLeavesThePage) {
     open(view());
+    EXPECT_NE(find("pageBack"), nullptr) << "a pushed page has a way back";
     click("searchOpen");
     frame();
     Navigator::back(window.get());
@@ -198,8 +199,8 @@ TEST_F(ScaffoldTest, TheSearchButtonShowsOnlyWithAConfigurationThatAsksForIt) {
 TEST_F(ScaffoldTest, TheSearchLookIsGreyOrWhiteByBrightness) {
     for (const Brightness b : {Brightness::light, Brightness::dark}) {
         SCOPED_TRACE(b == Brightness::dark ? "dark" : "light");
-        AppTheme theme =
-            AppTheme::fromScheme(ColorScheme::fromSeed(0xFF3F51B5, b, DynamicSchemeVariant::tonalSpot));
+        AppTheme theme = AppTheme::fromScheme(
+            ColorScheme::fromSeed(0xFF3F51B5, b, DynamicSchemeVariant::tonalSpot));
         auto holder = std::make_unique<QWidget>();
         AppTheme::provideScope(holder.get(), theme);
         auto* s = new CommonScaffoldState(view(), holder.get());
@@ -390,6 +391,8 @@ TEST_F(ScaffoldTest, BaseScaffoldHasTitleActionsAndBodyOnly) {
     EXPECT_FALSE(s->isLoading());
     EXPECT_EQ(s->findChild<IconButton*>(QStringLiteral("searchOpen")), nullptr);
     EXPECT_FALSE(s->view().floatingActionButton);
+    EXPECT_EQ(s->findChild<IconButton*>(QStringLiteral("pageBack")), nullptr)
+        << "nothing to go back to";
 }
 
 // ---- Layout helpers ----

@@ -92,9 +92,9 @@ CommonScaffoldState::~CommonScaffoldState() = default;
 void CommonScaffoldState::rebuild(CommonScaffold view) {
     CommonScaffold old = std::exchange(_view, std::move(view));
     if (_view.searchState != old.searchState)
-        _setAppBarState(AppBarState{.actions = {}, .searchState = _view.searchState, .editState = {}});
-    else if (_view.title != old.title || _view.actions != old.actions ||
-             _view.appBar != old.appBar)
+        _setAppBarState(
+            AppBarState{.actions = {}, .searchState = _view.searchState, .editState = {}});
+    else if (_view.title != old.title || _view.actions != old.actions || _view.appBar != old.appBar)
         _buildAppBar();
     if (_view.isLoading != old.isLoading)
         _setLoading(_view.isLoading);
@@ -179,8 +179,8 @@ void CommonScaffoldState::_notifySearch(const QString& text) const {
 void CommonScaffoldState::_updateSearchState(
     const std::function<std::optional<AppBarSearchState>(std::optional<AppBarSearchState>)>&
         transform) {
-    _setAppBarState(
-        AppBarState{.actions = {}, .searchState = transform(_appBarState.searchState), .editState = {}});
+    _setAppBarState(AppBarState{
+        .actions = {}, .searchState = transform(_appBarState.searchState), .editState = {}});
 }
 
 void CommonScaffoldState::_setAppBarState(AppBarState state) {
@@ -260,6 +260,17 @@ void CommonScaffoldState::_buildAppBar() {
         _bar->setActions(genActions({close}));
     } else {
         _bar->setLeading(nullptr);
+        if (impliesBackButton(this)) {
+            // What a pushed page shows by itself: a way back to the page under it.
+            auto* back = new IconButton(IconButtonKind::standard, QStringLiteral("arrow_back"));
+            back->setObjectName(QStringLiteral("pageBack"));
+            connect(back, &QAbstractButton::clicked, this, [this] {
+                if (Navigator* navigator = Navigator::of(this))
+                    navigator->maybePop();
+            });
+            _bar->setLeading(back);
+        }
+        _hadBackButton = impliesBackButton(this);
         _bar->setTitleWidget(nullptr);
         _bar->setTitle(_view.title.value_or(QString()));
         QList<QWidget*> actions;
@@ -385,8 +396,8 @@ void CommonScaffoldState::_layoutOverlays() {
     _progress->raise();
     if (_fab) {
         const QSize size = _fab->sizeHint();
-        _fab->setGeometry(width() - 16 - size.width(), height() - 16 - size.height(),
-                          size.width(), size.height());
+        _fab->setGeometry(width() - 16 - size.width(), height() - 16 - size.height(), size.width(),
+                          size.height());
         _fab->raise();
     }
 }
@@ -408,6 +419,8 @@ void CommonScaffoldState::showEvent(QShowEvent* event) {
     }
     if (isSearch())
         _buildAppBarWrap(true);
+    else if (!_view.appBar && _hadBackButton != impliesBackButton(this))
+        _buildAppBar();  // pushed since the last build
     _watchScrollAreas();
     _layoutOverlays();
 }
@@ -468,6 +481,19 @@ void CommonScaffoldState::_scrolled(QAbstractScrollArea* area, int value) {
         _setFabExtended(false);
     else if (value < previous)
         _setFabExtended(true);
+}
+
+bool impliesBackButton(const QWidget* widget) {
+    Route* route = Route::of(widget);
+    if (!route || !route->navigator())
+        return false;
+    for (Route* below : route->navigator()->routes()) {
+        if (below == route)
+            return false;
+        if (!below->isLeaving())
+            return true;
+    }
+    return false;
 }
 
 namespace BuildContextExtension {

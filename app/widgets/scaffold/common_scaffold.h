@@ -128,8 +128,12 @@ private:
     // the event loop: a scroll now is the user's.
     bool _userInput = false;
     bool _followsTheme = false;
+    bool _hadBackButton = false;
     quint64 _keywordsBuild = 0;
 };
+
+// Whether the route holding widget has a route under it to go back to.
+bool impliesBackButton(const QWidget* widget);
 
 namespace BuildContextExtension {
 
