@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollBar>
 #include <QScroller>
 #include <QTimer>
@@ -400,6 +401,10 @@ void CommonScaffoldState::_layoutOverlays() {
                           size.height());
         _fab->raise();
     }
+}
+
+void CommonScaffoldState::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), roleColor(materialRoles(this).surface));
 }
 
 void CommonScaffoldState::resizeEvent(QResizeEvent* event) {
