@@ -11,9 +11,14 @@
 #include "theme/app_theme.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/material/material_colors.h"
+#include "widgets/navigation/modal_bottom_sheet_route.h"
+#include "widgets/navigation/modal_side_sheet_route.h"
+#include "widgets/navigation/side_sheet.h"
 #include "widgets/scaffold/common_scaffold.h"
+#include "widgets/scope/sheet_context.h"
 #include "widgets/scope/sheet_provider.h"
 #include "widgets/sheet/adaptive_sheet_scaffold.h"
+#include "widgets/sheet/show_sheet.h"
 
 using namespace ostrune;
 using namespace ostrune::test;
@@ -243,6 +248,148 @@ TEST_F(SheetScaffoldTest, TheFloatingHeaderTurnsTranslucentPastSix) {
         EXPECT_EQ(s->isScrolled(), step.scrolled);
         EXPECT_EQ(s->headerFillColor().rgb(), surface.rgb());
         EXPECT_EQ(s->headerFillColor().alpha(), step.scrolled ? 153 : 255);
+    }
+}
+
+// ---- Opening secondary content by view mode ----
+
+enum class Opener { sheet, extend };
+enum class Shown { bottomSheet, sideSheet, page };
+
+struct OpenCase {
+    const char* name;
+    int viewWidth;
+    Opener opener;
+    ExtendProps extend;
+    SheetType contentReads;
+    Shown shown;
+    bool blurred;
+};
+
+struct OpenTest : NavigationTest {
+    OpenTest() {
+        window->resize(1000, 600);
+        showWindow();
+        finish();
+    }
+    void setViewWidth(int width) {
+        container.read(viewSizeProvider.notifier())->set(QSizeF(width, 600));
+    }
+};
+
+TEST_F(OpenTest, SurfaceAndBlurByViewModePageFlagAndBlurFlag) {
+    const OpenCase cases[] = {
+        {"narrow sheet", 400, Opener::sheet, {}, SheetType::bottomSheet, Shown::bottomSheet, false},
+        {"wide sheet", 1000, Opener::sheet, {}, SheetType::sideSheet, Shown::sideSheet, true},
+        {"laptop sheet", 700, Opener::sheet, {}, SheetType::sideSheet, Shown::sideSheet, true},
+        {"narrow extend", 400, Opener::extend, {}, SheetType::page, Shown::page, false},
+        {"narrow extend, no blur",
+         400,
+         Opener::extend,
+         {.maxWidth = {}, .blur = false},
+         SheetType::page,
+         Shown::page,
+         false},
+        {"wide extend", 1000, Opener::extend, {}, SheetType::sideSheet, Shown::sideSheet, true},
+        {"wide extend, no blur",
+         1000,
+         Opener::extend,
+         {.maxWidth = {}, .blur = false},
+         SheetType::sideSheet,
+         Shown::sideSheet,
+         false},
+        {"wide extend, page",
+         1000,
+         Opener::extend,
+         {.maxWidth = {}, .blur = true, .forcePage = true},
+         SheetType::page,
+         Shown::page,
+         false},
+        {"wide extend, page, no blur",
+         1000,
+         Opener::extend,
+         {.maxWidth = {}, .blur = false, .forcePage = true},
+         SheetType::page,
+         Shown::page,
+         false},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        setViewWidth(c.viewWidth);
+        QWidget* content = nullptr;
+        QWidget* builtWith = nullptr;
+        const SheetBuilder builder = [&](QWidget* context) {
+            builtWith = context;
+            content = new Swatch(Qt::white, {300, 200});
+            return content;
+        };
+        Outcome<int> out;
+        auto wait = c.opener == Opener::sheet
+                        ? recordInto(showSheet<int>(builder, home), out)
+                        : recordInto(showExtend<int>(home, builder, c.extend), out);
+        finish();
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(SheetProvider::sheetTypeOf(content), c.contentReads);
+        const SheetProvider* scope = SheetProvider::of(content);
+        ASSERT_NE(scope, nullptr);
+        EXPECT_FALSE(scope->popCallback) << "no nested pop callback";
+        Route* route = navigator->topRoute();
+        switch (c.shown) {
+            case Shown::bottomSheet:
+                EXPECT_NE(dynamic_cast<ModalBottomSheetRoute*>(route), nullptr);
+                break;
+            case Shown::sideSheet:
+                EXPECT_NE(dynamic_cast<ModalSideSheetRoute*>(route), nullptr);
+                break;
+            case Shown::page:
+                EXPECT_EQ(dynamic_cast<ModalRoute*>(route), nullptr);
+                break;
+        }
+        if (auto* modal = dynamic_cast<ModalRoute*>(route))
+            EXPECT_EQ(modal->options().filter, c.blurred);
+        if (c.opener == Opener::sheet || c.shown == Shown::page)
+            EXPECT_EQ(builtWith, home) << "the caller's context";
+        else
+            EXPECT_EQ(builtWith, navigator) << "the navigator the sheet opens on";
+
+        BuildContextExtension::safeNestedPop(content, 7);
+        finish();
+        EXPECT_TRUE(out.resumed);
+        EXPECT_EQ(out.value, 7);
+        EXPECT_EQ(navigator->routes().size(), 1u);
+    }
+}
+
+TEST_F(OpenTest, TheViewModeIsReadOnceAtTheCall) {
+    setViewWidth(1000);
+    QWidget* content = nullptr;
+    (void)showSheet<int>([&](QWidget*) { return content = new Swatch(Qt::white); }, home);
+    finish();
+    setViewWidth(400);
+    finish();
+    EXPECT_NE(dynamic_cast<ModalSideSheetRoute*>(navigator->topRoute()), nullptr);
+    EXPECT_EQ(SheetProvider::sheetTypeOf(content), SheetType::sideSheet);
+}
+
+TEST_F(OpenTest, TheSideSheetIs360WideUnlessSaidOtherwise) {
+    setViewWidth(1000);
+    struct Case {
+        std::optional<double> maxWidth;
+        int expected;
+    };
+    for (const Case c : {Case{std::nullopt, 360}, Case{500, 500}, Case{200, 200}}) {
+        QWidget* content = nullptr;
+        (void)showSheet<int>(
+            [&](QWidget*) {
+                return content = new Swatch(Qt::white, {900, 200});
+            },
+            home,
+            SheetProps{.maxWidth = c.maxWidth, .isScrollControlled = false, .backgroundColor = {}});
+        finish();
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->width(), c.expected);
+        navigator->pop();
+        finish();
     }
 }
 

@@ -437,7 +437,8 @@ void CommonScaffoldState::_watchScrollAreas() {
     if (auto* own = qobject_cast<QAbstractScrollArea*>(_body.data()))
         found.prepend(own);
     for (QAbstractScrollArea* area : found) {
-        if (_scrollAreas.contains(area))
+        // A scaffold inside the body hears its own scrolling.
+        if (_scrollAreas.contains(area) || BuildContextExtension::commonScaffoldState(area) != this)
             continue;
         _scrollAreas.append(area);
         QScrollBar* bar = area->verticalScrollBar();

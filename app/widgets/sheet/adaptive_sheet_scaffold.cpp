@@ -101,6 +101,12 @@ void AdaptiveSheetScaffold::showEvent(QShowEvent* event) {
     ensureBuilt();
 }
 
+void AdaptiveSheetScaffold::setOnBack(std::function<void()> onBack) {
+    _onBack = std::move(onBack);
+    if (_built)
+        build();
+}
+
 void AdaptiveSheetScaffold::ensureBuilt() {
     if (!_followsProvider) {
         _followsProvider = SheetProvider::dependOn(this, this, [this] { build(); });

@@ -35,6 +35,8 @@ public:
                           QList<IconButtonData> actions, std::function<void()> onBack = {},
                           QWidget* parent = nullptr);
 
+    // A new back callback makes the frame anew.
+    void setOnBack(std::function<void()> onBack);
     // Builds for the surface it is on now; done by itself when first shown.
     void ensureBuilt();
 
