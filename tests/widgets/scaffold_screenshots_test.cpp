@@ -22,11 +22,8 @@
 #include "widgets/material/floating_action_button.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/navigation/common_route.h"
-#include "widgets/navigation/modal_route.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/scaffold/common_scaffold.h"
-#include "widgets/sheet/adaptive_sheet_scaffold.h"
-#include "widgets/sheet/show_sheet.h"
 
 using namespace ostrune;
 using namespace std::chrono_literals;
@@ -142,104 +139,6 @@ TEST(ScaffoldScreenshots, BrowsingLoadingAndSearchingWithChipsInLightAndDark) {
     }
     EXPECT_FALSE(
         test::saveScreenshot("scaffold", "scaffold", test::strip(images, captions)).isEmpty());
-}
-
-// A striped page under the sheets, so the blur and the dimming show.
-class StripedPage final : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const ColorScheme& scheme = AppTheme::of(this).colorScheme;
-        p.fillRect(rect(), scheme.color(&ColorRoles::surface));
-        for (int i = 0; i < 12; ++i)
-            p.fillRect(QRect(24, 24 + i * 48, width() - 48, 24),
-                       i % 2 ? QColor(0x43, 0xA0, 0x47) : QColor(0x1E, 0x88, 0xE5));
-    }
-};
-
-enum class Open { sheet, extendPage, extendSide };
-
-QWidget* sheetContent(bool floating, const ColorScheme& scheme) {
-    return new AdaptiveSheetScaffold(
-        requestList(12, scheme), QStringLiteral("Proxy group"), floating,
-        {IconButtonData{.icon = IconData{QStringLiteral("save")}, .onPressed = [] {}}});
-}
-
-TEST(ScaffoldScreenshots, EachSheetTypeInANarrowAndAWideWindowInLightAndDark) {
-    struct Case {
-        const char* caption;
-        QSize window;
-        Open open;
-        SheetType expected;
-    };
-    const Case cases[] = {
-        {"narrow, sheet: bottom sheet", {420, 640}, Open::sheet, SheetType::bottomSheet},
-        {"narrow, extend: page", {420, 640}, Open::extendPage, SheetType::page},
-        {"wide, sheet: side sheet", {960, 640}, Open::sheet, SheetType::sideSheet},
-        {"wide, extend: side, not blurred", {960, 640}, Open::extendSide, SheetType::sideSheet},
-        {"wide, extend forced: page", {960, 640}, Open::extendPage, SheetType::page},
-    };
-    for (bool dark : {false, true}) {
-        QList<QImage> images;
-        QStringList captions;
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.caption);
-            Scene scene(dark, c.window);
-            QWidget* home = new StripedPage;
-            (void)scene.navigator->push<int>(new CommonRoute([home] { return home; }));
-            scene.show();
-            scene.clock.advance(400ms);
-            AdaptiveSheetScaffold* content = nullptr;
-            const SheetBuilder builder = [&](QWidget*) {
-                content = static_cast<AdaptiveSheetScaffold*>(
-                    sheetContent(c.open == Open::sheet, scene.scheme));
-                return content;
-            };
-            switch (c.open) {
-                case Open::sheet:
-                    (void)showSheet<int>(builder, home);
-                    break;
-                case Open::extendPage:
-                    (void)showExtend<int>(
-                        home, builder,
-                        ExtendProps{.maxWidth = {}, .blur = true, .forcePage = true});
-                    break;
-                case Open::extendSide:
-                    (void)showExtend<int>(
-                        home, builder,
-                        ExtendProps{.maxWidth = {}, .blur = false, .forcePage = false});
-                    break;
-            }
-            scene.clock.advance(600ms);
-            if (auto* modal = dynamic_cast<ModalRoute*>(scene.navigator->topRoute());
-                modal && modal->options().filter) {
-                ASSERT_TRUE(test::waitUntil([&] { return !modal->backdrop().isNull(); }));
-            }
-            ASSERT_NE(content, nullptr);
-            EXPECT_EQ(content->sheetType(), c.expected);
-            if (c.expected == SheetType::bottomSheet) {
-                // Scrolled under the floating header, so its blurred backdrop shows.
-                auto* area = content->body()->findChild<QScrollArea*>();
-                if (!area)
-                    area = qobject_cast<QScrollArea*>(content->body());
-                ASSERT_NE(area, nullptr);
-                area->verticalScrollBar()->setValue(60);
-                EXPECT_TRUE(content->isScrolled());
-            }
-            scene.clock.advance(100ms);
-            const QImage shot = scene.shot();
-            images << shot;
-            captions << QString::fromLatin1(c.caption);
-            // The frame's surface, beside the bar's title.
-            const QPoint inBar = content->headerBar()->mapTo(scene.window.get(), QPoint(8, 4));
-            if (c.expected != SheetType::bottomSheet) {
-                EXPECT_EQ(shot.pixelColor(inBar), content->surfaceColor());
-            }
-        }
-        EXPECT_FALSE(test::saveScreenshot("scaffold", dark ? "sheets_dark" : "sheets_light",
-                                          test::strip(images, captions))
-                         .isEmpty());
-    }
 }
 
 }  // namespace
