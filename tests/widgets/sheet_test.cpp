@@ -11,11 +11,7 @@
 #include "theme/app_theme.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/material/material_colors.h"
-#include "widgets/navigation/modal_bottom_sheet_route.h"
-#include "widgets/navigation/modal_side_sheet_route.h"
-#include "widgets/navigation/side_sheet.h"
 #include "widgets/scaffold/common_scaffold.h"
-#include "widgets/scope/sheet_context.h"
 #include "widgets/scope/sheet_provider.h"
 #include "widgets/sheet/adaptive_sheet_scaffold.h"
 
