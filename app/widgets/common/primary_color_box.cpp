@@ -1,0 +1,96 @@
+#include "widgets/common/primary_color_box.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "providers/color_scheme.h"
+#include "rx/binding.h"
+#include "theme/app_theme.h"
+#include "theme/rounded_superellipse.h"
+#include "widgets/grid/grid.h"
+#include "widgets/grid/grid_item.h"
+
+namespace ostrune {
+
+namespace {
+
+// One quarter or half of the preview, in a colour of the scheme around it.
+class SchemeRoleCell final : public QWidget {
+public:
+    explicit SchemeRoleCell(QRgb ColorRoles::*role, QRgb ColorRoles::*fallback = nullptr)
+        : _role(role), _fallback(fallback) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ColorRoles& roles = AppTheme::of(this).colorScheme.roles;
+        QRgb colour = roles.*_role;
+        // A scheme without the role shows its fallback.
+        if (colour == 0 && _fallback)
+            colour = roles.*_fallback;
+        // Each cell draws its share of the preview's outline, smooth at the corners.
+        const QWidget* tile = parentWidget();
+        QPainterPath outline =
+            tile ? roundedSuperellipse(QRectF(tile->rect()), ColorSchemePreview::kRadius)
+                       .translated(-QPointF(pos()))
+                 : QPainterPath();
+        QPainterPath cell;
+        cell.addRect(QRectF(rect()));
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(tile ? outline.intersected(cell) : cell, QColor::fromRgba(colour));
+    }
+
+private:
+    QRgb ColorRoles::*_role;
+    QRgb ColorRoles::*_fallback;
+};
+
+}  // namespace
+
+PrimaryColorBox::PrimaryColorBox(rx::Container& container, std::optional<QRgb> color,
+                                 QWidget* child, QWidget* parent)
+    : QWidget(parent), _container(container), _color(color) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+    watchScheme();
+}
+
+void PrimaryColorBox::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ParentChange) {
+        watchScheme();
+        // The brightness comes from the theme above; hear of its changes.
+        if (QWidget* above = parentWidget())
+            InheritedScope<AppTheme>::dependOn(above, this, [this] { watchScheme(); });
+    }
+    QWidget::changeEvent(event);
+}
+
+void PrimaryColorBox::watchScheme() {
+    const QWidget* above = parentWidget();
+    const Brightness brightness = above ? AppTheme::of(above).brightness : Brightness::light;
+    if (_binding && _watchedBrightness == brightness)
+        return;
+    _watchedBrightness = brightness;
+    delete _binding;
+    const ColorSchemeKey key{brightness, _color, true};
+    _binding = rx::watch(
+        this, _container, genColorSchemeProvider(key), [this, brightness](const ColorRoles& roles) {
+            AppTheme::provideScope(this, AppTheme::fromScheme(ColorScheme{brightness, roles}));
+        });
+}
+
+ColorSchemePreview::ColorSchemePreview(QWidget* parent) : QWidget(parent) {
+    setFixedSize(kSide, kSide);
+    auto* grid = new Grid(this, 2, 0, 0);
+    grid->addWidget(new GridItem(new SchemeRoleCell(&ColorRoles::primary), 1, 2));
+    grid->addWidget(new GridItem(new SchemeRoleCell(&ColorRoles::secondary), 1, 1));
+    grid->addWidget(
+        new GridItem(new SchemeRoleCell(&ColorRoles::tertiary, &ColorRoles::secondary), 1, 1));
+}
+
+void ColorSchemePreview::paintEvent(QPaintEvent*) {}
+
+}  // namespace ostrune

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "motion_fixture.h"
+#include "providers/color_scheme.h"
+#include "rx/container.h"
+#include "theme/app_theme.h"
+#include "widgets/common/activate_box.h"
+#include "widgets/common/common_expand_icon.h"
+#include "widgets/common/disabled_mask.h"
+#include "widgets/common/external_dismissible.h"
+#include "widgets/common/primary_color_box.h"
+#include "widgets/common/tick_builder.h"
+
+namespace ostrune {
+namespace {
+
+using test::Swatch;
+
+struct ComponentsTest : test::MotionTest {};
+
+TEST_F(ComponentsTest, DismissibleRunsOneDismissalAndCallsBackOnce) {
+    int removed = 0;
+    auto* row = new ExternalDismissible(
+        new Swatch(Qt::red, {200, 40}), [&] { ++removed; }, false);
+    layout->addWidget(row);
+    window->show();
+    EXPECT_EQ(row->sizeHint().height(), 40);
+
+    row->setDismiss(true);
+    EXPECT_TRUE(row->isDismissing());
+    EXPECT_TRUE(row->wantKeepAlive());
+    advance(200);
+    // Set again (cleared and set) while running: no second dismissal.
+    row->setDismiss(false);
+    row->setDismiss(true);
+    EXPECT_EQ(row->dismissals(), 1);
+    EXPECT_GT(row->slide(), 0.5);
+    EXPECT_LT(row->sizeHint().height(), 40);
+    advance(250);
+    EXPECT_EQ(removed, 1);
+    EXPECT_FALSE(row->isDismissing());
+    EXPECT_EQ(row->sizeHint().height(), 0);
+}
+
+TEST_F(ComponentsTest, DismissibleRemovedDuringItsDismissalCallsNothing) {
+    int removed = 0;
+    auto* row = new ExternalDismissible(
+        new Swatch(Qt::red), [&] { ++removed; }, true, ExternalDismissibleEffect::resize);
+    layout->addWidget(row);
+    window->show();
+    // Created with the flag set: dismissing at once.
+    EXPECT_TRUE(row->isDismissing());
+    advance(100);
+    EXPECT_LT(row->opacity(), 1.0);
+    delete row;
+    advance(1000);
+    EXPECT_EQ(removed, 0);
+}
+
+TEST_F(ComponentsTest, TickBuilderCountsIntervalsAndARebuildDoesNotRestartIt) {
+    QList<int> built;
+    auto builder = [&](int tick) {
+        built << tick;
+        return new QLabel(QString::number(tick));
+    };
+    auto* ticker = new TickBuilder(builder, std::chrono::seconds(60));
+    layout->addWidget(ticker);
+    EXPECT_EQ(built, QList<int>{0});
+    advance(30'000);
+    ticker->setBuilder(builder);
+    EXPECT_EQ(ticker->tick(), 0);
+    advance(30'000);
+    EXPECT_EQ(ticker->tick(), 1);
+    EXPECT_EQ(qobject_cast<QLabel*>(ticker->content())->text(), "1");
+    EXPECT_EQ(built, (QList<int>{0, 0, 1}));
+    delete ticker;
+    advance(120'000);
+    EXPECT_EQ(built.size(), 3);
+}
+
+TEST_F(ComponentsTest, ExpandIconCreatedExpandedIsTurnedWithoutAnimating) {
+    CommonExpandIcon expanded(true);
+    EXPECT_DOUBLE_EQ(expanded.iconTurns(), 0.5);
+    EXPECT_FALSE(expanded.isAnimating());
+
+    auto* icon = new CommonExpandIcon(false);
+    layout->addWidget(icon);
+    EXPECT_DOUBLE_EQ(icon->iconTurns(), 0);
+    icon->setExpanded(true);
+    advance(100);
+    EXPECT_GT(icon->iconTurns(), 0.25);  // fast out: more than half way after half the time
+    advance(150);
+    EXPECT_DOUBLE_EQ(icon->iconTurns(), 0.5);
+    icon->setExpanded(false);
+    advance(250);
+    EXPECT_DOUBLE_EQ(icon->iconTurns(), 0);
+}
+
+TEST(DisabledGreyTest, FollowsTheLuminanceMatrixAndKeepsAlpha) {
+    struct Case {
+        QRgb in, out;
+    } cases[] = {
+        {qRgb(255, 0, 0), qRgb(84, 84, 84)},
+        {qRgb(0, 255, 0), qRgb(212, 212, 212)},
+        {qRgba(0, 0, 255, 128), qRgba(48, 48, 48, 128)},
+        {qRgb(255, 255, 255), qRgb(255, 255, 255)},
+        {qRgb(0, 0, 0), qRgb(30, 30, 30)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(disabledGrey(c.in), c.out) << std::hex << c.in;
+}
+
+TEST(DisabledMaskTest, KeepsTheChildsStateAndGreysItsPixels) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    auto* inner = new QVBoxLayout(content);
+    inner->setContentsMargins(0, 0, 0, 0);
+    auto* field = new QLineEdit;
+    inner->addWidget(field);
+    inner->addWidget(new Swatch(Qt::red, {100, 40}));
+    auto* mask = new DisabledMask(content, false);
+    column->addWidget(mask);
+    window.resize(120, 100);
+    window.show();
+    field->setText("kept");
+
+    const QPoint swatchCentre =
+        content->mapTo(&window, content->rect().center()) + QPoint(0, field->height() / 2);
+    EXPECT_EQ(window.grab().toImage().pixel(swatchCentre), qRgb(255, 0, 0));
+    mask->setMaskDisabled(true);
+    EXPECT_EQ(window.grab().toImage().pixel(swatchCentre), qRgb(84, 84, 84));
+    mask->setMaskDisabled(false);
+    EXPECT_EQ(window.grab().toImage().pixel(swatchCentre), qRgb(255, 0, 0));
+    EXPECT_EQ(field->text(), "kept");
+    EXPECT_EQ(field->parentWidget(), content);
+    EXPECT_EQ(content->parentWidget(), mask);
+}
+
+TEST(ActivateBoxTest, InactiveBoxLetsNoClickThrough) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* button = new QPushButton("press");
+    auto* box = new ActivateBox(button, false);
+    column->addWidget(box);
+    window.resize(200, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    const QPoint at = button->mapTo(&window, button->rect().center());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(button->isVisible());
+    box->setActive(true);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(ColorSchemePreviewTest, QuadrantsShowTheGeneratedScheme) {
+    rx::Container container;
+    QWidget root;
+    AppTheme::provideScope(
+        &root, AppTheme::fromScheme(ColorScheme::fromSeed(0xFF000000, Brightness::dark,
+                                                          DynamicSchemeVariant::tonalSpot)));
+    auto* column = new QVBoxLayout(&root);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* preview = new ColorSchemePreview;
+    auto* box = new PrimaryColorBox(container, 0xFF2196F3, preview);
+    column->addWidget(box);
+    root.resize(72, 72);
+    root.show();
+    const ColorRoles roles =
+        container.read(genColorSchemeProvider(ColorSchemeKey{Brightness::dark, 0xFF2196F3, true}));
+    const QImage image = preview->grab().toImage();
+    EXPECT_EQ(image.pixel(18, 36), roles.primary | 0xFF000000);
+    EXPECT_EQ(image.pixel(54, 18), roles.secondary | 0xFF000000);
+    EXPECT_EQ(image.pixel(54, 54), roles.tertiary | 0xFF000000);
+    // The corners are cut away.
+    EXPECT_NE(image.pixel(1, 1), roles.primary | 0xFF000000);
+    EXPECT_NE(image.pixel(70, 70), roles.tertiary | 0xFF000000);
+    EXPECT_NE(roles.primary, roles.secondary);
+}
+
+}  // namespace
+}  // namespace ostrune
