@@ -31,9 +31,11 @@ protected:
             colour = roles.*_fallback;
         // Each cell draws its share of the preview's outline, smooth at the corners.
         const QWidget* tile = parentWidget();
+        while (tile && !qobject_cast<const ColorSchemePreview*>(tile))
+            tile = tile->parentWidget();
         QPainterPath outline =
             tile ? roundedSuperellipse(QRectF(tile->rect()), ColorSchemePreview::kRadius)
-                       .translated(-QPointF(pos()))
+                       .translated(-QPointF(mapTo(tile, QPoint(0, 0))))
                  : QPainterPath();
         QPainterPath cell;
         cell.addRect(QRectF(rect()));
