@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,12 +11,20 @@
 #include "providers/color_scheme.h"
 #include "rx/container.h"
 #include "theme/app_theme.h"
+#include "widgets/card/common_card.h"
 #include "widgets/common/activate_box.h"
+#include "widgets/common/color_scheme_box.h"
 #include "widgets/common/common_expand_icon.h"
+#include "widgets/common/common_floating_action_button.h"
+#include "widgets/common/common_proxy_decorator.h"
 #include "widgets/common/disabled_mask.h"
 #include "widgets/common/external_dismissible.h"
 #include "widgets/common/primary_color_box.h"
 #include "widgets/common/tick_builder.h"
+#include "widgets/motion/animation_controller.h"
+#include "widgets/motion/snapshot_transform_host.h"
+#include "widgets/scope/common_scaffold_fab_extended_provider.h"
+#include "widgets/scope/proxy_decorator_provider.h"
 
 namespace ostrune {
 namespace {
@@ -164,21 +173,27 @@ TEST(ActivateBoxTest, InactiveBoxLetsNoClickThrough) {
     EXPECT_EQ(clicks, 1);
 }
 
-TEST(ColorSchemePreviewTest, QuadrantsShowTheGeneratedScheme) {
+TEST(ColorSchemeBoxTest, QuadrantsShowTheGeneratedScheme) {
     rx::Container container;
     QWidget root;
     AppTheme::provideScope(
         &root, AppTheme::fromScheme(ColorScheme::fromSeed(0xFF000000, Brightness::dark,
                                                           DynamicSchemeVariant::tonalSpot)));
-    auto* column = new QVBoxLayout(&root);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* preview = new ColorSchemePreview;
-    auto* box = new PrimaryColorBox(container, 0xFF2196F3, preview);
-    column->addWidget(box);
-    root.resize(72, 72);
+    auto* column = new QHBoxLayout(&root);
+    int presses = 0;
+    auto* blue = new ColorSchemeBox(container, 0xFF2196F3, true, [&] { ++presses; });
+    auto* system = new ColorSchemeBox(container, std::nullopt, false, [] {});
+    column->addWidget(blue);
+    column->addWidget(system);
+    root.resize(220, 110);
     root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+
     const ColorRoles roles =
         container.read(genColorSchemeProvider(ColorSchemeKey{Brightness::dark, 0xFF2196F3, true}));
+    auto* preview = blue->findChild<ColorSchemePreview*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->size(), QSize(72, 72));
     const QImage image = preview->grab().toImage();
     EXPECT_EQ(image.pixel(18, 36), roles.primary | 0xFF000000);
     EXPECT_EQ(image.pixel(54, 18), roles.secondary | 0xFF000000);
@@ -187,6 +202,55 @@ TEST(ColorSchemePreviewTest, QuadrantsShowTheGeneratedScheme) {
     EXPECT_NE(image.pixel(1, 1), roles.primary | 0xFF000000);
     EXPECT_NE(image.pixel(70, 70), roles.tertiary | 0xFF000000);
     EXPECT_NE(roles.primary, roles.secondary);
+
+    // The tile is the card's: selected, pressable; the picker only without a colour.
+    EXPECT_TRUE(blue->card()->isSelected());
+    EXPECT_EQ(blue->picker(), nullptr);
+    ASSERT_NE(system->picker(), nullptr);
+    EXPECT_EQ(system->picker()->geometry().right(), system->width() - 1 - 4);
+    EXPECT_EQ(system->picker()->geometry().bottom(), system->height() - 1 - 4);
+    QTest::mouseClick(root.windowHandle(), Qt::LeftButton, {},
+                      blue->mapTo(&root, blue->rect().center()));
+    EXPECT_EQ(presses, 1);
+}
+
+TEST(FloatingButtonTest, LabelFoldsWithTheScaffoldsFlag) {
+    test::VirtualScheduler clock;
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    auto* outside = new CommonFloatingActionButton([] {}, "add", "Add");
+    EXPECT_TRUE(outside->isExtended());
+    EXPECT_TRUE(floatingActionButtonExtended(outside));
+
+    CommonScaffoldFabExtendedProvider::provide(&page, false);
+    auto* inside = new CommonFloatingActionButton([] {}, "add", "Add");
+    column->addWidget(inside);
+    EXPECT_FALSE(inside->isExtended());
+    CommonScaffoldFabExtendedProvider::provide(&page, true);
+    EXPECT_TRUE(inside->isExtended());
+    delete outside;
+}
+
+TEST(ProxyDecoratorTest, MarksTheCopyAndLiftsItWithTheDrag) {
+    EXPECT_DOUBLE_EQ(commonProxyDecoratorScale(0), 1.0);
+    EXPECT_DOUBLE_EQ(commonProxyDecoratorScale(1), 1.02);
+    EXPECT_NEAR(commonProxyDecoratorScale(0.5), 1.01, 1e-9);
+
+    test::VirtualScheduler clock;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* drag = new AnimationController(&window, std::chrono::milliseconds(100));
+    auto* row = new Swatch(Qt::red);
+    QWidget* copy = commonProxyDecorator(row, *drag);
+    column->addWidget(copy);
+    EXPECT_TRUE(ProxyDecoratorProvider::of(row));
+    auto* host = qobject_cast<SnapshotTransformHost*>(copy);
+    ASSERT_NE(host, nullptr);
+    EXPECT_DOUBLE_EQ(host->snapshotTransform().scale, 1.0);
+    drag->setValue(1.0);
+    EXPECT_DOUBLE_EQ(host->snapshotTransform().scale, 1.02);
+    delete copy;
+    drag->setValue(0.0);  // the listener went with the copy
 }
 
 }  // namespace

@@ -61,13 +61,30 @@ PrimaryColorBox::PrimaryColorBox(rx::Container& container, std::optional<QRgb> c
 }
 
 void PrimaryColorBox::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ParentChange) {
-        watchScheme();
-        // The brightness comes from the theme above; hear of its changes.
-        if (QWidget* above = parentWidget())
-            InheritedScope<AppTheme>::dependOn(above, this, [this] { watchScheme(); });
-    }
+    if (event->type() == QEvent::ParentChange)
+        followTheme();
     QWidget::changeEvent(event);
+}
+
+void PrimaryColorBox::showEvent(QShowEvent* event) {
+    // An ancestor may have moved under another theme since.
+    followTheme();
+    QWidget::showEvent(event);
+}
+
+void PrimaryColorBox::followTheme() {
+    watchScheme();
+    // The brightness comes from the theme above; hear of its changes.
+    QWidget* above = parentWidget();
+    if (!above)
+        return;
+    const void* holder = InheritedScope<AppTheme>::maybeOf(above);
+    if (holder == _followed)
+        return;
+    _followed = holder;
+    delete _themeContext;
+    _themeContext = new QObject(this);
+    InheritedScope<AppTheme>::dependOn(above, _themeContext, [this] { watchScheme(); });
 }
 
 void PrimaryColorBox::watchScheme() {

@@ -26,14 +26,19 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void followTheme();
     void watchScheme();
 
     rx::Container& _container;
     std::optional<QRgb> _color;
     std::optional<Brightness> _watchedBrightness;
     rx::Binding* _binding = nullptr;
+    // The theme listened to, and the context of that listening.
+    const void* _followed = nullptr;
+    QObject* _themeContext = nullptr;
 };
 
 // The preview of a scheme: a 72 × 72 tile cut to a rounded superellipse, the primary colour on
