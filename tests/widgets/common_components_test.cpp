@@ -18,7 +18,10 @@
 #include "widgets/common/common_floating_action_button.h"
 #include "widgets/common/common_proxy_decorator.h"
 #include "widgets/common/disabled_mask.h"
+#include "widgets/common/effect_gesture_detector.h"
 #include "widgets/common/external_dismissible.h"
+#include "widgets/common/float_layout.h"
+#include "widgets/common/more_action_button.h"
 #include "widgets/common/primary_color_box.h"
 #include "widgets/common/tick_builder.h"
 #include "widgets/motion/animation_controller.h"
@@ -251,6 +254,59 @@ TEST(ProxyDecoratorTest, MarksTheCopyAndLiftsItWithTheDrag) {
     EXPECT_DOUBLE_EQ(host->snapshotTransform().scale, 1.02);
     delete copy;
     drag->setValue(0.0);  // the listener went with the copy
+}
+
+TEST_F(ComponentsTest, LongPressShrinksTheChildAndReleaseRestoresIt) {
+    int longPresses = 0;
+    auto* detector = new EffectGestureDetector(new Swatch(Qt::blue), [&] { ++longPresses; });
+    layout->addWidget(detector);
+    window->show();
+    QTest::mousePress(detector, Qt::LeftButton);
+    advance(400);
+    EXPECT_EQ(longPresses, 0);
+    EXPECT_DOUBLE_EQ(detector->scale(), 1.0);
+    advance(100);
+    EXPECT_EQ(longPresses, 1);
+    advance(250);
+    EXPECT_DOUBLE_EQ(detector->scale(), 0.95);
+    QTest::mouseRelease(detector, Qt::LeftButton);
+    advance(100);
+    EXPECT_GT(detector->scale(), 0.95);
+    advance(150);
+    EXPECT_DOUBLE_EQ(detector->scale(), 1.0);
+    // A short press is no long press.
+    QTest::mousePress(detector, Qt::LeftButton);
+    advance(100);
+    QTest::mouseRelease(detector, Qt::LeftButton);
+    advance(1000);
+    EXPECT_EQ(longPresses, 1);
+}
+
+TEST(FloatLayoutTest, ButtonSitsSixteenFromTheBottomRightCorner) {
+    auto* button = new Swatch(Qt::green, {56, 56});
+    FloatLayout box(new Swatch(Qt::white), new FloatWrapper(button));
+    box.resize(300, 200);
+    box.show();
+    EXPECT_EQ(button->mapTo(&box, QPoint(0, 0)), QPoint(300 - 16 - 56, 200 - 16 - 56));
+}
+
+TEST(MoreActionButtonTest, PressCallsBackAndTheLabelIsPlainMonospacedText) {
+    int presses = 0;
+    QWidget root;
+    auto* column = new QVBoxLayout(&root);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* more = new MoreActionButton([&] { ++presses; }, "<b>Control</b>");
+    column->addWidget(more);
+    root.resize(300, 80);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    EXPECT_EQ(more->label()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(more->label()->font().family(),
+              TextStyleExtension::toJetBrainsMono(TextStyle{}).fontFamily.value_or(""));
+    EXPECT_EQ(more->card()->geometry().topLeft(), QPoint(16, 4));
+    QTest::mouseClick(root.windowHandle(), Qt::LeftButton, {},
+                      more->card()->mapTo(&root, more->card()->rect().center()));
+    EXPECT_EQ(presses, 1);
 }
 
 }  // namespace
