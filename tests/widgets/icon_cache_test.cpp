@@ -108,6 +108,17 @@ TEST_F(IconCacheTest, FirstDownloadIsRecordedAndCachedCopyIsNotFetchedAgain) {
     EXPECT_EQ(recorded.size(), 1);
 }
 
+TEST_F(IconCacheTest, OneDownloadPerAddressAtATime) {
+    server.answer({.body = pngOf(Qt::green), .delayMs = 200});
+    const QString url = server.url("/shared.png");
+    auto first = icon(url);
+    auto second = icon(url);
+    ASSERT_TRUE(waitUntil([&] { return streamDone(*first) && streamDone(*second); }));
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(cacheView(*first)->file(), cacheView(*second)->file());
+    ASSERT_TRUE(cacheView(*second)->file());
+}
+
 TEST_F(IconCacheTest, ExpiredCopyShowsFirstThenTheDownloadReplacesIt) {
     int served = 0;
     server.setHandler([&](const test::SeenRequest&) {
