@@ -1,36 +1,44 @@
 // The theme page's ten colour-scheme tiles built and drawn once from a cold scheme cache,
-// against ten plain tiles of fixed colours of the same size.
+// against ten plain tiles: the same selectable card holding a square of one fixed colour, so the
+// ratio is what the generated schemes and their previews cost.
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include "bench_ratio.h"
 #include "models/theme_props.h"
 #include "rx/container.h"
 #include "theme/app_theme.h"
+#include "widgets/card/common_card.h"
+#include "widgets/card/select_icon.h"
 #include "widgets/common/color_scheme_box.h"
 
 namespace {
 
 constexpr int kTiles = 10;
 
-class PlainTile final : public QWidget {
+class FixedSquare final : public QWidget {
 public:
-    explicit PlainTile(QColor colour) : _colour(colour) {}
-    QSize sizeHint() const override { return {88, 88}; }
+    explicit FixedSquare(QColor colour) : _colour(colour) { setFixedSize(72, 72); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(_colour);
-        p.setPen(Qt::NoPen);
-        p.drawRoundedRect(QRectF(rect()), 14, 14);
-    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), _colour); }
 
 private:
     QColor _colour;
 };
+
+QWidget* plainTile(QColor colour) {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(new FixedSquare(colour));
+    ostrune::CommonCardOptions options;
+    options.onPressed = [] {};
+    options.selectWidget = new ostrune::SelectIcon;
+    return new ostrune::CommonCard(ostrune::CommonCardType::plain, content, options);
+}
 
 QList<std::optional<QRgb>> tileColours() {
     QList<std::optional<QRgb>> colours = {std::nullopt};
@@ -68,7 +76,7 @@ void BM_ColorSchemeTiles(benchmark::State& state) {
 void BM_PlainTiles(benchmark::State& state) {
     buildAndDraw(state, [](ostrune::rx::Container&, QHBoxLayout* row) {
         for (const auto& colour : tileColours())
-            row->addWidget(new PlainTile(QColor::fromRgb(colour.value_or(0xFF888888))));
+            row->addWidget(plainTile(QColor::fromRgb(colour.value_or(0xFF888888))));
     });
 }
 

@@ -148,6 +148,13 @@ TEST(GridLayoutTest, ParentDataTextAndSetters) {
     EXPECT_EQ(item->geometry(), QRect(0, 0, 100, 100));
     EXPECT_EQ(grid->parentDataAt(0).toString(), "crossAxisCellCount=2; mainAxisCellCount=2;");
 
+    // Spans given to the layout itself, without a GridItem around the child.
+    auto* bare = new QWidget;
+    grid->addWidget(bare, GridParentData{2, 1});
+    grid->activate();
+    EXPECT_EQ(grid->parentDataAt(1).toString(), "crossAxisCellCount=2; mainAxisCellCount=1;");
+    EXPECT_EQ(bare->geometry(), QRect(100, 0, 100, 50));
+
     GridItem* wrapped = item->wrap([](QWidget* child) {
         auto* frame = new QWidget;
         child->setParent(frame);

@@ -10,7 +10,6 @@
 #include "theme/app_theme.h"
 #include "theme/rounded_superellipse.h"
 #include "widgets/grid/grid.h"
-#include "widgets/grid/grid_item.h"
 
 namespace ostrune {
 
@@ -31,17 +30,12 @@ protected:
             colour = roles.*_fallback;
         // Each cell draws its share of the preview's outline, smooth at the corners.
         const QWidget* tile = parentWidget();
-        while (tile && !qobject_cast<const ColorSchemePreview*>(tile))
-            tile = tile->parentWidget();
-        QPainterPath outline =
-            tile ? roundedSuperellipse(QRectF(tile->rect()), ColorSchemePreview::kRadius)
-                       .translated(-QPointF(mapTo(tile, QPoint(0, 0))))
-                 : QPainterPath();
-        QPainterPath cell;
-        cell.addRect(QRectF(rect()));
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(tile ? outline.intersected(cell) : cell, QColor::fromRgba(colour));
+        painter.setClipRect(rect());
+        painter.fillPath(roundedSuperellipse(QRectF(tile->rect()), ColorSchemePreview::kRadius)
+                             .translated(-QPointF(pos())),
+                         QColor::fromRgba(colour));
     }
 
 private:
@@ -104,10 +98,10 @@ void PrimaryColorBox::watchScheme() {
 ColorSchemePreview::ColorSchemePreview(QWidget* parent) : QWidget(parent) {
     setFixedSize(kSide, kSide);
     auto* grid = new Grid(this, 2, 0, 0);
-    grid->addWidget(new GridItem(new SchemeRoleCell(&ColorRoles::primary), 1, 2));
-    grid->addWidget(new GridItem(new SchemeRoleCell(&ColorRoles::secondary), 1, 1));
-    grid->addWidget(
-        new GridItem(new SchemeRoleCell(&ColorRoles::tertiary, &ColorRoles::secondary), 1, 1));
+    grid->addWidget(new SchemeRoleCell(&ColorRoles::primary), GridParentData{1, 2});
+    grid->addWidget(new SchemeRoleCell(&ColorRoles::secondary), GridParentData{1, 1});
+    grid->addWidget(new SchemeRoleCell(&ColorRoles::tertiary, &ColorRoles::secondary),
+                    GridParentData{1, 1});
 }
 
 void ColorSchemePreview::paintEvent(QPaintEvent*) {}

@@ -37,6 +37,11 @@ void Grid::addWidget(QWidget* widget) {
     widget->raise();
 }
 
+void Grid::addWidget(QWidget* widget, GridParentData data) {
+    addWidget(widget);
+    _given.back() = data;
+}
+
 void Grid::setCrossAxisCount(int count) {
     count = std::max(1, count);
     if (count == _crossAxisCount)
@@ -67,9 +72,9 @@ void Grid::relayout() {
 }
 
 GridParentData Grid::parentDataAt(int index) const {
-    GridParentData data;
     if (index < 0 || index >= count())
-        return data;
+        return {};
+    GridParentData data = _given[static_cast<size_t>(index)];
     if (auto* item = qobject_cast<GridItem*>(_items[static_cast<size_t>(index)]->widget())) {
         data.crossAxisCellCount = item->crossAxisCellCount();
         data.mainAxisCellCount = item->mainAxisCellCount();
@@ -136,6 +141,7 @@ Grid::Placement Grid::computeSize(double width) const {
 
 void Grid::addItem(QLayoutItem* item) {
     _items.push_back(item);
+    _given.emplace_back();
     invalidate();
 }
 
@@ -150,6 +156,7 @@ QLayoutItem* Grid::takeAt(int index) {
         return nullptr;
     QLayoutItem* item = _items[static_cast<size_t>(index)];
     _items.erase(_items.begin() + index);
+    _given.erase(_given.begin() + index);
     invalidate();
     return item;
 }

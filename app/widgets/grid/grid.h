@@ -43,6 +43,8 @@ public:
     // A child that is a GridItem brings its spans; any other takes one column and its
     // natural height.
     void addWidget(QWidget* widget);
+    // A child with its spans given here, for children that need no GridItem around them.
+    void addWidget(QWidget* widget, GridParentData data);
 
     int crossAxisCount() const { return _crossAxisCount; }
     double mainAxisSpacing() const { return _mainAxisSpacing; }
@@ -87,6 +89,8 @@ private:
     void relayout();
 
     std::vector<QLayoutItem*> _items;
+    // The spans given with addWidget, beside the items.
+    std::vector<GridParentData> _given;
     int _crossAxisCount;
     double _mainAxisSpacing;
     double _crossAxisSpacing;
