@@ -151,6 +151,7 @@ TEST(GridLayoutTest, ParentDataTextAndSetters) {
     // Spans given to the layout itself, without a GridItem around the child.
     auto* bare = new QWidget;
     grid->addWidget(bare, GridParentData{2, 1});
+    bare->show();
     grid->activate();
     EXPECT_EQ(grid->parentDataAt(1).toString(), "crossAxisCellCount=2; mainAxisCellCount=1;");
     EXPECT_EQ(bare->geometry(), QRect(100, 0, 100, 50));
