@@ -45,11 +45,17 @@ AppDirs AppDirs::platform() {
     dirs.downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     dirs.executableDir = QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath();
     dirs.config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    dirs.cache = join(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
+                      QStringLiteral("com.pelmark.ostrune"));
     return dirs;
 }
 
 AppPath::AppPath(AppDirs dirs)
     : _dirs(std::move(dirs)), _socketNumber(QRandomGenerator::global()->bounded(10000)) {}
+
+QString AppPath::iconCacheDirPath() const {
+    return join(_dirs.cache, QStringLiteral("icons"));
+}
 
 QString AppPath::databasePath() const {
     return join(_dirs.home, QStringLiteral("database.sqlite"));

@@ -13,6 +13,7 @@ struct AppDirs {
     QString downloads;      // where open and save dialogs start
     QString executableDir;  // directory of the running executable, links resolved
     QString config;         // the user's configuration folder (login items live below it)
+    QString cache = {};     // files that can be fetched again: the icon file cache
 
     static AppDirs platform();
 };
@@ -46,6 +47,8 @@ public:
     QString downloadDirPath() const { return _dirs.downloads; }
     QString executableDirPath() const { return _dirs.executableDir; }
     QString configDirPath() const { return _dirs.config; }
+    // The folder of the icon file cache: its files and its index.
+    QString iconCacheDirPath() const;
     QString executableExtension() const { return QString(); }
     QString corePath() const;
     // The helper program that runs overwrite scripts, shipped beside the executable.

@@ -19,7 +19,8 @@ namespace {
 struct AppPathTest : ::testing::Test {
     TempHome home;
     TempHome temp;
-    AppPath path{AppDirs{home.path(), temp.path(), "/downloads", "/opt/ostrune/bin", "/config"}};
+    AppPath path{
+        AppDirs{home.path(), temp.path(), "/downloads", "/opt/ostrune/bin", "/config", "/cache"}};
 
     mode_t modeOf(const QString& p) {
         struct stat st {};
@@ -48,6 +49,7 @@ TEST_F(AppPathTest, FilesLieInHome) {
         {path.downloadDirPath(), "/downloads"},
         {path.executableDirPath(), "/opt/ostrune/bin"},
         {path.configDirPath(), "/config"},
+        {path.iconCacheDirPath(), "/cache/icons"},
         {path.corePath(), "/opt/ostrune/bin/QuellixCore"},
         {path.executableExtension(), ""},
     };

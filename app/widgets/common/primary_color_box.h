@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QRgb>
+#include <QWidget>
+#include <optional>
+
+#include "models/brightness.h"
+
+namespace ostrune {
+
+namespace rx {
+class Binding;
+class Container;
+}  // namespace rx
+
+// Gives its subtree the scheme generated for a primary colour, with the brightness around it and
+// the configured variant, ignoring the configured primary colour; it follows both.
+class PrimaryColorBox final : public QWidget {
+    Q_OBJECT
+public:
+    // color none: the scheme the platform would seed.
+    PrimaryColorBox(rx::Container& container, std::optional<QRgb> color, QWidget* child,
+                    QWidget* parent = nullptr);
+
+    std::optional<QRgb> primaryColor() const { return _color; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void followTheme();
+    void watchScheme();
+
+    rx::Container& _container;
+    std::optional<QRgb> _color;
+    std::optional<Brightness> _watchedBrightness;
+    rx::Binding* _binding = nullptr;
+    // The theme listened to, and the context of that listening.
+    const void* _followed = nullptr;
+    QObject* _themeContext = nullptr;
+};
+
+// The preview of a scheme: a 72 × 72 tile cut to a rounded superellipse, the primary colour on
+// the left half, the secondary on the top right and the tertiary on the bottom right quarter.
+class ColorSchemePreview final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSide = 72;
+    static constexpr double kRadius = 36;
+
+    explicit ColorSchemePreview(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace ostrune

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "motion_fixture.h"
+#include "providers/color_scheme.h"
+#include "rx/container.h"
+#include "theme/app_theme.h"
+#include "widgets/card/common_card.h"
+#include "widgets/common/activate_box.h"
+#include "widgets/common/color_scheme_box.h"
+#include "widgets/common/common_expand_icon.h"
+#include "widgets/common/common_floating_action_button.h"
+#include "widgets/common/common_proxy_decorator.h"
+#include "widgets/common/disabled_mask.h"
+#include "widgets/common/effect_gesture_detector.h"
+#include "widgets/common/external_dismissible.h"
+#include "widgets/common/float_layout.h"
+#include "widgets/common/more_action_button.h"
+#include "widgets/common/primary_color_box.h"
+#include "widgets/common/tick_builder.h"
+#include "widgets/motion/animation_controller.h"
+#include "widgets/motion/snapshot_transform_host.h"
+#include "widgets/scope/common_scaffold_fab_extended_provider.h"
+#include "widgets/scope/proxy_decorator_provider.h"
+
+namespace ostrune {
+namespace {
+
+using test::Swatch;
+
+struct ComponentsTest : test::MotionTest {};
+
+TEST_F(ComponentsTest, DismissibleRunsOneDismissalAndCallsBackOnce) {
+    int removed = 0;
+    auto* row = new ExternalDismissible(
+        new Swatch(Qt::red, {200, 40}), [&] { ++removed; }, false);
+    layout->addWidget(row);
+    window->show();
+    EXPECT_EQ(row->sizeHint().height(), 40);
+
+    row->setDismiss(true);
+    EXPECT_TRUE(row->isDismissing());
+    EXPECT_TRUE(row->wantKeepAlive());
+    advance(200);
+    // Set again (cleared and set) while running: no second dismissal.
+    row->setDismiss(false);
+    row->setDismiss(true);
+    EXPECT_EQ(row->dismissals(), 1);
+    EXPECT_GT(row->slide(), 0.5);
+    EXPECT_LT(row->sizeHint().height(), 40);
+    advance(250);
+    EXPECT_EQ(removed, 1);
+    EXPECT_FALSE(row->isDismissing());
+    EXPECT_EQ(row->sizeHint().height(), 0);
+}
+
+TEST_F(ComponentsTest, DismissibleRemovedDuringItsDismissalCallsNothing) {
+    int removed = 0;
+    auto* row = new ExternalDismissible(
+        new Swatch(Qt::red), [&] { ++removed; }, true, ExternalDismissibleEffect::resize);
+    layout->addWidget(row);
+    window->show();
+    // Created with the flag set: dismissing at once.
+    EXPECT_TRUE(row->isDismissing());
+    advance(100);
+    EXPECT_LT(row->opacity(), 1.0);
+    delete row;
+    advance(1000);
+    EXPECT_EQ(removed, 0);
+}
+
+TEST_F(ComponentsTest, TickBuilderCountsIntervalsAndARebuildDoesNotRestartIt) {
+    QList<int> built;
+    auto builder = [&](int tick) {
+        built << tick;
+        return new QLabel(QString::number(tick));
+    };
+    auto* ticker = new TickBuilder(builder, std::chrono::seconds(60));
+    layout->addWidget(ticker);
+    EXPECT_EQ(built, QList<int>{0});
+    advance(30'000);
+    ticker->setBuilder(builder);
+    EXPECT_EQ(ticker->tick(), 0);
+    advance(30'000);
+    EXPECT_EQ(ticker->tick(), 1);
+    EXPECT_EQ(qobject_cast<QLabel*>(ticker->content())->text(), "1");
+    EXPECT_EQ(built, (QList<int>{0, 0, 1}));
+    delete ticker;
+    advance(120'000);
+    EXPECT_EQ(built.size(), 3);
+}
+
+TEST_F(ComponentsTest, ExpandIconCreatedExpandedIsTurnedWithoutAnimating) {
+    CommonExpandIcon expanded(true);
+    EXPECT_DOUBLE_EQ(expanded.iconTurns(), 0.5);
+    EXPECT_FALSE(expanded.isAnimating());
+
+    auto* icon = new CommonExpandIcon(false);
+    layout->addWidget(icon);
+    EXPECT_DOUBLE_EQ(icon->iconTurns(), 0);
+    icon->setExpanded(true);
+    advance(100);
+    EXPECT_GT(icon->iconTurns(), 0.25);  // fast out: more than half way after half the time
+    advance(150);
+    EXPECT_DOUBLE_EQ(icon->iconTurns(), 0.5);
+    icon->setExpanded(false);
+    advance(250);
+    EXPECT_DOUBLE_EQ(icon->iconTurns(), 0);
+}
+
+TEST(DisabledGreyTest, FollowsTheLuminanceMatrixAndKeepsAlpha) {
+    struct Case {
+        QRgb in, out;
+    } cases[] = {
+        {qRgb(255, 0, 0), qRgb(84, 84, 84)},
+        {qRgb(0, 255, 0), qRgb(212, 212, 212)},
+        {qRgba(0, 0, 255, 128), qRgba(48, 48, 48, 128)},
+        {qRgb(255, 255, 255), qRgb(255, 255, 255)},
+        {qRgb(0, 0, 0), qRgb(30, 30, 30)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(disabledGrey(c.in), c.out) << std::hex << c.in;
+}
+
+TEST(DisabledMaskTest, KeepsTheChildsStateAndGreysItsPixels) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    auto* inner = new QVBoxLayout(content);
+    inner->setContentsMargins(0, 0, 0, 0);
+    auto* field = new QLineEdit;
+    inner->addWidget(field);
+    inner->addWidget(new Swatch(Qt::red, {100, 40}));
+    auto* mask = new DisabledMask(content, false);
+    column->addWidget(mask);
+    window.resize(120, 100);
+    window.show();
+    field->setText("kept");
+
+    const QPoint swatchCentre =
+        content->mapTo(&window, content->rect().center()) + QPoint(0, field->height() / 2);
+    EXPECT_EQ(window.grab().toImage().pixel(swatchCentre), qRgb(255, 0, 0));
+    mask->setMaskDisabled(true);
+    EXPECT_EQ(window.grab().toImage().pixel(swatchCentre), qRgb(84, 84, 84));
+    mask->setMaskDisabled(false);
+    EXPECT_EQ(window.grab().toImage().pixel(swatchCentre), qRgb(255, 0, 0));
+    EXPECT_EQ(field->text(), "kept");
+    EXPECT_EQ(field->parentWidget(), content);
+    EXPECT_EQ(content->parentWidget(), mask);
+}
+
+TEST(ActivateBoxTest, InactiveBoxLetsNoClickThrough) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* button = new QPushButton("press");
+    auto* box = new ActivateBox(button, false);
+    column->addWidget(box);
+    window.resize(200, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    const QPoint at = button->mapTo(&window, button->rect().center());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(button->isVisible());
+    box->setActive(true);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(ColorSchemeBoxTest, QuadrantsShowTheGeneratedScheme) {
+    rx::Container container;
+    QWidget root;
+    AppTheme::provideScope(
+        &root, AppTheme::fromScheme(ColorScheme::fromSeed(0xFF000000, Brightness::dark,
+                                                          DynamicSchemeVariant::tonalSpot)));
+    auto* column = new QHBoxLayout(&root);
+    int presses = 0;
+    auto* blue = new ColorSchemeBox(container, 0xFF2196F3, true, [&] { ++presses; });
+    auto* system = new ColorSchemeBox(container, std::nullopt, false, [] {});
+    column->addWidget(blue);
+    column->addWidget(system);
+    root.resize(220, 110);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+
+    const ColorRoles roles =
+        container.read(genColorSchemeProvider(ColorSchemeKey{Brightness::dark, 0xFF2196F3, true}));
+    auto* preview = blue->findChild<ColorSchemePreview*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->size(), QSize(72, 72));
+    const QImage image = preview->grab().toImage();
+    EXPECT_EQ(image.pixel(18, 36), roles.primary | 0xFF000000);
+    EXPECT_EQ(image.pixel(54, 18), roles.secondary | 0xFF000000);
+    EXPECT_EQ(image.pixel(54, 54), roles.tertiary | 0xFF000000);
+    // The corners are cut away.
+    EXPECT_NE(image.pixel(1, 1), roles.primary | 0xFF000000);
+    EXPECT_NE(image.pixel(70, 70), roles.tertiary | 0xFF000000);
+    EXPECT_NE(roles.primary, roles.secondary);
+
+    // The tile is the card's: selected, pressable; the picker only without a colour.
+    EXPECT_TRUE(blue->card()->isSelected());
+    EXPECT_EQ(blue->picker(), nullptr);
+    ASSERT_NE(system->picker(), nullptr);
+    EXPECT_EQ(system->picker()->geometry().right(), system->width() - 1 - 4);
+    EXPECT_EQ(system->picker()->geometry().bottom(), system->height() - 1 - 4);
+    QTest::mouseClick(root.windowHandle(), Qt::LeftButton, {},
+                      blue->mapTo(&root, blue->rect().center()));
+    EXPECT_EQ(presses, 1);
+}
+
+TEST(FloatingButtonTest, LabelFoldsWithTheScaffoldsFlag) {
+    test::VirtualScheduler clock;
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    auto* outside = new CommonFloatingActionButton([] {}, "add", "Add");
+    EXPECT_TRUE(outside->isExtended());
+    EXPECT_TRUE(floatingActionButtonExtended(outside));
+
+    CommonScaffoldFabExtendedProvider::provide(&page, false);
+    auto* inside = new CommonFloatingActionButton([] {}, "add", "Add");
+    column->addWidget(inside);
+    EXPECT_FALSE(inside->isExtended());
+    CommonScaffoldFabExtendedProvider::provide(&page, true);
+    EXPECT_TRUE(inside->isExtended());
+    delete outside;
+}
+
+TEST(ProxyDecoratorTest, MarksTheCopyAndLiftsItWithTheDrag) {
+    EXPECT_DOUBLE_EQ(commonProxyDecoratorScale(0), 1.0);
+    EXPECT_DOUBLE_EQ(commonProxyDecoratorScale(1), 1.02);
+    EXPECT_NEAR(commonProxyDecoratorScale(0.5), 1.01, 1e-9);
+
+    test::VirtualScheduler clock;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* drag = new AnimationController(&window, std::chrono::milliseconds(100));
+    auto* row = new Swatch(Qt::red);
+    QWidget* copy = commonProxyDecorator(row, *drag);
+    column->addWidget(copy);
+    EXPECT_TRUE(ProxyDecoratorProvider::of(row));
+    auto* host = qobject_cast<SnapshotTransformHost*>(copy);
+    ASSERT_NE(host, nullptr);
+    EXPECT_DOUBLE_EQ(host->snapshotTransform().scale, 1.0);
+    drag->setValue(1.0);
+    EXPECT_DOUBLE_EQ(host->snapshotTransform().scale, 1.02);
+    delete copy;
+    drag->setValue(0.0);  // the listener went with the copy
+}
+
+TEST_F(ComponentsTest, LongPressShrinksTheChildAndReleaseRestoresIt) {
+    int longPresses = 0;
+    auto* detector = new EffectGestureDetector(new Swatch(Qt::blue), [&] { ++longPresses; });
+    layout->addWidget(detector);
+    window->show();
+    QTest::mousePress(detector, Qt::LeftButton);
+    advance(400);
+    EXPECT_EQ(longPresses, 0);
+    EXPECT_DOUBLE_EQ(detector->scale(), 1.0);
+    advance(100);
+    EXPECT_EQ(longPresses, 1);
+    advance(250);
+    EXPECT_DOUBLE_EQ(detector->scale(), 0.95);
+    QTest::mouseRelease(detector, Qt::LeftButton);
+    advance(100);
+    EXPECT_GT(detector->scale(), 0.95);
+    advance(150);
+    EXPECT_DOUBLE_EQ(detector->scale(), 1.0);
+    // A short press is no long press.
+    QTest::mousePress(detector, Qt::LeftButton);
+    advance(100);
+    QTest::mouseRelease(detector, Qt::LeftButton);
+    advance(1000);
+    EXPECT_EQ(longPresses, 1);
+}
+
+TEST(FloatLayoutTest, ButtonSitsSixteenFromTheBottomRightCorner) {
+    auto* button = new Swatch(Qt::green, {56, 56});
+    FloatLayout box(new Swatch(Qt::white), new FloatWrapper(button));
+    box.resize(300, 200);
+    box.show();
+    EXPECT_EQ(button->mapTo(&box, QPoint(0, 0)), QPoint(300 - 16 - 56, 200 - 16 - 56));
+}
+
+TEST(MoreActionButtonTest, PressCallsBackAndTheLabelIsPlainMonospacedText) {
+    int presses = 0;
+    QWidget root;
+    auto* column = new QVBoxLayout(&root);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* more = new MoreActionButton([&] { ++presses; }, "<b>Control</b>");
+    column->addWidget(more);
+    root.resize(300, 80);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    EXPECT_EQ(more->label()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(more->label()->font().family(),
+              TextStyleExtension::toJetBrainsMono(TextStyle{}).fontFamily.value_or(""));
+    EXPECT_EQ(more->card()->geometry().topLeft(), QPoint(16, 4));
+    QTest::mouseClick(root.windowHandle(), Qt::LeftButton, {},
+                      more->card()->mapTo(&root, more->card()->rect().center()));
+    EXPECT_EQ(presses, 1);
+}
+
+}  // namespace
+}  // namespace ostrune
