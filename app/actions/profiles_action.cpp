@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "actions/global_state.h"
+#include "actions/setup_action.h"
 #include "actions/ui_services.h"
 #include "common/app_path.h"
 #include "common/common_print.h"
@@ -47,10 +48,17 @@ QCoro::Task<Profile> saveNewFile(rx::Ref r, QString label, QByteArray bytes) {
     co_return co_await std::move(saving);
 }
 
+// With no profile left there is nothing to run the proxy on.
+QCoro::Task<> switchProxyOff(std::shared_ptr<SetupAction> setup) {
+    auto stopping = setup->updateStatus(false);
+    co_await std::move(stopping);
+}
+
 }  // namespace
 
 QCoro::Task<Profile> ProfilesAction::download(rx::Ref r, Profile profile) {
-    auto updating = ProfileExtension::update(std::move(profile), request(), coreValidator(r));
+    auto updating =
+        ProfileExtension::update(std::move(profile), *r.read(requestProvider), coreValidator(r));
     co_return co_await std::move(updating);
 }
 
@@ -200,6 +208,7 @@ void ProfilesAction::deleteProfile(qint64 id) {
         return;
     }
     currentProfileId->set(std::nullopt);
+    detach(switchProxyOff(r.read(setupActionProvider.notifier())), QStringLiteral("updateStatus"));
 }
 
 QCoro::Task<> ProfilesAction::clearEffect(qint64 id) {

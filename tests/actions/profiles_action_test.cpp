@@ -8,6 +8,7 @@
 #include "../core/core_fixture.h"
 #include "../platform/fake_file_dialogs.h"
 #include "actions/profiles_action.h"
+#include "actions/setup_action.h"
 #include "actions_test_support.h"
 #include "database/database.h"
 #include "log_capture.h"
@@ -441,12 +442,28 @@ TEST_F(ProfilesActionTest, DeletingTable) {
     }
 }
 
-TEST_F(ProfilesActionTest, DeletingTheOnlyProfileLeavesNoneCurrent) {
+TEST_F(ProfilesActionTest, DeletingTheOnlyProfileLeavesNoneCurrentAndSwitchesTheProxyOff) {
     put(subscriptionProfile(4, "/x"));
     setCurrent(4);
+    const auto setup = container().read(setupActionProvider.notifier());
+    setup->setRunIntent(true);
     action()->deleteProfile(4);
     EXPECT_EQ(currentId(), std::nullopt);
     EXPECT_TRUE(profiles().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !setup->runIntent(); }));
+}
+
+TEST_F(ProfilesActionTest, DeletingWithOthersLeftKeepsTheProxyOn) {
+    put(subscriptionProfile(4, "/x"));
+    put(subscriptionProfile(5, "/y"));
+    ASSERT_TRUE(waitUntil([&] { return profiles().size() == 2; }));
+    setCurrent(4);
+    const auto setup = container().read(setupActionProvider.notifier());
+    setup->setRunIntent(true);
+    action()->deleteProfile(4);
+    EXPECT_EQ(currentId(), 5);
+    drain();
+    EXPECT_TRUE(setup->runIntent());
 }
 
 TEST_F(ProfilesActionTest, AChosenProxyIsWrittenOnlyWhenItChanges) {
