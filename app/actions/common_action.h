@@ -10,6 +10,11 @@ namespace ostrune {
 class CommonAction : public rx::Notifier<Unit> {
 public:
     Unit build() override { return {}; }
+
+    // Switches the proxy the other way; the switch is started, not waited for.
+    void updateStart();
+    // Starts the change to the mode after the stored one, rule -> global -> direct -> rule.
+    void updateMode();
 };
 
 extern const rx::NotifierProvider<CommonAction> commonActionProvider;
