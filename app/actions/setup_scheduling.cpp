@@ -28,7 +28,8 @@ void SetupAction::applyProfileDebounce() {
     const std::shared_ptr<SetupAction> self = ref().read(setupActionProvider.notifier());
     debouncer().call(FunctionTag::applyProfile, [self] {
         if (self->mounted())
-            detach(self->applyProfile(false, true), QStringLiteral("applyProfileDebounce"));
+            detach(self->applyProfile(ApplyOptions{.force = false, .silence = true}),
+                   QStringLiteral("applyProfileDebounce"));
     });
 }
 
@@ -75,7 +76,7 @@ void SetupAction::fullSetup() {
     if (!r.read(initProvider))
         return;
     r.read(delayDataSourceProvider.notifier())->set({});
-    detach(applyProfile(true, false), QStringLiteral("fullSetup"));
+    detach(applyProfile(ApplyOptions{.force = true}), QStringLiteral("fullSetup"));
     r.read(logsProvider.notifier())->set(FixedList<Log>(kSwitchedProfileListLength));
     r.read(requestsProvider.notifier())->set(FixedList<TrackerInfo>(kSwitchedProfileListLength));
 }
@@ -85,7 +86,7 @@ void SetupAction::autoApplyProfile() {
     const std::shared_ptr<SetupAction> self = r.read(setupActionProvider.notifier());
     r.read(uiServicesProvider)->afterNextFrame([self] {
         if (self->mounted())
-            detach(self->applyProfile(false, false), QStringLiteral("autoApplyProfile"));
+            detach(self->applyProfile(), QStringLiteral("autoApplyProfile"));
     });
 }
 

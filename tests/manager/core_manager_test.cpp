@@ -2,14 +2,8 @@
 // state, in virtual time, with the recording interface services.
 #include <gtest/gtest.h>
 
-#include "../core/core_fixture.h"
-#include "actions/setup_action.h"
-#include "actions_test_support.h"
-#include "common/debouncer.h"
 #include "manager/core_manager.h"
-#include "providers/runtime.h"
-#include "providers/services.h"
-#include "providers/settings.h"
+#include "setup_core_fixture.h"
 
 namespace ostrune::test {
 namespace {
@@ -26,26 +20,14 @@ Json logEvent(const char* level, const char* payload) {
     return {{"type", "log"}, {"data", {{"LogLevel", level}, {"Payload", payload}}}};
 }
 
-class CoreManagerTest : public CoreFixture {
+class CoreManagerTest : public SetupCoreFixture {
 protected:
-    std::unique_ptr<ActionsHarness> harness;
     std::unique_ptr<CoreManager> manager;
 
-    void SetUp() override {
-        CoreFixture::SetUp();
-        harness = std::make_unique<ActionsHarness>(
-            std::vector<rx::Override>{coreControllerProvider.overrideWithValue(controller.get())});
-    }
     void TearDown() override {
         manager.reset();
-        for (FunctionTag tag : {FunctionTag::updateDelay, FunctionTag::loadedProvider,
-                                FunctionTag::updateGroups, FunctionTag::updateConfig})
-            debouncer().cancel(tag);
-        harness.reset();
-        CoreFixture::TearDown();
+        SetupCoreFixture::TearDown();
     }
-
-    rx::Container& container() { return *harness->container; }
 
     void setOpenLogs(bool on) {
         container().read(appSettingProvider.notifier())->update([on](AppSettingProps p) {
@@ -67,12 +49,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return started.has_value(); }));
         ASSERT_EQ(*started, std::nullopt);
     }
-    // Connected, initialised and set up from config.yaml, so the groups and providers exist.
-    void readyCore(const Json& script) {
-        connectCore(script);
-        ASSERT_TRUE(call(controller->init(14)));
-        ASSERT_EQ(call(controller->setupConfig(SetupParams{})), std::nullopt);
-    }
     // Awaits a core call in real time, virtual time standing still.
     template <class T>
     T call(QCoro::Task<T> task) {
@@ -82,12 +58,6 @@ protected:
         return out.value_or(T{});
     }
 
-    int count(const std::string& method) const {
-        int n = 0;
-        for (const auto& request : requests())
-            n += request.value("method", "") == method ? 1 : 0;
-        return n;
-    }
     std::vector<std::string> logSwitches() const {
         std::vector<std::string> out;
         for (const auto& request : requests()) {
@@ -95,12 +65,6 @@ protected:
             if (method == "startLog" || method == "stopLog")
                 out.push_back(method);
         }
-        return out;
-    }
-    QStringList toastTexts() const {
-        QStringList out;
-        for (const auto& toast : harness->ui.toasts)
-            out << toast.text;
         return out;
     }
     qsizetype storedDelays() {
@@ -267,6 +231,87 @@ TEST_F(CoreManagerTest, FiveParameterChangesWithin600msGiveOneUpdate) {
     clock.advance(2s);
     EXPECT_FALSE(waitUntil([&] { return count("updateConfig") > 1; }, 100ms));
     EXPECT_TRUE(harness->ui.toasts.isEmpty());
+}
+
+TEST_F(CoreManagerTest, ACrashWhileConnectedStopsTheRunAndTheCore) {
+    struct Case {
+        const char* name;
+        CoreStatus status;
+        bool foreground;
+        QStringList toasts;
+        bool stopped;
+    };
+    const std::vector<Case> cases = {
+        {"connected, in the background", CoreStatus::connected, false, {}, true},
+        {"connected, in the foreground", CoreStatus::connected, true, {"core fell over"}, true},
+        // A failed start's crash event arrives while connecting.
+        {"connecting", CoreStatus::connecting, true, {}, false},
+    };
+    mount(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness->ui.toasts.clear();
+        harness->ui.foreground = c.foreground;
+        container().read(coreStatusProvider.notifier())->set(c.status);
+        container().read(runTimeProvider.notifier())->set(4000);
+        const int terms = sigterms();
+        connectCore(
+            {{"ignoreSigterm", true},
+             {"events",
+              Json::array({{{"afterMs", 20}, {"type", "crash"}, {"data", "core fell over"}}})}});
+        ASSERT_TRUE(waitUntil([&] { return recorder.seen.contains("crash core fell over"); }));
+        if (c.stopped) {
+            ASSERT_TRUE(waitUntil([&] { return sigterms() == terms + 1; }));
+            // The core ignores SIGTERM; its SIGKILL follows 3 s later.
+            clock.advance(3s);
+            ASSERT_TRUE(waitUntil([&] { return !controller->isCompleted(); }));
+            EXPECT_EQ(container().read(coreStatusProvider), CoreStatus::disconnected);
+            EXPECT_EQ(container().read(runTimeProvider), std::nullopt);
+        } else {
+            EXPECT_FALSE(waitUntil([&] { return sigterms() > terms; }, 200ms));
+            EXPECT_EQ(container().read(coreStatusProvider), c.status);
+            EXPECT_EQ(container().read(runTimeProvider), 4000);
+            std::optional<bool> stopped;
+            auto stopping = keep(service->shutdown(), stopped);
+            ASSERT_TRUE(waitUntil([&] { return sigterms() > terms; }));
+            clock.advance(3s);
+            ASSERT_TRUE(waitUntil([&] { return stopped.has_value(); }));
+        }
+        EXPECT_EQ(toastTexts(), c.toasts);
+        recorder.seen.clear();
+    }
+}
+
+TEST_F(CoreManagerTest, AnotherCurrentProfileRunsOneFullSetupAfterTheNextFrame) {
+    readyCore();
+    mount(false);
+    const auto seed = [&] {
+        container().read(delayDataSourceProvider.notifier())->setDelay(Delay{"node-a", "u", 90});
+        container().read(requestsProvider.notifier())->set(FixedList<TrackerInfo>(1000));
+    };
+    seed();
+    const int setups = count("setupConfig");
+    // Before start-up has finished the switch waits for start-up's own apply.
+    container().read(initProvider.notifier())->set(false);
+    container().read(currentProfileIdProvider.notifier())->set(2);
+    harness->ui.drawFrame();
+    EXPECT_EQ(container().read(requestsProvider).maxLength(), 1000);
+
+    container().read(initProvider.notifier())->set(true);
+    container().read(currentProfileIdProvider.notifier())->set(2);
+    harness->ui.drawFrame();
+    EXPECT_EQ(container().read(requestsProvider).maxLength(), 1000);
+
+    container().read(currentProfileIdProvider.notifier())->set(1);
+    EXPECT_EQ(container().read(requestsProvider).maxLength(), 1000);
+    harness->ui.drawFrame();
+    EXPECT_EQ(container().read(requestsProvider).maxLength(), 500);
+    EXPECT_EQ(container().read(logsProvider).maxLength(), 500);
+    EXPECT_TRUE(container().read(delayDataSourceProvider).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return count("setupConfig") == setups + 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !setup()->hasPendingApply(); }));
+    harness->ui.drawFrame();
+    EXPECT_FALSE(waitUntil([&] { return count("setupConfig") > setups + 1; }, 200ms));
 }
 
 }  // namespace
