@@ -19,7 +19,7 @@ namespace ostrune {
 
 namespace {
 
-const QString kGlobalGroup = QStringLiteral("GLOBAL");
+const QString kModeGlobalGroup = QStringLiteral("GLOBAL");
 
 std::optional<QString> modeEntryOf(const QMap<QString, QString>& map, const QString& key) {
     const auto it = map.constFind(key);
@@ -68,8 +68,8 @@ QCoro::Task<bool> SetupAction::changeMode(Mode mode) {
                r.read(selectedMapProvider) == selections;
     };
     const auto ownsGlobal = [&] {
-        return sameRuntime() && modeEntryOf(r.read(selectedMapProvider), kGlobalGroup) ==
-                                    modeEntryOf(selections, kGlobalGroup);
+        return sameRuntime() && modeEntryOf(r.read(selectedMapProvider), kModeGlobalGroup) ==
+                                    modeEntryOf(selections, kModeGlobalGroup);
     };
 
     if (!r.read(initProvider)) {
@@ -87,7 +87,7 @@ QCoro::Task<bool> SetupAction::changeMode(Mode mode) {
             co_return false;
         overrides = r.read(patchClashConfigProvider);
         selections = r.read(selectedMapProvider);
-        const std::optional<QString> oldSelection = modeEntryOf(selections, kGlobalGroup);
+        const std::optional<QString> oldSelection = modeEntryOf(selections, kModeGlobalGroup);
         const std::optional<Profile> profileBefore = r.read(currentProfileProvider);
         const std::optional<QString> oldCurrentGroup =
             profileBefore ? profileBefore->currentGroupName : std::nullopt;
@@ -136,7 +136,7 @@ QCoro::Task<bool> SetupAction::changeMode(Mode mode) {
                     throw StateError(QStringLiteral("保存全局出口时配置已改变"));
                 exitSaved = true;
                 // The store changed the selections; the change is still ours.
-                selections.insert(kGlobalGroup, *targetExit);
+                selections.insert(kModeGlobalGroup, *targetExit);
                 if (!isCurrent())
                     co_return false;
             }
@@ -187,7 +187,7 @@ QCoro::Task<bool> SetupAction::changeMode(Mode mode) {
                 [&]() -> QCoro::Task<> {
                     auto changing =
                         r.read(coreControllerProvider)
-                            ->changeProxy(ChangeProxyParams{kGlobalGroup, *previousExit});
+                            ->changeProxy(ChangeProxyParams{kModeGlobalGroup, *previousExit});
                     const std::optional<QString> refusal = co_await std::move(changing);
                     if (refusal)
                         throw StateError(QStringLiteral("原全局出口恢复未确认：") + *refusal);
@@ -196,7 +196,7 @@ QCoro::Task<bool> SetupAction::changeMode(Mode mode) {
                     if (!ownsGlobal())
                         co_return;
                     for (const Group& group : groups) {
-                        if (group.name == kGlobalGroup && group.now == previousExit)
+                        if (group.name == kModeGlobalGroup && group.now == previousExit)
                             co_return;
                     }
                     throw StateError(QStringLiteral("原全局出口恢复未确认"));
@@ -209,14 +209,14 @@ QCoro::Task<bool> SetupAction::changeMode(Mode mode) {
                 [&]() -> QCoro::Task<> {
                     std::optional<Profile> stored =
                         ProfilesExt::getProfile(r.read(profilesProvider), profileId);
-                    if (!stored || modeEntryOf(stored->selectedMap, kGlobalGroup) != targetExit)
+                    if (!stored || modeEntryOf(stored->selectedMap, kModeGlobalGroup) != targetExit)
                         co_return;
                     if (oldSelection) {
-                        stored->selectedMap.insert(kGlobalGroup, *oldSelection);
+                        stored->selectedMap.insert(kModeGlobalGroup, *oldSelection);
                     } else {
-                        stored->selectedMap.remove(kGlobalGroup);
+                        stored->selectedMap.remove(kModeGlobalGroup);
                     }
-                    if (stored->currentGroupName == kGlobalGroup)
+                    if (stored->currentGroupName == kModeGlobalGroup)
                         stored->currentGroupName = oldCurrentGroup;
                     auto putting = r.read(profilesProvider.notifier())->putChecked(*stored);
                     if (!co_await std::move(putting))

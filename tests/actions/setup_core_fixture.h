@@ -16,7 +16,6 @@
 #include "database/row_mapping.h"
 #include "net/http_client.h"
 #include "net/request.h"
-#include "platform/linux/linux_system_platform.h"
 #include "platform/system.h"
 #include "providers/database_lists.h"
 #include "providers/profile_state.h"
@@ -33,6 +32,23 @@ public:
         throw std::runtime_error("unexpected download of " + url.toString().toStdString());
         co_return HttpResponse{};
     }
+};
+
+// A machine whose privileged core copy is installed and passes its checks, so switching TUN on
+// asks nothing.
+class PrivilegedCoreReady final : public SystemPlatform {
+public:
+    explicit PrivilegedCoreReady(QString corePath) : _corePath(std::move(corePath)) {}
+    int version() const override { return 14; }
+    QString corePath() const override { return _corePath; }
+    QString privilegedPath() const override { return _corePath; }
+    QCoro::Task<bool> isReady() override { co_return true; }
+    QCoro::Task<bool> regularCoreIsPrivileged() override { co_return false; }
+    InstallRefusal installRefusal() const override { return {}; }
+    QCoro::Task<ProcessResult> install() override { co_return ProcessResult{}; }
+
+private:
+    QString _corePath;
 };
 
 class SetupCoreFixture : public CoreFixture {
@@ -58,7 +74,7 @@ protected:
         runTask(db->profiles.put(ProfilesCompanionExt::toCompanion(profile)));
         writeFile(QStringLiteral("profiles/1.yaml"), kCoreConfig);
         downloads = std::make_unique<Request>(http, [] { return QStringLiteral("test"); });
-        system = std::make_unique<System>(std::make_unique<LinuxSystemPlatform>(coreProgram),
+        system = std::make_unique<System>(std::make_unique<PrivilegedCoreReady>(coreProgram),
                                           System::Hooks{});
         harness = std::make_unique<ActionsHarness>(
             std::vector<rx::Override>{coreControllerProvider.overrideWithValue(controller.get()),
@@ -79,7 +95,8 @@ protected:
               FunctionTag::updateDelay, FunctionTag::loadedProvider})
             debouncer().cancel(tag);
         // Work still running ends before the state it uses goes.
-        waitUntil([&] { return !harness || setup()->isSetupChainIdle(); }, std::chrono::seconds(5));
+        (void)waitUntil([&] { return !harness || setup()->isSetupChainIdle(); },
+                        std::chrono::seconds(5));
         watch.close();
         harness.reset();
         QCoreApplication::processEvents();

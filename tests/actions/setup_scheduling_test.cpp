@@ -43,7 +43,9 @@ TEST_F(SetupSchedulingTest, AHotUpdateWaitsForThePendingApplyAndQueuesBehindAMod
     ASSERT_TRUE(waitUntil([&] { return setup()->isSetupChainIdle(); }));
     EXPECT_TRUE(*applied);
     EXPECT_TRUE(*changed);
-    const std::vector<std::string> writes(coreWrites().begin() + writesBefore, coreWrites().end());
+    const std::vector<std::string> all = coreWrites();
+    const std::vector<std::string> writes(all.begin() + static_cast<std::ptrdiff_t>(writesBefore),
+                                          all.end());
     EXPECT_EQ(writes, (std::vector<std::string>{"setupConfig", "updateConfig", "closeConnections",
                                                 "updateConfig"}));
     EXPECT_EQ(modesSent(), (std::vector<std::string>{"direct", "direct"}));

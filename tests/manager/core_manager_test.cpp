@@ -277,6 +277,9 @@ TEST_F(CoreManagerTest, ACrashWhileConnectedStopsTheRunAndTheCore) {
             clock.advance(3s);
             ASSERT_TRUE(waitUntil([&] { return stopped.has_value(); }));
         }
+        // The service's own crash event for the ended connection finds the core disconnected.
+        ASSERT_TRUE(waitUntil([&] { return recorder.seen.contains("crash core done"); }));
+        QCoreApplication::processEvents();
         EXPECT_EQ(toastTexts(), c.toasts);
         recorder.seen.clear();
     }
