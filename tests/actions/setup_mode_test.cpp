@@ -190,5 +190,25 @@ TEST_F(SetupModeTest, TheModeCycleStartsTheChangeToTheNextMode) {
     }
 }
 
+TEST_F(SetupModeTest, TheStartToggleAsksForTheOtherRunState) {
+    readyCore();
+    const auto common = container().read(commonActionProvider.notifier());
+    struct Case {
+        std::optional<qint64> runTime;
+        bool intent;
+        const char* listenerCall;
+    };
+    for (const Case& c :
+         {Case{std::nullopt, true, "startListener"}, Case{5000, false, "stopListener"}}) {
+        SCOPED_TRACE(c.listenerCall);
+        container().read(runTimeProvider.notifier())->set(c.runTime);
+        common->updateStart();
+        // Started, not awaited.
+        EXPECT_EQ(setup()->runIntent(), c.intent);
+        ASSERT_TRUE(waitUntil([&] { return count(c.listenerCall) == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return setup()->isListenerChainIdle(); }));
+    }
+}
+
 }  // namespace
 }  // namespace ostrune::test
