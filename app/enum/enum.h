@@ -152,6 +152,9 @@ OSTRUNE_ENUM(ItemPosition, start, middle, end, startAndEnd);
 // Style of a card of the shared components.
 OSTRUNE_ENUM(CommonCardType, plain, filled);
 
+// The surface secondary content is shown on; content outside any sheet counts as a page.
+OSTRUNE_ENUM(SheetType, page, bottomSheet, sideSheet);
+
 // Style of a chip of the shared components. "delete" is a C++ keyword, so the value is
 // `delete_` and the table is written out.
 enum class ChipType { action, delete_ };

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <typeinfo>
+#include <utility>
 
 namespace ostrune {
 
@@ -30,6 +31,21 @@ public:
                 return;
             holder->value = std::move(value);
             emit holder->changed();
+            return;
+        }
+        auto* holder = new Holder(root, std::move(value));
+        root->setProperty(propertyName(), QVariant::fromValue(static_cast<QObject*>(holder)));
+    }
+
+    // The same, but root's value is always replaced and its dependants hear of it only when
+    // shouldNotify(previous, next) holds: a scope with a notification rule of its own.
+    template <typename Rule>
+    static void provide(QWidget* root, T value, Rule shouldNotify) {
+        if (Holder* holder = ownHolder(root)) {
+            const bool notify = shouldNotify(std::as_const(holder->value), std::as_const(value));
+            holder->value = std::move(value);
+            if (notify)
+                emit holder->changed();
             return;
         }
         auto* holder = new Holder(root, std::move(value));

@@ -21,29 +21,29 @@ QString describe() {
 
 TEST(EnumTablesTest, ValuesInOrderWithTheirWireTexts) {
     const QStringList actual = {
-        describe<ActionMethod>(),      describe<CoreEventType>(),
-        describe<ResultType>(),        describe<CoreStatus>(),
-        describe<AuthorizeCode>(),     describe<RuleTarget>(),
-        describe<RuleScene>(),         describe<GroupType>(),
-        describe<GroupName>(),         describe<Mode>(),
-        describe<LogLevel>(),          describe<FindProcessMode>(),
-        describe<GeodataLoader>(),     describe<ExternalControllerStatus>(),
-        describe<TunStack>(),          describe<DnsMode>(),
-        describe<RouteMode>(),         describe<OverwriteType>(),
-        describe<ProfileType>(),       describe<RestoreStrategy>(),
-        describe<RestoreOption>(),     describe<DashboardWidget>(),
-        describe<SupportPlatform>(),   describe<HotAction>(),
-        describe<KeyboardModifier>(),  describe<ProxiesType>(),
-        describe<ProxiesSortType>(),   describe<ProxiesLayout>(),
-        describe<ProxyCardType>(),     describe<ProxiesIconStyle>(),
-        describe<AccessControlMode>(), describe<AccessSortType>(),
-        describe<PageLabel>(),         describe<NavigationItemMode>(),
-        describe<ViewMode>(),          describe<ItemPosition>(),
-        describe<CommonCardType>(),    describe<ChipType>(),
-        describe<TrafficUnit>(),       describe<Language>(),
-        describe<FunctionTag>(),       describe<LoadingTag>(),
-        describe<QueryTag>(),          describe<WifiSsidPermission>(),
-        describe<ConnectivityKind>(),
+        describe<ActionMethod>(),       describe<CoreEventType>(),
+        describe<ResultType>(),         describe<CoreStatus>(),
+        describe<AuthorizeCode>(),      describe<RuleTarget>(),
+        describe<RuleScene>(),          describe<GroupType>(),
+        describe<GroupName>(),          describe<Mode>(),
+        describe<LogLevel>(),           describe<FindProcessMode>(),
+        describe<GeodataLoader>(),      describe<ExternalControllerStatus>(),
+        describe<TunStack>(),           describe<DnsMode>(),
+        describe<RouteMode>(),          describe<OverwriteType>(),
+        describe<ProfileType>(),        describe<RestoreStrategy>(),
+        describe<RestoreOption>(),      describe<DashboardWidget>(),
+        describe<SupportPlatform>(),    describe<HotAction>(),
+        describe<KeyboardModifier>(),   describe<ProxiesType>(),
+        describe<ProxiesSortType>(),    describe<ProxiesLayout>(),
+        describe<ProxyCardType>(),      describe<ProxiesIconStyle>(),
+        describe<AccessControlMode>(),  describe<AccessSortType>(),
+        describe<PageLabel>(),          describe<NavigationItemMode>(),
+        describe<ViewMode>(),           describe<ItemPosition>(),
+        describe<CommonCardType>(),     describe<SheetType>(),
+        describe<ChipType>(),           describe<TrafficUnit>(),
+        describe<Language>(),           describe<FunctionTag>(),
+        describe<LoadingTag>(),         describe<QueryTag>(),
+        describe<WifiSsidPermission>(), describe<ConnectivityKind>(),
     };
     const QStringList expected = {
         "ActionMethod: message initClash getIsInit forceGc shutdown validateConfig updateConfig "
@@ -103,6 +103,7 @@ TEST(EnumTablesTest, ValuesInOrderWithTheirWireTexts) {
         "ViewMode: mobile laptop desktop | wire: mobile, laptop, desktop",
         "ItemPosition: start middle end startAndEnd | wire: start, middle, end, startAndEnd",
         "CommonCardType: plain filled | wire: plain, filled",
+        "SheetType: page bottomSheet sideSheet | wire: page, bottomSheet, sideSheet",
         "ChipType: action delete | wire: action, delete",
         "TrafficUnit: B KB MB GB TB | wire: B, KB, MB, GB, TB",
         "Language: yaml javaScript json | wire: yaml, javaScript, json",
@@ -123,14 +124,15 @@ TEST(EnumTablesTest, ValuesInOrderWithTheirWireTexts) {
         EXPECT_EQ(actual[i], expected[i]);
     EXPECT_EQ(enumCount<ActionMethod>(), 39u);
     EXPECT_EQ(enumIndex(ActionMethod::getCurrentProfileName), 38u);
-    // The module holds 46 enumerations: the 45 above and RuleAction, checked on its own.
-    EXPECT_EQ(actual.size() + 1, 46);
+    // The module holds 47 enumerations: the 46 above and RuleAction, checked on its own.
+    EXPECT_EQ(actual.size() + 1, 47);
 }
 
 TEST(EnumTablesTest, TextFormsAndLookups) {
     EXPECT_EQ(enumText(RuleAction::DOMAIN_SUFFIX), "RuleAction.DOMAIN_SUFFIX");
     EXPECT_EQ(enumText(LogLevel::info), "LogLevel.info");
     EXPECT_EQ(enumText(ChipType::delete_), "ChipType.delete");
+    EXPECT_EQ(enumText(SheetType::bottomSheet), "SheetType.bottomSheet");
     EXPECT_EQ(enumText(DnsMode::fakeIp), "DnsMode.fakeIp");
     EXPECT_EQ(enumFromName<DnsMode>(u"fakeIp"), DnsMode::fakeIp);
     EXPECT_EQ(enumFromWire<DnsMode>(u"fakeIp"), std::nullopt);
