@@ -23,8 +23,7 @@ const ostrune::MakeRealProfileState& state() {
         MakeRealProfileState s;
         s.profilesPath = QStringLiteral("/Users/user/Library/Application Support/ostrune/profiles");
         s.profileId = 1234567890123;
-        for (const auto& [key, value] : profile().items())
-            s.rawConfig.insert(QString::fromStdString(key), JsonValue(value));
+        s.rawConfig = JsonValue(profile());
         s.realPatchConfig.tun = TunExt::getRealTun(s.realPatchConfig.tun, RouteMode::config);
         s.realPatchConfig.tun.enable = true;
         s.appendSystemDns = true;

@@ -9,16 +9,20 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <source_location>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "actions/package_info.h"
 #include "actions/ui_services.h"
 #include "common/async.h"
 #include "enum/enum.h"
+#include "l10n/locale.h"
 #include "models/common_message.h"
+#include "models/updating_message.h"
 #include "platform/platform_colours.h"
 
 namespace ostrune {
@@ -26,6 +30,16 @@ namespace ostrune {
 namespace rx {
 class Container;
 }
+
+// What the first phase of start-up takes besides the OS version.
+struct InitEnvironment {
+    // None where the platform has no colour service.
+    PlatformColours* platformColours = nullptr;
+    // Used when the settings name no locale.
+    Locale systemLocale;
+    // The services of the container, given to it when it is made.
+    std::vector<rx::Override> serviceOverrides;
+};
 
 struct RunOptions {
     std::optional<QString> title;
@@ -116,9 +130,36 @@ public:
     void showNotifier(const QString& text,
                       const std::optional<MessageActionState>& actionState = std::nullopt);
 
+    // The user agreement, which cannot be dismissed: true only for "Agree".
+    QCoro::Task<bool> showDisclaimer();
+    // Asks before opening a link. Only an http or https URL with a host is offered and opened;
+    // anything else fails with std::invalid_argument before any dialog.
+    QCoro::Task<> openUrl(QString url);
+    // The failed updates, one row each: true when confirmed, none when dismissed.
+    QCoro::Task<std::optional<bool>> showAllUpdatingMessagesDialog(QList<UpdatingMessage> messages);
+
+    // Start-up's first phase: the platform colours, the package information, the settings
+    // through the migration, the container (owned by the caller, installed here), the profiles,
+    // the locale and the window. Throws what the failure page shows.
+    QCoro::Task<std::unique_ptr<rx::Container>> init(int version, InitEnvironment env);
+    // The deferred start-up, after the first frame; later calls return at once. Log lines reach
+    // the in-app list once it has finished.
+    QCoro::Task<> attach();
+    // The location permission check after start-up; the desktop managers set it.
+    std::function<void()> checkPermissions;
+
 private:
     friend GlobalState& globalState();
     GlobalState() = default;
+
+    void _initDynamicColor(PlatformColours* colours);
+    QCoro::Task<std::unique_ptr<rx::Container>> _initData(int version, InitEnvironment env);
+    QCoro::Task<> _initApp();
+    // True when the application is being left.
+    QCoro::Task<bool> _handleFailedPreference();
+    QCoro::Task<bool> _handlerDisclaimer();
+
+    bool _attachStarted = false;
 
     // Logs the failure and shows it; throws only when showing fails.
     void reportFailure(std::exception_ptr error, const std::optional<QString>& title, bool silence,

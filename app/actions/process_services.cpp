@@ -8,6 +8,7 @@
 #include "database/database.h"
 #include "net/profile_file_ops.h"
 #include "platform/qprocess_runner.h"
+#include "platform/single_instance_lock.h"
 #include "storage/credential_store.h"
 #include "storage/migration.h"
 #include "storage/preferences.h"
@@ -19,7 +20,24 @@ const QString kKeychainService = QStringLiteral("com.pelmark.ostrune");
 }  // namespace
 
 ProcessServices::ProcessServices(ProcessServicesSetup setup) {
+    try {
+        make(setup);
+    } catch (...) {
+        // Nothing may stay installed that points at what is about to go.
+        uninstall();
+        throw;
+    }
+}
+
+void ProcessServices::make(ProcessServicesSetup& setup) {
     _paths = std::make_unique<AppPath>(std::move(setup.dirs));
+    _lock = std::move(setup.lock);
+    if (!_lock) {
+        _lock = std::make_unique<SingleInstanceLock>(_paths->lockFilePath());
+        if (_lock->acquire() == SingleInstanceLock::Result::heldByAnotherProcess)
+            throw AnotherInstanceRunning();
+    }
+    setSingleInstanceLock(_lock.get());
     setAppPath(_paths.get());
     setUnhandledErrorReporter(
         [](const QString& text) { commonPrint().log(text, LogLevel::error); });
@@ -34,7 +52,8 @@ ProcessServices::ProcessServices(ProcessServicesSetup setup) {
                           LogLevel::warning);
     }
 
-    const auto runner = std::make_shared<QProcessRunner>();
+    const std::shared_ptr<ProcessRunner> runner =
+        setup.runner ? setup.runner : std::make_shared<QProcessRunner>();
     if (!setup.platform)
         setup.platform = makeSystemPlatform(_paths->corePath(), runner);
     _system = std::make_unique<System>(std::move(setup.platform), std::move(setup.systemHooks));
@@ -72,6 +91,11 @@ ProcessServices::ProcessServices(ProcessServicesSetup setup) {
 }
 
 ProcessServices::~ProcessServices() {
+    uninstall();
+    // The members go in the reverse order of their making.
+}
+
+void ProcessServices::uninstall() {
     setCoreController(nullptr);
     setCoreService(nullptr);
     setCoreEventManager(nullptr);
@@ -84,7 +108,9 @@ ProcessServices::~ProcessServices() {
     setScriptHelperPath({});
     setUnhandledErrorReporter({});
     setAppPath(nullptr);
-    // The members go in the reverse order of their making.
+    setSingleInstanceLock(nullptr);
+    if (_lock)
+        _lock->release();
 }
 
 }  // namespace ostrune

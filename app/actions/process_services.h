@@ -8,10 +8,12 @@
 
 #include <QString>
 #include <memory>
+#include <stdexcept>
 
 #include "common/app_path.h"
 #include "core/core_service.h"
 #include "platform/macos/macos_dns.h"
+#include "platform/single_instance_lock.h"
 #include "platform/system.h"
 #include "platform/system_proxy.h"
 
@@ -24,11 +26,21 @@ class Database;
 class Migration;
 class Preferences;
 
+// Another copy of the application holds the lock of this home folder.
+class AnotherInstanceRunning : public std::runtime_error {
+public:
+    AnotherInstanceRunning() : std::runtime_error("Another copy of the application is running") {}
+};
+
 // What start-up takes from the platform and the interface. Empty members take the defaults.
 struct ProcessServicesSetup {
     AppDirs dirs;
-    // The desktop operations of this machine; by default makeSystemPlatform over a QProcess
-    // runner.
+    // The single-instance lock, already taken; by default it is taken here, before anything
+    // reads or writes a file of the home folder.
+    std::unique_ptr<SingleInstanceLock> lock;
+    // Runs the tools of the defaults below; by default a QProcess runner.
+    std::shared_ptr<ProcessRunner> runner;
+    // The desktop operations of this machine; by default makeSystemPlatform.
     std::unique_ptr<SystemPlatform> platform;
     // The system proxy and the DNS override; by default those of this machine over a QProcess
     // runner.
@@ -45,7 +57,8 @@ struct ProcessServicesSetup {
     QString scriptHelper;
 };
 
-// Owns the services. Construction makes and installs them in this order: paths, the report of
+// Owns the services. Construction makes and installs them in this order: paths, the
+// single-instance lock (AnotherInstanceRunning when another copy holds it), the report of
 // errors escaping timers (to the log writer), the script helper, the removal of profile saves an
 // earlier run left unfinished, system service, system proxy, DNS override,
 // preferences, migration, database, core events, core service (its socket server starts here),
@@ -69,7 +82,11 @@ public:
     CoreController& coreController() { return *_coreController; }
 
 private:
+    void make(ProcessServicesSetup& setup);
+    void uninstall();
+
     std::unique_ptr<AppPath> _paths;
+    std::unique_ptr<SingleInstanceLock> _lock;
     std::unique_ptr<System> _system;
     std::unique_ptr<SystemProxy> _systemProxy;
     std::unique_ptr<MacOS> _dns;

@@ -149,10 +149,10 @@ void placeProviders(Json& m, std::string_view key, std::string_view kind,
     }
 }
 
-void writeHosts(Json& m, const QMap<QString, QString>& hosts) {
+void writeHosts(Json& m, const OrderedTextMap& hosts) {
     Json& section = objectAt(m, "hosts");
-    for (auto it = hosts.cbegin(); it != hosts.cend(); ++it)
-        section[text(it.key())] = splitValue(it.value());
+    for (const QString& host : hosts.keys())
+        section[text(host)] = splitValue(*hosts.value(host));
 }
 
 void writeDns(Json& m, const MakeRealProfileState& state) {
@@ -163,8 +163,8 @@ void writeDns(Json& m, const MakeRealProfileState& state) {
             dns.nameserver.append(QString::fromLatin1(kSystemDns));
         Json section = dns.toJson();
         Json policy = Json::object();
-        for (auto it = dns.nameserverPolicy.cbegin(); it != dns.nameserverPolicy.cend(); ++it)
-            policy[text(it.key())] = splitValue(it.value());
+        for (const QString& domain : dns.nameserverPolicy.keys())
+            policy[text(domain)] = splitValue(*dns.nameserverPolicy.value(domain));
         section["nameserver-policy"] = std::move(policy);
         m["dns"] = std::move(section);
     }
@@ -453,17 +453,20 @@ PreparedProfile _makeRealProfileTask(const MakeRealProfileState& state) {
     std::map<std::string, const Json*> kept;
     const Json* profileRules = nullptr;
     const bool controllerClosed = p.externalController == ExternalControllerStatus::close;
-    for (auto it = state.rawConfig.cbegin(); it != state.rawConfig.cend(); ++it) {
-        const std::string key = text(it.key());
+    const Json& raw = state.rawConfig.json();
+    if (!raw.is_null() && !raw.is_object())
+        throwShape("the profile", "a map", raw);
+    for (auto it = raw.begin(); raw.is_object() && it != raw.end(); ++it) {
+        const std::string& key = it.key();
         if (controllerClosed && controllerKey(key))
             continue;
         if (key == "rules") {
-            profileRules = it.value().isNull() ? nullptr : &it.value().json();
+            profileRules = it.value().is_null() ? nullptr : &it.value();
             m[key] = nullptr;
         } else if (builderKey(key) || (!p.allowLan && (key == "listeners" || key == "tunnels"))) {
-            m[key] = it.value().json();
+            m[key] = it.value();
         } else {
-            kept.emplace(key, &it.value().json());
+            kept.emplace(key, &it.value());
             m[key] = nullptr;
         }
     }

@@ -112,6 +112,8 @@ public:
     // True when no core process is left.
     QCoro::Task<bool> shutdown();
     QCoro::Task<> destroy();
+    // SIGKILL to the core's child without waiting (CoreService::killNow).
+    void killNow() { _interface.killNow(); }
     // The core is connected.
     bool isCompleted() const;
 

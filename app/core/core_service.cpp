@@ -478,14 +478,24 @@ QCoro::Task<bool> CoreService::_shutdown() {
     _clearCompleter();
     if (!process)
         co_return true;
+    _stoppingProcess = process.get();
     process->terminate();
-    if (co_await process->waitForExit(kCoreTermGrace))
-        co_return true;
-    process->kill();
-    if (co_await process->waitForExit(kCoreKillGrace))
-        co_return true;
-    _process = std::move(process);
-    co_return false;
+    bool ended = co_await process->waitForExit(kCoreTermGrace);
+    if (!ended) {
+        process->kill();
+        ended = co_await process->waitForExit(kCoreKillGrace);
+    }
+    _stoppingProcess = nullptr;
+    if (!ended)
+        _process = std::move(process);
+    co_return ended;
+}
+
+void CoreService::killNow() {
+    for (CoreProcess* process : {_process.get(), _stoppingProcess}) {
+        if (process && !process->hasExited())
+            process->kill();
+    }
 }
 
 QCoro::Task<bool> CoreService::destroy() {

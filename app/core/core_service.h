@@ -65,6 +65,9 @@ public:
     QCoro::Task<bool> shutdown();
     // Stops the core and closes the channel.
     QCoro::Task<bool> destroy();
+    // SIGKILL to the core's child, also one a stop is waiting for, without waiting for it: the
+    // last resort before the process ends.
+    void killNow();
 
     // Completes once the socket server listens and its messages are read, or it failed.
     QCoro::Task<> serverStarted() const;
@@ -117,6 +120,8 @@ private:
     std::shared_ptr<bool> _alive;
 
     std::unique_ptr<CoreProcess> _process;
+    // The process a stop in progress holds while it waits for the process to end.
+    CoreProcess* _stoppingProcess = nullptr;
     SingleFlight<bool> _stopping;
 };
 

@@ -44,31 +44,6 @@ struct NameListCodec {
     }
 };
 
-// An object of texts, read and written in its own order.
-struct TypeMapCodec {
-    static OrderedTextMap read(const Json& json) {
-        if (!json.is_object())
-            detail::throwTypeError("an object", json);
-        OrderedTextMap map;
-        for (auto it = json.begin(); it != json.end(); ++it) {
-            try {
-                map.insert(fromStdString(it.key()), JsonAdapter<QString>::read(it.value()));
-            } catch (JsonReadError& error) {
-                error.prependKey(it.key());
-                throw;
-            }
-        }
-        return map;
-    }
-    static Json write(const OrderedTextMap& map) {
-        Json object = Json::object();
-        for (const QString& key : map.keys())
-            object[key.toStdString()] = map.value(key)->toStdString();
-        return object;
-    }
-    static OrderedTextMap absent() { return {}; }
-};
-
 Json ClashConfig::toJson() const {
     return recordToJson(*this);
 }

@@ -15,7 +15,6 @@ namespace ostrune {
 // Field readers of the core's parsed configuration (defined in clash_config.cpp).
 struct RuleLinesCodec;
 struct NameListCodec;
-struct TypeMapCodec;
 
 // A profile's configuration as the core parsed it, reduced to what the app uses.
 struct ClashConfig {
@@ -42,7 +41,7 @@ struct ClashConfig {
             OSTRUNE_FIELD(proxyProviders).key("proxy-providers").codec<NameListCodec>(),
             OSTRUNE_FIELD(ruleProviders).key("rule-providers").codec<NameListCodec>(),
             OSTRUNE_FIELD(subRules).key("sub-rules").codec<NameListCodec>(),
-            OSTRUNE_FIELD(proxyTypeMap).codec<TypeMapCodec>(),
+            OSTRUNE_FIELD(proxyTypeMap).codec<OrderedTextMapCodec>(),
         };
     }
     Json toJson() const;

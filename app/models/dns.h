@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "enum/enum.h"
+#include "models/ordered_text_map.h"
 #include "models/record.h"
 
 namespace ostrune {
@@ -47,8 +48,9 @@ struct Dns {
     QString fakeIpRange = QStringLiteral("198.18.0.1/16");
     QList<QString> fakeIpFilter = {QStringLiteral("*.lan"),
                                    QStringLiteral("localhost.ptlogin2.qq.com")};
-    // A value holds one resolver or several separated by commas, semicolons or blanks.
-    QMap<QString, QString> nameserverPolicy = {
+    // A value holds one resolver or several separated by commas, semicolons or blanks. In the
+    // user's order.
+    OrderedTextMap nameserverPolicy = {
         {QStringLiteral("www.baidu.com"), QStringLiteral("114.114.114.114")},
         {QStringLiteral("+.corp.internal"), QStringLiteral("10.0.0.1")},
         {QStringLiteral("geosite:cn"), QStringLiteral("https://doh.pub/dns-query")},
@@ -74,7 +76,7 @@ struct Dns {
             OSTRUNE_FIELD(enhancedMode).key("enhanced-mode"),
             OSTRUNE_FIELD(fakeIpRange).key("fake-ip-range"),
             OSTRUNE_FIELD(fakeIpFilter).key("fake-ip-filter"),
-            OSTRUNE_FIELD(nameserverPolicy).key("nameserver-policy"),
+            OSTRUNE_FIELD(nameserverPolicy).key("nameserver-policy").codec<OrderedTextMapCodec>(),
             OSTRUNE_FIELD(nameserver),
             OSTRUNE_FIELD(fallback),
             OSTRUNE_FIELD(proxyServerNameserver).key("proxy-server-nameserver"),

@@ -20,8 +20,9 @@ struct MakeRealProfileState {
     // "<home>/profiles"; provider files go below it.
     QString profilesPath;
     qint64 profileId = 0;
-    // The profile's configuration as the core parsed it, after the script overwrite.
-    QMap<QString, JsonValue> rawConfig;
+    // The profile's configuration as the core parsed it, after the script overwrite: an object
+    // in the profile's own key order.
+    JsonValue rawConfig;
     // The user's core overrides, the TUN section in its form for the core.
     PatchClashConfig realPatchConfig;
     bool overrideDns = false;

@@ -3,7 +3,11 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <initializer_list>
 #include <optional>
+#include <utility>
+
+#include "models/json_fwd.h"
 
 namespace ostrune {
 
@@ -11,6 +15,13 @@ namespace ostrune {
 // its place when a later put replaces its value. Equal when keys, order and values agree.
 class OrderedTextMap {
 public:
+    OrderedTextMap() = default;
+    // In the order given; a repeated key keeps its first place and its last value.
+    OrderedTextMap(std::initializer_list<std::pair<QString, QString>> entries) {
+        for (const auto& [key, value] : entries)
+            insert(key, value);
+    }
+
     // Sets the value; a new key goes last, an existing one keeps its place.
     void insert(const QString& key, const QString& value) {
         if (!_values.contains(key))
@@ -43,5 +54,11 @@ private:
 };
 
 size_t qHash(const OrderedTextMap& map, size_t seed) noexcept;
+
+// Field codec: a JSON object of texts, read and written in its own order.
+struct OrderedTextMapCodec {
+    static OrderedTextMap read(const Json& json);
+    static Json write(const OrderedTextMap& map);
+};
 
 }  // namespace ostrune

@@ -8,6 +8,7 @@
 #include "enum/enum.h"
 #include "models/dns.h"
 #include "models/geo_x_url.h"
+#include "models/ordered_text_map.h"
 #include "models/record.h"
 #include "models/tun.h"
 
@@ -39,7 +40,8 @@ struct PatchClashConfig {
     std::optional<QString> globalUa;
     ExternalControllerStatus externalController = ExternalControllerStatus::close;
     // Host name or pattern to one address, or several separated by commas, semicolons or blanks.
-    QMap<QString, QString> hosts;
+    // In the user's order.
+    OrderedTextMap hosts;
 
     bool operator==(const PatchClashConfig&) const = default;
     OSTRUNE_RECORD(PatchClashConfig);
@@ -65,7 +67,7 @@ struct PatchClashConfig {
             OSTRUNE_FIELD(geodataLoader).key("geodata-loader"),
             OSTRUNE_FIELD(globalUa).key("global-ua"),
             OSTRUNE_FIELD(externalController).key("external-controller"),
-            OSTRUNE_FIELD(hosts),
+            OSTRUNE_FIELD(hosts).codec<OrderedTextMapCodec>(),
         };
     }
     Json toJson() const;

@@ -55,6 +55,13 @@ SingleInstanceLock::Result SingleInstanceLock::acquire() {
     return Result::acquired;
 }
 
+void SingleInstanceLock::release() {
+    if (_fd < 0)
+        return;
+    ::close(_fd);
+    _fd = -1;
+}
+
 SingleInstanceLock& singleInstanceLock() {
     if (!installedLock)
         throw std::logic_error("The single-instance lock is used before start-up installed it");

@@ -18,6 +18,9 @@ public:
     // expected answer; any other failure throws std::runtime_error with the system's text.
     Result acquire();
     bool isHeld() const { return _fd >= 0; }
+    // Lets the lock go before the process ends: a start-up in this process that failed, or a
+    // test's next start-up on the same home.
+    void release();
 
 private:
     QString _path;

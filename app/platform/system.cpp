@@ -81,6 +81,14 @@ QCoro::Task<> System::exit() {
     }
 }
 
+void System::endProcess(int code) {
+    if (_hooks.endProcess) {
+        _hooks.endProcess(code);
+    } else {
+        endProcessNow(code);
+    }
+}
+
 void System::endProcessNow(int code) {
     std::fflush(nullptr);
     std::_Exit(code);

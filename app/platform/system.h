@@ -38,6 +38,9 @@ public:
     QCoro::Task<AuthorizeCode> authorizeCore();
     QCoro::Task<> back();
     QCoro::Task<> exit();
+    // Ends the process at once with code, closing nothing first: for when a step of the exit
+    // hangs.
+    void endProcess(int code);
 
     SystemPlatform& platform() { return *_platform; }
 

@@ -146,6 +146,10 @@ public:
     // Appends at once when the container is idle; a line written while it builds or announces
     // is appended once it is idle, after the lines before it. Dropped once the list is gone.
     void add(Log log);
+    // Writes the whole list as text to a private temporary file and offers it through the
+    // picker's save dialog as "Ostrune_<date>.log". True when a place was chosen. The
+    // temporary file is gone afterwards, whatever happened.
+    QCoro::Task<bool> exportLogs();
 };
 
 // Per-second traffic samples. Without the start-up seed it is unbounded.

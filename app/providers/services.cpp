@@ -2,6 +2,8 @@
 
 #include "core/core_controller.h"
 #include "database/database.h"
+#include "net/request.h"
+#include "platform/system.h"
 
 namespace ostrune {
 
@@ -10,5 +12,11 @@ const rx::Provider<Database*> databaseProvider{
 
 const rx::Provider<CoreController*> coreControllerProvider{
     "coreControllerProvider", [](rx::Ref&) { return &coreController(); }, {rx::keepAlive}};
+
+const rx::Provider<System*> systemProvider{
+    "systemProvider", [](rx::Ref&) { return &systemService(); }, {rx::keepAlive}};
+
+const rx::Provider<Request*> requestProvider{
+    "requestProvider", [](rx::Ref&) { return &request(); }, {rx::keepAlive}};
 
 }  // namespace ostrune

@@ -9,8 +9,13 @@ namespace ostrune {
 
 class CoreController;
 class Database;
+class Request;
+class System;
 
 extern const rx::Provider<Database*> databaseProvider;
 extern const rx::Provider<CoreController*> coreControllerProvider;
+// The platform operations (the privileged core copy among them) and the HTTP service.
+extern const rx::Provider<System*> systemProvider;
+extern const rx::Provider<Request*> requestProvider;
 
 }  // namespace ostrune

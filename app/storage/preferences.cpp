@@ -283,6 +283,12 @@ QCoro::Task<void> Preferences::clearPreferences() {
     });
 }
 
+QCoro::Task<void> Preferences::removeDavPassword() {
+    return _chain.run([credentials = _credentials] {
+        return credentials->remove(QString::fromLatin1(davPasswordKey));
+    });
+}
+
 QCoro::Task<Config> Preferences::completeDavPassword(Config config) {
     return _chain.run([credentials = _credentials, config = std::move(config)] {
         return fillDavPassword(credentials, config);

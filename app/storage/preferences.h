@@ -78,8 +78,10 @@ public:
     // The settings, the removal of "clash_config" and the current version in one write, so a
     // crash leaves either all of them or none. Also brings the credential entry in step.
     QCoro::Task<bool> saveMigratedConfig(Config config, bool clearClashConfig);
-    // Removes every key of the settings.
+    // Removes every key of the settings. The WebDAV password stays in the credential store.
     QCoro::Task<void> clearPreferences();
+    // Removes the WebDAV password from the credential store; fails when the store does.
+    QCoro::Task<void> removeDavPassword();
     // The settings with the WebDAV password filled from the credential entry when it is empty.
     QCoro::Task<Config> completeDavPassword(Config config);
 

@@ -4,11 +4,8 @@
 
 namespace ostrune::test {
 
-QMap<QString, JsonValue> rawConfigOf(const Json& object) {
-    QMap<QString, JsonValue> map;
-    for (const auto& [key, value] : object.items())
-        map.insert(fromStdString(key), JsonValue(value));
-    return map;
+JsonValue rawConfigOf(const Json& object) {
+    return JsonValue(object);
 }
 
 MakeRealProfileState baseState(const Json& profile) {

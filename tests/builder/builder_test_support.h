@@ -13,7 +13,7 @@ namespace ostrune::test {
 using Json = nlohmann::ordered_json;
 
 // A profile map as the core hands it over.
-QMap<QString, JsonValue> rawConfigOf(const Json& object);
+JsonValue rawConfigOf(const Json& object);
 
 // A state with the default overrides in their form for the core, profile 42 under
 // "/home/user/profiles" and no overwrite or lane.

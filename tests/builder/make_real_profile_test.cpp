@@ -160,7 +160,7 @@ const GoldenCase kGoldenCases[] = {
      [] {
          return baseState(Json{{"proxies", baseProfile()["proxies"]}});
      },
-     "e3943264a5ccb99cc312dc94c708d2dd",
+     "86ac8498a68f3bc97cb524d1f023c7e0",
      [](const Json& c, const PreparedProfile& p) {
          std::vector<std::string> keys = {"proxies"};
          keys.insert(keys.end(), kAppendedKeys.begin(), kAppendedKeys.end());
@@ -192,13 +192,13 @@ const GoldenCase kGoldenCases[] = {
              p.globalUa = QStringLiteral("custom-agent/1.0");
          });
      },
-     "1497e3613f829bdd8df08c17b15cc326",
+     "9e33440a4225ee1b965ea22cae9cfeea",
      [](const Json& c, const PreparedProfile&) {
          const auto keys = keysOf(c);
          // The profile's keys keep their places; the rest follows in the builder's order.
          EXPECT_THAT(
              std::vector<std::string>(keys.begin(), keys.begin() + 13),
-             ElementsAre("allow-lan", "log-level", "mixed-port", "mode", "proxies", "proxy-groups",
+             ElementsAre("mixed-port", "allow-lan", "mode", "log-level", "proxies", "proxy-groups",
                          "rules", "external-controller", "external-ui", "interface-name",
                          "external-ui-url", "tcp-concurrent", "unified-delay"));
          EXPECT_THAT(std::vector<std::string>(keys.begin() + 13, keys.begin() + 20),
@@ -228,7 +228,7 @@ const GoldenCase kGoldenCases[] = {
              p["true"] = nullptr;
          });
      },
-     "01e0773d3a794f785ffd8dbd51a41877",
+     "3063fe6688e25e619832ebe8e4b324e5",
      [](const Json& c, const PreparedProfile&) {
          // Sections the builder leaves alone are written from the state, and read back the same.
          const Json profile = baseProfile();
@@ -243,7 +243,7 @@ const GoldenCase kGoldenCases[] = {
          EXPECT_EQ(c["proxies"], profile["proxies"]);
      }},
     {"closed_to_the_lan", [] { return stateWith(exposingProfile); },
-     "18d42d4ccf2afe0084cf785cdccacd51",
+     "bde6d2e77d2854fa98d8445bf27a63ad",
      [](const Json& c, const PreparedProfile&) {
          // The user keeps the control interface closed: no key of the profile opens it.
          EXPECT_EQ(c["external-controller"], "");
@@ -274,7 +274,7 @@ const GoldenCase kGoldenCases[] = {
              s.realPatchConfig.allowLan = true;
          });
      },
-     "41f74a6946a701683e265d9b19cd0f49",
+     "b79008887114bb169e2c7516d9c09c47",
      [](const Json& c, const PreparedProfile&) {
          // The user's own address wins; the rest of the profile's keys pass as written.
          EXPECT_EQ(c["external-controller"], "127.0.0.1:9090");
@@ -302,7 +302,7 @@ const GoldenCase kGoldenCases[] = {
                  s.realPatchConfig.tun = TunExt::getRealTun(tun, RouteMode::bypassPrivate);
              });
      },
-     "3a0a689a32ae85f257d1013f251e17a6",
+     "4f6f9e688748eaa793d0b77f09b135c0",
      [](const Json& c, const PreparedProfile& p) {
          EXPECT_EQ(c["tun"], Json::parse(R"J({"enable": true, "stack": "system", "mtu": 9000,
              "strict-route": true, "dns-hijack": ["any:53"], "device": "utun7",
@@ -319,7 +319,7 @@ const GoldenCase kGoldenCases[] = {
                  "QUIC": null}, "skip-domain": ["Mijia Cloud"]})J");
          });
      },
-     "704686a8773b3fc0d64e910d0d380c21",
+     "151c5dbb21a7a7302dd21fcf6b9837bc",
      [](const Json& c, const PreparedProfile&) {
          EXPECT_EQ(c["sniffer"], Json::parse(R"J({"enable": true, "sniff": {
              "TLS": {"ports": ["443", "8443"]},
@@ -342,7 +342,7 @@ const GoldenCase kGoldenCases[] = {
                  "custom": {"type": "file", "behavior": "classical", "path": "./custom.yaml"}})J");
          });
      },
-     "75a4dda857af103dc513909bbcf1c3e9",
+     "ffb9a080dc94eb82a6f4d6938a7ffc46",
      [](const Json& c, const PreparedProfile&) {
          const auto& proxies = c["proxy-providers"];
          EXPECT_EQ(proxies["airport"]["path"], "/home/user/profiles/providers/42/proxies/" +
@@ -375,13 +375,14 @@ const GoldenCase kGoldenCases[] = {
                  };
              });
      },
-     "49b16a1b1d6cfa924bf2c3431dfe337f",
+     "20670624d2a691d697c21d5748e70c4e",
      [](const Json& c, const PreparedProfile&) {
+         // The profile's host keeps its place; the user's follow in the user's order.
          EXPECT_EQ(c["hosts"], Json::parse(R"J({"router.lan": "10.0.0.1",
-             "mixed.example": ["4.4.4.4", "5.5.5.5", "6.6.6.6"],
-             "pair.example": ["1.1.1.1", "2.2.2.2"], "single.example": "3.3.3.3"})J"));
+             "pair.example": ["1.1.1.1", "2.2.2.2"], "single.example": "3.3.3.3",
+             "mixed.example": ["4.4.4.4", "5.5.5.5", "6.6.6.6"]})J"));
          EXPECT_EQ(c["dns"]["nameserver-policy"], Json::parse(R"J({
-             "+.corp.internal": "10.0.0.53", "geosite:cn": ["223.5.5.5", "119.29.29.29"]})J"));
+             "geosite:cn": ["223.5.5.5", "119.29.29.29"], "+.corp.internal": "10.0.0.53"})J"));
          // No DNS in the profile: the override is written with the system resolver last.
          EXPECT_EQ(c["dns"]["nameserver"], Json({"https://doh.pub/dns-query",
                                                  "https://dns.alidns.com/dns-query", "system://"}));
@@ -396,7 +397,7 @@ const GoldenCase kGoldenCases[] = {
              },
              [](MakeRealProfileState& s) { s.appendSystemDns = true; });
      },
-     "e901ee901a1dd70eb17f6a74ca60da0f",
+     "fd109d6f1f47afc5eb0fb0c61e8dd5e2",
      [](const Json& c, const PreparedProfile&) {
          EXPECT_EQ(c["dns"], Json::parse(R"J({"enable": true, "ipv6": false,
              "enhanced-mode": "redir-host",
@@ -415,7 +416,7 @@ const GoldenCase kGoldenCases[] = {
                                  rule("IP-CIDR,10.0.0.0/8,DIRECT,no-resolve")};
              });
      },
-     "88b602b58be438e7c6edcf99e523d652",
+     "698665f3da121773fd02185791b9a9fa",
      [](const Json& c, const PreparedProfile&) {
          // The last MATCH rule names no exit, so the one before it gives the target.
          EXPECT_EQ(c["rules"],
@@ -434,7 +435,7 @@ const GoldenCase kGoldenCases[] = {
                         rule("AND,((DOMAIN,a.example),(NETWORK,UDP)),REJECT"), rule("MATCH,Auto")};
          });
      },
-     "f4ab205c92827a4558aa1785a5a9d8c9",
+     "8297cc58f4204f8853e7c1f8062f8243",
      [](const Json& c, const PreparedProfile&) {
          ASSERT_EQ(c["proxy-groups"].size(), 2u);
          const Json& first = c["proxy-groups"][0];
@@ -468,7 +469,7 @@ const GoldenCase kGoldenCases[] = {
                             lane(LaneScene::direct, true, nullptr, {"  bank.example ", ""})};
              });
      },
-     "89af7da22288c0f41a28e0f2bf92a7dc",
+     "c675a783f1250d6b4e01be79105a6e80",
      [](const Json& c, const PreparedProfile& p) {
          EXPECT_EQ(p.laneExits, (QMap<LaneScene, QString>{
                                     {LaneScene::ai, QStringLiteral("Ostrune-AI (2)")},
@@ -510,7 +511,7 @@ const GoldenCase kGoldenCases[] = {
                         lane(LaneScene::streaming, false, "HK 01")};
          });
      },
-     "df6e74649411d2ad2686c8caeb60130b",
+     "a19d569e2a3c509fa691da82f05faa43",
      [](const Json& c, const PreparedProfile& p) {
          EXPECT_TRUE(p.laneExits.isEmpty());
          EXPECT_FALSE(c.contains("sniffer"));
@@ -527,7 +528,7 @@ const GoldenCase kGoldenCases[] = {
              s.lanes = {lane(LaneScene::ai, true, "Relay Out")};
          });
      },
-     "c992115314fafcc9720c04dedb89784d",
+     "246c001a653d2788e2b68aabb63acbd4",
      [](const Json& c, const PreparedProfile& p) {
          EXPECT_EQ(p.laneExits.value(LaneScene::ai), QStringLiteral("Ostrune-AI (2)"));
          ASSERT_EQ(c["proxy-groups"].size(), 3u);
@@ -699,7 +700,7 @@ TEST(MakeRealProfileTest, ALeadingByteOrderMarkIsPartOfTheName) {
     EXPECT_EQ(parsed.rules.value(0).ruleTarget, QChar(0xFEFF) + QStringLiteral("Auto"));
 
     MakeRealProfileState state = baseState(profile);
-    EXPECT_EQ(state.rawConfig.size(), 4) << "the two mode keys stay two";
+    EXPECT_EQ(state.rawConfig.json().size(), 4u) << "the two mode keys stay two";
     state.proxyGroups = parsed.proxyGroups;
     state.rules = parsed.rules;
     const PreparedProfile prepared = _makeRealProfileTask(state);

@@ -269,14 +269,16 @@ TEST_F(RealisticProfileTest, KeepsEveryNodeGroupAndRuleAndReadsBack) {
     // one of the profile without it.
     EXPECT_FALSE(out.contains("secret"));
     MakeRealProfileState withoutSecret = state();
-    withoutSecret.rawConfig.remove(QStringLiteral("secret"));
+    Json raw = withoutSecret.rawConfig.json();
+    raw.erase("secret");
+    withoutSecret.rawConfig = raw;
     EXPECT_EQ(_makeRealProfileTask(withoutSecret), prepared);
     EXPECT_EQ(out["mode"], "rule");
     EXPECT_EQ(out["hosts"], Json({{"nas.home", "192.168.1.10"}}));
     EXPECT_TRUE(out["sniffer"]["enable"].get<bool>());
 
     // Pins the exact bytes of a profile of realistic size.
-    EXPECT_EQ(prepared.md5.toStdString(), "329dd3aacdcc31d1740a1a024a561a82");
+    EXPECT_EQ(prepared.md5.toStdString(), "4579fa6344e34de4ace22d62d51d3e64");
 }
 
 TEST_F(RealisticProfileTest, SameBytesEveryTimeAndOnTheWorker) {

@@ -256,5 +256,30 @@ TEST(PatchClashConfigTest, NestedCopiesChangeOneSectionField) {
     EXPECT_EQ(cleared, PatchClashConfig{});
 }
 
+std::vector<std::string> objectKeys(const Json& object) {
+    std::vector<std::string> keys;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        keys.push_back(it.key());
+    return keys;
+}
+
+TEST(PatchClashConfigTest, HostsAndPolicyKeepTheUsersOrder) {
+    const Json stored = Json::parse(
+        R"({"hosts": {"zz.lan": "10.0.0.1", "aa.lan": "10.0.0.2", "mm.lan": "10.0.0.3"},
+            "dns": {"nameserver-policy": {"z.example": "1.1.1.1", "a.example": "8.8.8.8"}}})");
+    const PatchClashConfig read = PatchClashConfig::fromJson(stored);
+    EXPECT_EQ(read.hosts.keys(), QList<QString>({"zz.lan", "aa.lan", "mm.lan"}));
+    EXPECT_EQ(read.dns.nameserverPolicy.keys(), QList<QString>({"z.example", "a.example"}));
+    const Json written = read.toJson();
+    EXPECT_EQ(objectKeys(written["hosts"]),
+              (std::vector<std::string>{"zz.lan", "aa.lan", "mm.lan"}));
+    EXPECT_EQ(objectKeys(written["dns"]["nameserver-policy"]),
+              (std::vector<std::string>{"z.example", "a.example"}));
+    // Another order is another value.
+    PatchClashConfig reordered = read;
+    reordered.hosts = {{"aa.lan", "10.0.0.2"}, {"zz.lan", "10.0.0.1"}, {"mm.lan", "10.0.0.3"}};
+    EXPECT_NE(reordered, read);
+}
+
 }  // namespace
 }  // namespace ostrune

@@ -234,7 +234,7 @@ TEST(ViewRecordsTest, EveryRecordComparesByValue) {
     expectFieldCounts(MakeRealProfileState{},
                       [](auto& s) { s.realPatchConfig.dns.fakeIpFilter.append("*.home"); });
     expectFieldCounts(MakeRealProfileState{}, [](auto& s) {
-        s.rawConfig["proxies"] = Json::parse(R"([{"name":"HK","type":"ss"}])");
+        s.rawConfig = Json::parse(R"({"proxies":[{"name":"HK","type":"ss"}]})");
     });
     expectFieldCounts(MakeRealProfileState{}, [](auto& s) { s.lanes.append(ProxyLane{}); });
 }

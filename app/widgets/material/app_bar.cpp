@@ -49,6 +49,22 @@ void AppBar::setLeading(QWidget* leading) {
     leading->show();
 }
 
+void AppBar::setTitleWidget(QWidget* widget) {
+    if (_titleWidget == widget)
+        return;
+    if (_titleWidget && _titleWidget->parentWidget() == this) {
+        _row->removeWidget(_titleWidget);
+        _titleWidget->hide();
+    }
+    _titleWidget = widget;
+    _title->setVisible(!widget);
+    if (!widget)
+        return;
+    widget->setParent(this);
+    _row->insertWidget(_row->indexOf(_title) + 1, widget, 1);
+    widget->show();
+}
+
 void AppBar::setActions(const QList<QWidget*>& actions) {
     while (QLayoutItem* item = _actions->takeAt(0)) {
         delete item->widget();
@@ -65,15 +81,30 @@ void AppBar::setCenterTitle(bool centre) {
     _title->setAlignment((centre ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
 }
 
+void AppBar::setBarHeight(int height) {
+    _height = height;
+    setFixedHeight(height);
+    updateGeometry();
+}
+
+void AppBar::setBackgroundColor(std::optional<QColor> colour) {
+    _background = colour;
+    update();
+}
+
+QColor AppBar::backgroundColor() const {
+    return _background.value_or(roleColor(materialRoles(this).surface));
+}
+
 QSize AppBar::sizeHint() const {
-    return {QWidget::sizeHint().width(), kHeight};
+    return {QWidget::sizeHint().width(), _height};
 }
 
 void AppBar::paintEvent(QPaintEvent*) {
     // A bar moved under another theme takes its colours.
     if (roleColor(materialRoles(this).onSurface) != _titleColour)
         applyColours();
-    QPainter(this).fillRect(rect(), roleColor(materialRoles(this).surface));
+    QPainter(this).fillRect(rect(), backgroundColor());
 }
 
 void AppBar::changeEvent(QEvent* event) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -20,9 +22,18 @@ public:
     QString title() const;
     // Replaces the leading control; the bar owns it. nullptr leaves the place empty.
     void setLeading(QWidget* leading);
+    // Shows widget in the title's place (a search input); the caller keeps it. nullptr brings
+    // the title text back.
+    void setTitleWidget(QWidget* widget);
     // Replaces the actions; the bar owns them.
     void setActions(const QList<QWidget*>& actions);
     void setCenterTitle(bool centre);
+    // A lower bar (a sheet's header); 56 unless set.
+    void setBarHeight(int height);
+    int barHeight() const { return _height; }
+    // None: the scheme's surface. Transparent lets what is under the bar show.
+    void setBackgroundColor(std::optional<QColor> colour);
+    QColor backgroundColor() const;
     QLabel* titleLabel() const { return _title; }
     QSize sizeHint() const override;
 
@@ -36,8 +47,11 @@ private:
     QHBoxLayout* _row;
     QWidget* _leading = nullptr;
     QLabel* _title;
+    QPointer<QWidget> _titleWidget;
     QHBoxLayout* _actions;
     QColor _titleColour;
+    std::optional<QColor> _background;
+    int _height = kHeight;
 };
 
 }  // namespace ostrune

@@ -353,8 +353,13 @@ public:
             if (!(pfd.revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             const ssize_t n = ::read(_fd, buffer, sizeof buffer);
-            if (n <= 0)
-                return 0;  // the application went away
+            if (n <= 0) {
+                // The application went away; a real core may keep serving its ports a while.
+                const long long lingerMs = _script.value("lingerMs", 0LL);
+                if (lingerMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(lingerMs));
+                return 0;
+            }
             if (!_reader.feed(buffer, static_cast<size_t>(n))) {
                 std::cerr << "stand-in core: oversized message\n";
                 return 4;
@@ -453,6 +458,11 @@ private:
         std::string_view dataView;
         if (method == "message" && !rule.contains("data")) {
             dataView = rawData;  // an echo: the data goes back as it came
+        } else if (rule.value("skip", false)) {
+            // Answered without doing anything: a core that says yes and does not act.
+            reply.data = rule.value("data", json());
+            dataText = reply.data.dump();
+            dataView = dataText;
         } else {
             try {
                 reply = answer(method, json::parse(rawData, nullptr, false));
