@@ -17,6 +17,11 @@ public:
 
     Unit build() override { return {}; }
 
+    // Switches the proxy the other way; the switch is started, not waited for.
+    void updateStart();
+    // Starts the change to the mode after the stored one, rule -> global -> direct -> rule.
+    void updateMode();
+
     // Flips whether the tray title shows the speeds.
     void updateSpeedStatistics();
     // With the setting on, asks for a newer release and offers it. Never fails: any failure is

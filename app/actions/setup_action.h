@@ -104,6 +104,27 @@ public:
     // Start-up's decision, once the core is connected and initialised.
     QCoro::Task<> initStatus();
 
+    // ---- scheduling and the mode change ----
+
+    // Of a burst of calls, one silent, unforced apply 600 ms after the last.
+    void applyProfileDebounce();
+    // Of a burst of calls, one hot update of the running core 600 ms after the last, queued in
+    // the setup chain behind an apply in flight; when the TUN switch no longer matches the TUN
+    // state in force, a forced silent apply instead. A failure shows as a toast.
+    void updateConfigDebounce();
+    // After a switch of the current profile, once start-up has finished: no delays of the old
+    // profile, a forced apply, and fresh request and log lists of 500 entries.
+    void fullSetup();
+    // An apply after the next frame; an unchanged profile stops at the hash comparison.
+    void autoApplyProfile();
+    // The final configuration text of a profile, for its preview; "" after a toast on failure.
+    QCoro::Task<QString> getProfileWithId(qint64 profileId);
+    // Switches the core's outbound mode and stores it, for global mode with a confirmed exit
+    // stored as the profile's choice. True once the mode is in force and stored. A failed or
+    // overtaken change undoes, as far as it still may, what it changed on the core and in the
+    // profile, and never changes the stored mode.
+    QCoro::Task<bool> changeMode(Mode mode);
+
     // ---- bookkeeping ----
 
     qint64 generation() const { return _generation; }
@@ -124,6 +145,8 @@ public:
     bool isListenerChainIdle() const { return _listenerChain.isIdle(); }
 
 private:
+    static QCoro::Task<> runConfigUpdate(std::shared_ptr<SetupAction> self);
+
     // The apply in flight, which an identical later request shares.
     struct PendingApply {
         Completer<bool> result;

@@ -761,6 +761,10 @@ private:
             const json params = body(data);
             if (!params.is_object())
                 return ok("updateConfig: unreadable parameters");
+            const json& mode = params.contains("mode") ? params["mode"] : json();
+            const json refusals = _script.value("refuseModes", json::object());
+            if (mode.is_string() && refusals.contains(mode.get<std::string>()))
+                return ok(refusals[mode.get<std::string>()]);
             return ok("");
         }
         if (method == "getProxies")
