@@ -155,6 +155,9 @@ void ProfilesAction::keepDownload(const Profile& downloaded) {
     if (next.label.trimmed().isEmpty())
         next.label = downloaded.label;
     r.read(profilesProvider.notifier())->put(next);
+    // Only the running profile's new content has to reach the core.
+    if (r.read(currentProfileIdProvider) == downloaded.id)
+        r.read(setupActionProvider.notifier())->applyProfileDebounce();
 }
 
 bool ProfilesAction::isDue(const Profile& profile, const QDateTime& now) {

@@ -10,6 +10,7 @@
 #include "actions/profiles_action.h"
 #include "actions/setup_action.h"
 #include "actions_test_support.h"
+#include "common/debouncer.h"
 #include "database/database.h"
 #include "log_capture.h"
 #include "loopback_http_server.h"
@@ -354,6 +355,19 @@ TEST_F(ProfilesActionTest, TheBusyFlagIsClearedAfterAFailure) {
     EXPECT_EQ(flags, QList<bool>({true, false}));
     EXPECT_EQ(stored(7)->label, "edited") << "what the caller handed in is stored anyway";
     flagWatch.close();
+}
+
+TEST_F(ProfilesActionTest, OnlyTheCurrentProfileIsAppliedAgainAfterItsUpdate) {
+    for (const bool current : {false, true}) {
+        SCOPED_TRACE(current ? "current" : "not current");
+        server.answer(subscription());
+        const Profile profile = subscriptionProfile(5, "/sub");
+        put(profile);
+        setCurrent(current ? std::optional<qint64>(5) : std::nullopt);
+        runTask(action()->updateProfile(profile));
+        EXPECT_EQ(debouncer().isPending(FunctionTag::applyProfile), current);
+        debouncer().cancel(FunctionTag::applyProfile);
+    }
 }
 
 TEST_F(ProfilesActionTest, AProxyChosenDuringTheDownloadIsKept) {
