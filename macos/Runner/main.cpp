@@ -1,0 +1,39 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QLocale>
+#include <memory>
+
+#include "actions/start_up.h"
+#include "app_delegate.h"
+#include "common/app_path.h"
+#include "main_window.h"
+#include "platform/qprocess_runner.h"
+#include "platform/system.h"
+#include "register_platform_services.h"
+
+using namespace ostrune;
+
+int main(int argc, char** argv) {
+    // Qt takes its own options from the arguments; the application reads none.
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Ostrune"));
+    QCoreApplication::setOrganizationName(QStringLiteral("pelmark"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("pelmark.com"));
+    AppDelegate delegate(app);
+
+    MainWindow window;
+    auto runner = std::make_shared<QProcessRunner>();
+    HostContext context;
+    context.dirs = AppDirs::platform();
+    const auto services = registerPlatformServices(window, runner, context.dirs.config);
+
+    // No scheduler and no credential store given: the real scheduler and the system keychain.
+    context.platform = makeSystemPlatform(AppPath(context.dirs).corePath(), runner);
+    context.runner = runner;
+    context.systemLocale = Locale::fromTag(QLocale::system().name());
+    context.clipboard = [](const QString& text) { QApplication::clipboard()->setText(text); };
+    services->fill(context);
+
+    // The exit procedure ends the process itself; the loop's end is the fallback.
+    return app.exec();
+}
