@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <QColor>
+#include <QFileInfo>
 #include <QProcess>
 #include <chrono>
 #include <memory>
@@ -145,6 +146,26 @@ INSTANTIATE_TEST_SUITE_P(Homes, HostLaunchTest,
 }  // namespace
 
 namespace {
+
+TEST_F(HostProcessTest, ASilentLaunchShowsNoWindow) {
+    test::HostSandbox sandbox;
+    // Launch at login on: the deferred start-up writes the login item just before it decides
+    // whether to show the window, which tells this test how far it has come.
+    sandbox.storeSettings(true, true, true);
+    HostRun run(sandbox, x);
+    ASSERT_TRUE(run.started());
+    bool mapped = false;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            mapped = mapped || anyViewable(run);
+            return QFileInfo::exists(sandbox.autostartEntry()) || !run.running();
+        },
+        kStartLimit));
+    ASSERT_TRUE(run.running()) << run.output().toStdString();
+    (void)test::waitUntil([&] { return (mapped = mapped || anyViewable(run)); }, 3s);
+    EXPECT_FALSE(mapped);
+    EXPECT_TRUE(run.running());
+}
 
 // SIGTERM goes through the application's exit, which ends the process with 0 within its 3 s
 // fallback; the lock is free for the next launch.

@@ -50,8 +50,13 @@ QString HostSandbox::configHome() const {
     return _home.filePath(QStringLiteral(".config"));
 }
 
-void HostSandbox::storeSettings(bool disclaimerAccepted, bool silentLaunch) const {
+QString HostSandbox::autostartEntry() const {
+    return configHome() + QStringLiteral("/autostart/ostrune.desktop");
+}
+
+void HostSandbox::storeSettings(bool disclaimerAccepted, bool silentLaunch, bool autoLaunch) const {
     Config config;
+    config.appSettingProps.autoLaunch = autoLaunch;
     config.appSettingProps.disclaimerAccepted = disclaimerAccepted;
     config.appSettingProps.silentLaunch = silentLaunch;
     const nlohmann::json document = {{"config", config.toJson().dump()}, {"version", 1}};

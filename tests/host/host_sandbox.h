@@ -22,7 +22,9 @@ public:
     QString configHome() const;
 
     // Settings as the application stores them, written before it starts.
-    void storeSettings(bool disclaimerAccepted, bool silentLaunch) const;
+    void storeSettings(bool disclaimerAccepted, bool silentLaunch, bool autoLaunch = false) const;
+    // The login item that launch at login writes.
+    QString autostartEntry() const;
 
     // Only what the host needs; nothing of the session the tests run in.
     QProcessEnvironment environment(const QString& display) const;
