@@ -164,7 +164,7 @@ TEST(MainWindowTest, TheContentKeepsTheFrameTheWindowHad) {
     window.setGeometry(40, 50, 500, 400);
     auto* root = new QLabel(QStringLiteral("root"));
     root->setMinimumSize(300, 200);
-    window.setContent(root);
+    window.setCentralWidget(root);
     EXPECT_EQ(window.centralWidget(), root);
     EXPECT_EQ(window.geometry(), QRect(40, 50, 500, 400));
 }
