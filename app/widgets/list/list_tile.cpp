@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 #include "theme/app_theme.h"
 
@@ -30,7 +31,8 @@ void styleTileLabel(QWidget* widget, const TextStyle& style, QRgb colour) {
         return;
     label->setFont(style.toFont());
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(colour));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, QColor::fromRgba(colour));
     label->setPalette(palette);
 }
 
@@ -69,7 +71,19 @@ ListTile::ListTile(ListTileProps props, QWidget* parent)
     setMinimumHeight(props.minHeight.value_or(_subtitle ? 72 : 56));
     setAttribute(Qt::WA_Hover, isTappable());
     setFocusPolicy(isTappable() ? Qt::StrongFocus : Qt::NoFocus);
+    // A card around the tile hands its foreground down to plain labels; the tile's own text
+    // styles stay.
+    for (QWidget* text : {_title, _subtitle})
+        if (text)
+            text->installEventFilter(this);
     restyle();
+}
+
+bool ListTile::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::PaletteChange && !_restyling &&
+        (watched == _title || watched == _subtitle))
+        restyle();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ListTile::tap() {
@@ -78,6 +92,7 @@ void ListTile::tap() {
 }
 
 void ListTile::restyle() {
+    const QScopedValueRollback<bool> guard(_restyling, true);
     const AppTheme& theme = AppTheme::of(this);
     styleTileLabel(_title, theme.textTheme.bodyLarge, theme.colorScheme.roles.onSurface);
     if (_subtitle)

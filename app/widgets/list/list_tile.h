@@ -54,6 +54,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void restyle();
@@ -65,6 +66,7 @@ private:
     std::function<void()> _onTap;
     bool _pressed = false;
     bool _listening = false;
+    bool _restyling = false;
 };
 
 }  // namespace ostrune
