@@ -17,6 +17,7 @@
 #include "widgets/material/text_field.h"
 #include "widgets/scope/item_position_provider.h"
 #include "widgets/scope/proxy_decorator_provider.h"
+#include "widgets/scope/sheet_provider.h"
 #include "widgets/transition/open_container.h"
 
 using namespace ostrune;
@@ -244,6 +245,32 @@ TEST_F(ListFixture, AnOpenRowGrowsIntoItsPageInTheNarrowView) {
         finish();
     }
     EXPECT_EQ(results, (std::vector<std::optional<int>>{7, std::nullopt}));
+}
+
+TEST_F(ListFixture, AnOpenRowPushesAFullPageInTheWideView) {
+    setViewSize({1000, 600});
+    std::vector<std::optional<int>> results;
+    place(new ListItem(
+        ListItemProps{.title = text("Theme")},
+        OpenDelegate{
+            .page = resultPage, .maxWidth = 400, .onResult = [&results](std::optional<std::any> r) {
+                const int* v = r ? std::any_cast<int>(&*r) : nullptr;
+                results.push_back(v ? std::optional(*v) : std::nullopt);
+            }}));
+    auto* row = home->findChild<ListItem*>();
+    click(row->tile()->title());
+    auto* route = dynamic_cast<PageRoute*>(navigator->topRoute());
+    ASSERT_NE(route, nullptr) << "a page, not a side sheet nor the container";
+    finish();
+    ASSERT_EQ(route->page()->objectName(), QStringLiteral("opened"));
+    EXPECT_EQ(route->page()->width(), navigator->width()) << "the whole navigator";
+    const SheetProvider* sheet = SheetProvider::of(route->page());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->sheetType, SheetType::page);
+    click(route->page()->findChild<QPushButton*>());
+    finish();
+    EXPECT_EQ(results, (std::vector<std::optional<int>>{7}));
+    EXPECT_EQ(navigator->routes().size(), 1u);
 }
 
 // Sections.

@@ -9,6 +9,7 @@
 #include "widgets/dialog/dialog_route.h"
 #include "widgets/dialog/input_dialog.h"
 #include "widgets/material/material_switch.h"
+#include "widgets/sheet/show_sheet.h"
 #include "widgets/transition/open_container.h"
 
 namespace ostrune {
@@ -32,6 +33,18 @@ QCoro::Task<> runInputRow(InputDelegate delegate) {
     const std::optional<QString> result = co_await std::move(shown);
     if (delegate.onChanged)
         delegate.onChanged(result);
+}
+
+// The wide view: a full page, never a side sheet, whose result goes to the delegate.
+QCoro::Task<> openRowPage(QPointer<QWidget> context, OpenDelegate delegate) {
+    if (!context)
+        co_return;
+    auto shown = showExtend<std::any>(
+        context, [page = delegate.page](QWidget*) { return page ? page() : new QWidget; },
+        ExtendProps{.maxWidth = delegate.maxWidth, .blur = delegate.blur, .forcePage = true});
+    std::optional<std::any> result = co_await std::move(shown);
+    if (delegate.onResult)
+        delegate.onResult(std::move(result));
 }
 
 }  // namespace
@@ -145,7 +158,7 @@ void ListItem::showEvent(QShowEvent* event) {
 }
 
 void ListItem::openAction(const OpenDelegate& delegate) {
-    (void)delegate;
+    detach(openRowPage(this, delegate), QStringLiteral("open row"));
 }
 
 }  // namespace ostrune
