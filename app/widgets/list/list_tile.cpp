@@ -82,7 +82,7 @@ ListTile::ListTile(ListTileProps props, QWidget* parent)
 bool ListTile::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::PaletteChange && !_restyling &&
         (watched == _title || watched == _subtitle))
-        restyle();
+        restyle(true);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -91,9 +91,12 @@ void ListTile::tap() {
         _onTap();
 }
 
-void ListTile::restyle() {
-    const QScopedValueRollback<bool> guard(_restyling, true);
+void ListTile::restyle(bool force) {
     const AppTheme& theme = AppTheme::of(this);
+    if (!force && _styledWith == &theme)
+        return;
+    _styledWith = &theme;
+    const QScopedValueRollback<bool> guard(_restyling, true);
     styleTileLabel(_title, theme.textTheme.bodyLarge, theme.colorScheme.roles.onSurface);
     if (_subtitle)
         styleTileLabel(_subtitle, theme.textTheme.bodyMedium,
@@ -105,7 +108,7 @@ void ListTile::showEvent(QShowEvent* event) {
     if (_listening)
         return;
     _listening = true;
-    AppTheme::dependOn(this, [this] { restyle(); });
+    AppTheme::dependOn(this, [this] { restyle(true); });
     restyle();
 }
 

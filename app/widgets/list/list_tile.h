@@ -57,7 +57,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void restyle();
+    // Styles the labels for the theme above; unless forced, only when that theme is another.
+    void restyle(bool force = false);
 
     QWidget* _leading;
     QWidget* _title;
@@ -67,6 +68,7 @@ private:
     bool _pressed = false;
     bool _listening = false;
     bool _restyling = false;
+    const void* _styledWith = nullptr;
 };
 
 }  // namespace ostrune
