@@ -223,11 +223,17 @@ AppSidebarContainer::AppSidebarContainer(QWidget* content, QWidget* parent)
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setWidgetResizable(false);
     _scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    _scroll->viewport()->setAutoFillBackground(false);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     _rail = new AppNavigationRail;
     _scroll->setWidget(_rail);
     HiddenBarScrollBehavior::applyTo(_scroll);
+    // The side bar's surface shows through the rail.
+    QPalette clear = _scroll->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    for (QWidget* layer : {static_cast<QWidget*>(_scroll), _scroll->viewport()}) {
+        layer->setPalette(clear);
+        layer->setAutoFillBackground(false);
+    }
     column->addWidget(_scroll, 1);
     column->addSpacing(16);
     _menu = new IconButton(IconButtonKind::standard, QStringLiteral("menu"), _sideBar);
@@ -322,7 +328,12 @@ void AppSidebarContainer::_buildBackground() {
         return;
     if (!_followsTheme)
         _followsTheme = AppTheme::dependOn(this, [this] { _buildBackground(); });
-    const ColorScheme& scheme = AppTheme::of(this).colorScheme;
+    // Made before it joined its window, the container may not see the theme yet: the first
+    // theme it finds shows at once.
+    const AppTheme* theme = AppTheme::maybeOf(this);
+    if (!theme)
+        return;
+    const ColorScheme& scheme = theme->colorScheme;
     QColor next = scheme.color(&ColorRoles::surfaceContainer);
     if (next.alpha() == 0)
         next = scheme.color(&ColorRoles::surface);
@@ -348,6 +359,8 @@ bool AppSidebarContainer::eventFilter(QObject* watched, QEvent* event) {
     if (!_colorAnimation)
         return QWidget::eventFilter(watched, event);
     if (watched == _sideBar && event->type() == QEvent::Paint) {
+        if (!_to.isValid())
+            _buildBackground();
         QPainter painter(_sideBar);
         painter.fillRect(_sideBar->rect(), backgroundColor());
         return false;
