@@ -89,6 +89,7 @@ TEST_F(HomePageTest, WideningSwapsTheBarForTheRailAndPagesPushBesideIt) {
     EXPECT_EQ(shell.pageView().page(), narrowPosition);
     EXPECT_TRUE(shell.bar().isVisible());
     EXPECT_FALSE(shell.sidebar().sideBar()->isVisible());
+    QPointer<QWidget> tools = shell.pageView().currentView();
 
     shell.resize(1000);
     const int widePosition = positionOf(shell.pageView().items(), PageLabel::tools);
@@ -96,6 +97,8 @@ TEST_F(HomePageTest, WideningSwapsTheBarForTheRailAndPagesPushBesideIt) {
     EXPECT_EQ(shell.pageView().page(), widePosition);
     EXPECT_FALSE(shell.pageView().isSliding()) << "a changed item count jumps";
     EXPECT_EQ(shell.shownName(), "tools");
+    EXPECT_EQ(shell.pageView().currentView(), tools) << "the page moves onto its own navigator";
+    EXPECT_EQ(shell.pageView().builtPageCount(), 1);
     EXPECT_FALSE(shell.bar().isVisible());
     EXPECT_TRUE(shell.sidebar().sideBar()->isVisible());
     EXPECT_EQ(shell.sidebar().rail()->selectedIndex(), widePosition);
@@ -114,6 +117,8 @@ TEST_F(HomePageTest, WideningSwapsTheBarForTheRailAndPagesPushBesideIt) {
 
     shell.resize(500);
     EXPECT_EQ(shell.pageView().page(), narrowPosition);
+    EXPECT_EQ(shell.pageView().currentView(), tools);
+    EXPECT_EQ(Navigator::of(tools), shell.root);
     EXPECT_TRUE(shell.bar().isVisible());
     auto narrowPush = BaseNavigator::push<int>(shell.pageView().currentView(), subPage("covers"));
     shell.advance(400);
@@ -179,9 +184,7 @@ TEST_F(HomePageTest, KeptPagesComeBackAsLeftOthersFreshlyBuilt) {
     Navigator* own = Navigator::of(proxies);
     ASSERT_NE(own, shell.root);
     EXPECT_EQ(own->routes().size(), 2u) << "its sub-page is still open";
-    EXPECT_EQ(own->topRoute()->view()->findChild<QLabel*>("group") != nullptr ||
-                  own->topRoute()->view()->objectName() == "group",
-              true);
+    EXPECT_NE(own->topRoute()->view()->findChild<QLabel*>("group"), nullptr);
 }
 
 // The process-wide system service and preferences that going back uses, recording the hide.

@@ -130,9 +130,22 @@ HomePageView::BuiltPage* HomePageView::ensurePage(int position) {
         if (page.label == item.label && page.mobile == _mobile && page.wrapper)
             return &page;
     }
-    if (!item.builder)
+    // A view built for the other view kind moves into the new wrapper and keeps its state, as
+    // a page is the same page in every view; only what its own navigator held is left behind.
+    QWidget* view = nullptr;
+    for (BuiltPage& page : _pages) {
+        if (page.label == item.label && page.mobile != _mobile && page.view) {
+            view = page.view;
+            view->setParent(nullptr);
+            page.view = nullptr;
+            dropPage(page);
+            break;
+        }
+    }
+    if (!view && !item.builder)
         return nullptr;
-    QWidget* view = item.builder(nullptr);
+    if (!view)
+        view = item.builder(nullptr);
     QWidget* content = view;
     if (!_mobile) {
         // What the page pushes lands here, beside the rail.
