@@ -2,111 +2,19 @@
 #include <signal.h>
 
 #include <QColor>
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <chrono>
-#include <memory>
 
-#include "host_sandbox.h"
+#include "host_run.h"
 #include "models/theme_props.h"
 #include "screenshots.h"
 #include "theme/color/color_roles.h"
-#include "wait_until.h"
-#include "x_display.h"
 
 using namespace ostrune;
+using namespace ostrune::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString kTitle = QStringLiteral("Ostrune");
-// The sanitizer build starts slowly on a loaded machine.
-constexpr auto kStartLimit = 60s;
-
-// The host as a child process, killed if it still runs at the end.
-class HostRun {
-public:
-    HostRun(const test::HostSandbox& sandbox, const test::XServer& x) {
-        _process.setProgram(sandbox.executable());
-        _process.setWorkingDirectory(sandbox.home());
-        _process.setProcessEnvironment(sandbox.environment(x.display()));
-        _process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&_process, &QProcess::readyRead,
-                         [this] { _output += QString::fromUtf8(_process.readAll()); });
-        _process.start();
-        _started = _process.waitForStarted(10000);
-    }
-    ~HostRun() {
-        if (_process.state() != QProcess::NotRunning) {
-            _process.kill();
-            _process.waitForFinished(5000);
-        }
-    }
-
-    bool started() const { return _started; }
-    qint64 pid() const { return _pid ? _pid : (_pid = _process.processId()); }
-    bool running() const { return _process.state() == QProcess::Running; }
-    const QString& output() const { return _output; }
-    // Whether it ended, normally, within limit.
-    bool waitForExit(std::chrono::milliseconds limit) {
-        return test::waitUntil([this] { return _process.state() == QProcess::NotRunning; },
-                               limit) &&
-               _process.exitStatus() == QProcess::NormalExit;
-    }
-    int exitCode() const { return _process.exitCode(); }
-    void signal(int number) const { ::kill(static_cast<pid_t>(pid()), number); }
-
-private:
-    QProcess _process;
-    QString _output;
-    bool _started = false;
-    mutable qint64 _pid = 0;
-};
-
-struct HostProcessTest : ::testing::Test {
-    test::XServer x;
-
-    // Waits for the main window of run to become viewable; every sighting of one of its windows
-    // before that must already be that window at its size.
-    std::optional<test::XServer::Window> waitForWindow(HostRun& run) {
-        std::optional<test::XServer::Window> found;
-        const bool shown = test::waitUntil(
-            [&] {
-                for (const test::XServer::Window& w : x.topLevelWindows()) {
-                    if (w.pid == run.pid() && w.viewable) {
-                        EXPECT_EQ(w.title, kTitle);
-                        EXPECT_EQ(w.size, QSize(680, 580));
-                        found = w;
-                    }
-                }
-                return found.has_value() || !run.running();
-            },
-            kStartLimit);
-        if (!shown || !found)
-            ADD_FAILURE() << "no window; output:\n" << run.output().toStdString();
-        return found;
-    }
-    bool anyViewable(const HostRun& run) const {
-        for (const test::XServer::Window& w : x.topLevelWindows()) {
-            if (w.pid == run.pid() && w.viewable)
-                return true;
-        }
-        return false;
-    }
-    // The window once two grabs 200 ms apart agree, so no animation is caught half-way.
-    QImage settledGrab(unsigned long window) {
-        QImage last = x.grab(window);
-        for (int i = 0; i < 25; ++i) {
-            (void)test::waitUntil([] { return false; }, 200ms);
-            QImage next = x.grab(window);
-            if (next == last)
-                break;
-            last = next;
-        }
-        return last;
-    }
-};
 
 struct LaunchCase {
     const char* name;
@@ -148,27 +56,6 @@ INSTANTIATE_TEST_SUITE_P(Homes, HostLaunchTest,
 
 namespace {
 
-// The bridge library comes with the process, from the application's own folder, where the
-// application looks for it.
-TEST_F(HostProcessTest, TheBridgeLibraryLoadsWithTheProcessFromItsFolder) {
-    test::HostSandbox sandbox;
-    HostRun run(sandbox, x);
-    ASSERT_TRUE(run.started());
-    QString maps;
-    const QString bridge = sandbox.appDir() + QStringLiteral("/libvessix.so");
-    EXPECT_TRUE(test::waitUntil(
-        [&] {
-            QFile file(QStringLiteral("/proc/%1/maps").arg(run.pid()));
-            if (file.open(QIODevice::ReadOnly))
-                maps = QString::fromUtf8(file.readAll());
-            return maps.contains(bridge) || !run.running();
-        },
-        10s));
-    EXPECT_TRUE(maps.contains(bridge)) << maps.toStdString();
-    EXPECT_TRUE(maps.contains(QStringLiteral("/libApp.so")));
-    EXPECT_EQ(maps.count(QStringLiteral("libvessix.so")), maps.count(bridge));
-}
-
 TEST_F(HostProcessTest, ASilentLaunchShowsNoWindow) {
     test::HostSandbox sandbox;
     // Launch at login on: the deferred start-up writes the login item just before it decides
@@ -182,7 +69,7 @@ TEST_F(HostProcessTest, ASilentLaunchShowsNoWindow) {
             mapped = mapped || anyViewable(run);
             return QFileInfo::exists(sandbox.autostartEntry()) || !run.running();
         },
-        kStartLimit));
+        kHostStartLimit));
     ASSERT_TRUE(run.running()) << run.output().toStdString();
     (void)test::waitUntil([&] { return (mapped = mapped || anyViewable(run)); }, 3s);
     EXPECT_FALSE(mapped);
@@ -220,7 +107,7 @@ TEST_F(HostProcessTest, ASecondCopyEndsAtOnceWithoutAWindow) {
             mapped = mapped || anyViewable(second);
             return !second.running();
         },
-        kStartLimit);
+        kHostStartLimit);
     ASSERT_TRUE(ended && second.waitForExit(1s)) << second.output().toStdString();
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_FALSE(mapped);

@@ -1,0 +1,107 @@
+#pragma once
+
+// The host executable as a child process on the test's own Xvfb display.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QProcess>
+#include <chrono>
+#include <optional>
+
+#include "host_sandbox.h"
+#include "wait_until.h"
+#include "x_display.h"
+
+namespace ostrune::test {
+
+using namespace std::chrono_literals;
+
+inline const QString kHostTitle = QStringLiteral("Ostrune");
+// The sanitizer build starts slowly on a loaded machine.
+constexpr auto kHostStartLimit = 60s;
+
+// The host as a child process, killed if it still runs at the end.
+class HostRun {
+public:
+    HostRun(const HostSandbox& sandbox, const XServer& x) {
+        _process.setProgram(sandbox.executable());
+        _process.setWorkingDirectory(sandbox.home());
+        _process.setProcessEnvironment(sandbox.environment(x.display()));
+        _process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&_process, &QProcess::readyRead,
+                         [this] { _output += QString::fromUtf8(_process.readAll()); });
+        _process.start();
+        _started = _process.waitForStarted(10000);
+    }
+    ~HostRun() {
+        if (_process.state() != QProcess::NotRunning) {
+            _process.kill();
+            _process.waitForFinished(5000);
+        }
+    }
+
+    bool started() const { return _started; }
+    qint64 pid() const { return _pid ? _pid : (_pid = _process.processId()); }
+    bool running() const { return _process.state() == QProcess::Running; }
+    const QString& output() const { return _output; }
+    // Whether it ended, normally, within limit.
+    bool waitForExit(std::chrono::milliseconds limit) {
+        return waitUntil([this] { return _process.state() == QProcess::NotRunning; }, limit) &&
+               _process.exitStatus() == QProcess::NormalExit;
+    }
+    int exitCode() const { return _process.exitCode(); }
+    void signal(int number) const { ::kill(static_cast<pid_t>(pid()), number); }
+
+private:
+    QProcess _process;
+    QString _output;
+    bool _started = false;
+    mutable qint64 _pid = 0;
+};
+
+struct HostProcessTest : ::testing::Test {
+    XServer x;
+
+    // Waits for the main window of run to become viewable; every sighting of one of its windows
+    // before that must already be that window at its size.
+    std::optional<XServer::Window> waitForWindow(HostRun& run) {
+        std::optional<XServer::Window> found;
+        const bool shown = waitUntil(
+            [&] {
+                for (const XServer::Window& w : x.topLevelWindows()) {
+                    if (w.pid == run.pid() && w.viewable) {
+                        EXPECT_EQ(w.title, kHostTitle);
+                        EXPECT_EQ(w.size, QSize(680, 580));
+                        found = w;
+                    }
+                }
+                return found.has_value() || !run.running();
+            },
+            kHostStartLimit);
+        if (!shown || !found)
+            ADD_FAILURE() << "no window; output:\n" << run.output().toStdString();
+        return found;
+    }
+    bool anyViewable(const HostRun& run) const {
+        for (const XServer::Window& w : x.topLevelWindows()) {
+            if (w.pid == run.pid() && w.viewable)
+                return true;
+        }
+        return false;
+    }
+    // The window once two grabs 200 ms apart agree, so no animation is caught half-way.
+    QImage settledGrab(unsigned long window) {
+        QImage last = x.grab(window);
+        for (int i = 0; i < 25; ++i) {
+            (void)waitUntil([] { return false; }, 200ms);
+            QImage next = x.grab(window);
+            if (next == last)
+                break;
+            last = next;
+        }
+        return last;
+    }
+};
+
+}  // namespace ostrune::test
