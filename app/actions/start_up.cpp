@@ -4,9 +4,11 @@
 #include <stdexcept>
 
 #include "actions/common_action.h"
+#include "actions/core_action.h"
 #include "actions/global_state.h"
 #include "actions/process_services.h"
 #include "actions/profiles_action.h"
+#include "actions/setup_action.h"
 #include "actions/store_action.h"
 #include "actions/system_action.h"
 #include "actions/ui_services.h"
@@ -357,6 +359,23 @@ QCoro::Task<> GlobalState::_initApp() {
     auto agreeing = _handlerDisclaimer();
     if (co_await std::move(agreeing))
         co_return;
+
+    try {
+        const std::shared_ptr<CoreAction> core = c.read(coreActionProvider.notifier());
+        auto connecting = core->connectCore();
+        if (co_await std::move(connecting)) {
+            auto initialising = core->initCore();
+            if (co_await std::move(initialising)) {
+                auto applying = c.read(setupActionProvider.notifier())->initStatus();
+                co_await std::move(applying);
+            }
+        }
+    } catch (...) {
+        // Start-up finishes without the core; the user can start it from the interface.
+        commonPrint().log(QStringLiteral("The core could not be brought up: ") +
+                              errorText(std::current_exception()),
+                          LogLevel::warning);
+    }
 
     c.read(initProvider.notifier())->set(true);
     if (checkPermissions)

@@ -21,6 +21,8 @@
 #include "platform/system_platform.h"
 #include "platform/system_proxy.h"
 
+class QMainWindow;
+
 namespace ostrune {
 
 namespace rx {
@@ -73,6 +75,9 @@ struct HostContext {
     UrlOpener* urlOpener = nullptr;
     PlatformColours* platformColours = nullptr;
     UiServices* uiServices = nullptr;
+    // The host's main window, hidden until the deferred start-up shows it; the entry puts the
+    // interface into it.
+    QMainWindow* mainWindow = nullptr;
     // None: a client over Qt's network access.
     std::unique_ptr<HttpClient> httpClient;
     RequestSettings requestSettings;
