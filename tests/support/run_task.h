@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -51,6 +52,36 @@ ValueOf<T> runTask(QCoro::Task<T> task, VirtualScheduler* clock = nullptr,
         if (deadline.hasExpired())
             throw std::runtime_error("runTask: the task did not finish");
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*out);
+}
+
+// runTask for steps that wait on a real process under a time-out of virtual time (the core's
+// start and its replies): virtual time goes on only as fast as real time does.
+template <typename T>
+ValueOf<T> runTaskPaced(QCoro::Task<T> task, VirtualScheduler& clock, int realLimitMs = 30000) {
+    std::optional<ValueOf<T>> out;
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = detail::capture(std::move(task), out, error, done);
+    QElapsedTimer real;
+    real.start();
+    qint64 spent = 0;
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (done)
+            break;
+        if (real.elapsed() > realLimitMs)
+            throw std::runtime_error("runTaskPaced: the task did not finish");
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const qint64 now = real.elapsed();
+        if (now > spent) {
+            clock.advance(Duration(now - spent));
+            spent = now;
+        }
     }
     if (error)
         std::rethrow_exception(error);
