@@ -2,6 +2,7 @@
 // background tasks in virtual time, connectivity changes, deep links, language and theme.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTextEdit>
 #include <QUrlQuery>
 
@@ -129,6 +130,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, AppStartTest, ::testing::ValuesIn(kAppStartCases
                          [](const ::testing::TestParamInfo<AppStartCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// In a process of its own, as the real end of the process is the point.
+TEST(FailureFrameProcess, AQuitRequestEndsTheProcessWithCodeZero) {
+    TempHome home;
+    Json unreadable = Config{}.toJson();
+    unreadable["networkProps"]["routeMode"] = "direct";
+    const nlohmann::json document = {{"config", nlohmann::json::parse(unreadable.dump()).dump()},
+                                     {"version", 1}};
+    QFile file(home.file(QStringLiteral("shared_preferences.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(document.dump()));
+    file.close();
+
+    QProcess victim;
+    victim.start(QStringLiteral(OSTRUNE_FAILURE_FRAME_VICTIM),
+                 {home.path(), QStringLiteral(OSTRUNE_VESSIX_LIBRARY)});
+    ASSERT_TRUE(victim.waitForFinished(20000)) << victim.readAllStandardError().toStdString();
+    const QString out = QString::fromUtf8(victim.readAllStandardOutput());
+    EXPECT_EQ(victim.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(victim.exitCode(), 0)
+        << out.toStdString() << victim.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains("shown Local data is damaged.")) << out.toStdString();
+}
 
 class ApplicationTest : public AppFixture {
 public:
