@@ -241,6 +241,9 @@ void ApplicationState::build() {
     layout->addWidget(content);
     if (_host.window->centralWidget() != &_root)
         _host.window->setCentralWidget(&_root);
+    // Built once more now that it has a parent: it takes the frame's theme from above and follows
+    // it from here on.
+    _parts->themeManager->build();
 
     _parts->rootUi =
         std::make_unique<RootUiServices>(c, _parts->statusManager.data(), _host.platformColours);

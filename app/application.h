@@ -28,7 +28,9 @@ namespace rx {
 class Container;
 }
 
+class ConnectivitySource;
 class ForwardingUiServices;
+class HotKeyService;
 class Navigator;
 class PlatformColours;
 class RunningApp;
@@ -44,6 +46,8 @@ struct ApplicationHost {
     QMainWindow* window = nullptr;
     WindowControl* windowControl = nullptr;
     PlatformColours* platformColours = nullptr;
+    HotKeyService* hotKeyService = nullptr;
+    ConnectivitySource* connectivitySource = nullptr;
     // The platform's preferred locales, for when the settings name none.
     QList<Locale> systemLocales;
     // The root navigator's first page; none: the home shell.

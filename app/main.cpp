@@ -24,13 +24,6 @@ namespace ostrune {
 
 namespace {
 
-struct FailureFrameHost {
-    QMainWindow* window = nullptr;
-    WindowControl* windowControl = nullptr;
-    PlatformColours* platformColours = nullptr;
-    std::function<void(int)> endProcess;
-};
-
 // The bare frame of a failed start-up: the failure page alone, in English, on the default
 // theme. Nothing else runs, so nothing else would ever show the window or answer a quit: the
 // frame shows the window itself, and a quit request or the close button ends the process.
@@ -39,7 +32,8 @@ class InitErrorFrame final : public QWidget,
                              public WindowControlListener {
 public:
     InitErrorFrame(const FailureFrameHost& host, const QString& error, const QString& stack)
-        : _control(host.windowControl), _endProcess(host.endProcess) {
+        : _control(host.windowControl),
+          _endProcess(host.endProcess ? host.endProcess : System::endProcessNow) {
         AppLocalizations::provideScope(
             this, AppLocalizations::load(Locale(QStringLiteral("en"), QStringLiteral("US"))));
         const ThemeProps defaults;
@@ -88,6 +82,8 @@ private:
     bool _listensToQuit = false;
 };
 
+}  // namespace
+
 void showFailureFrame(const FailureFrameHost& host, const QString& error, const QString& stack) {
     if (!host.window) {
         commonPrint().log(QStringLiteral("Start-up failed without a window: ") + error,
@@ -103,14 +99,14 @@ void showFailureFrame(const FailureFrameHost& host, const QString& error, const 
     }
 }
 
-}  // namespace
-
 QCoro::Task<> runAppMain(HostContext context) {
     FailureFrameHost failureHost{context.mainWindow, context.windowControl, context.platformColours,
                                  context.endProcess ? context.endProcess : System::endProcessNow};
     ApplicationHost host{.window = context.mainWindow,
                          .windowControl = context.windowControl,
                          .platformColours = context.platformColours,
+                         .hotKeyService = context.hotKeyService,
+                         .connectivitySource = context.connectivitySource,
                          .systemLocales = {context.systemLocale},
                          .homePage = {}};
     std::optional<StartUpFailure> failure;

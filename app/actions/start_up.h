@@ -30,8 +30,10 @@ class Container;
 }
 
 class AutoLaunch;
+class ConnectivitySource;
 class CredentialStore;
 class FileDialogs;
+class HotKeyService;
 class LaunchAtStartupChannel;
 class Picker;
 class PlatformColours;
@@ -78,6 +80,9 @@ struct HostContext {
     // The host's main window, hidden until the deferred start-up shows it; the entry puts the
     // interface into it.
     QMainWindow* mainWindow = nullptr;
+    // The global hotkeys and the connection reports the interface root listens to.
+    HotKeyService* hotKeyService = nullptr;
+    ConnectivitySource* connectivitySource = nullptr;
     // None: a client over Qt's network access.
     std::unique_ptr<HttpClient> httpClient;
     RequestSettings requestSettings;

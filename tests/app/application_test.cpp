@@ -11,10 +11,12 @@
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
 #include "loopback_http_server.h"
+#include "providers/color_scheme.h"
 #include "providers/database_lists.h"
 #include "providers/runtime.h"
 #include "providers/settings.h"
 #include "storage/migration.h"
+#include "theme/app_theme.h"
 #include "theme/theme_manager.h"
 #include "widgets/dialog/styled_text_view.h"
 #include "widgets/motion/frame_clock.h"
@@ -408,6 +410,23 @@ TEST_F(ApplicationTest, OnlyALocaleChangeReachesTheWidgetsInTheNewLanguage) {
     EXPECT_EQ(probe->changes, 2);
     EXPECT_EQ(probe->home, "Главная");
     AppLocalizations::load(Locale(QStringLiteral("en"), QStringLiteral("US")));
+}
+
+TEST_F(ApplicationTest, ThePagesTakeTheSchemeOfTheThemeModeAndFollowItsChanges) {
+    mountAccepted();  // the stored default: dark
+    const auto schemeOf = [&](Brightness brightness) {
+        return rootContainer().read(genColorSchemeProvider(ColorSchemeKey{
+            .brightness = brightness, .color = std::nullopt, .ignoreConfig = false}));
+    };
+    drawFrames(20);
+    EXPECT_EQ(AppTheme::of(navigator()).colorScheme.roles, schemeOf(Brightness::dark));
+    rootContainer().read(themeSettingProvider.notifier())->update([](ThemeProps props) {
+        props.themeMode = ThemeMode::light;
+        return props;
+    });
+    drawFrames(20);  // past the 200 ms change
+    EXPECT_EQ(AppTheme::of(navigator()).colorScheme.brightness, Brightness::light);
+    EXPECT_EQ(AppTheme::of(navigator()).colorScheme.roles, schemeOf(Brightness::light));
 }
 
 TEST_F(ApplicationTest, ATextScaleChangeRebuildsTheThemeManagerAndResizesReachTheViewSize) {
