@@ -151,8 +151,8 @@ TEST(EnumTablesTest, ValuesInOrderWithTheirWireTexts) {
         EXPECT_EQ(actual[i], expected[i]);
     EXPECT_EQ(enumCount<ActionMethod>(), 39u);
     EXPECT_EQ(enumIndex(ActionMethod::getCurrentProfileName), 38u);
-    // The module holds 47 enumerations: the 46 above and RuleAction, checked on its own.
-    EXPECT_EQ(actual.size() + 1, 47);
+    // The module holds 48 enumerations: the 47 above and RuleAction, checked on its own.
+    EXPECT_EQ(actual.size() + 1, 48);
 }
 
 TEST(EnumTablesTest, TextFormsAndLookups) {
