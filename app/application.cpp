@@ -21,6 +21,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/language_choice.h"
 #include "manager/core_manager.h"
+#include "pages/home/home_page.h"
 #include "platform/link_manager.h"
 #include "platform/platform_colours.h"
 #include "platform/system.h"
@@ -225,7 +226,7 @@ void ApplicationState::build() {
     _parts->navigator = new Navigator;
     Navigator::setApplicationRoot(_parts->navigator);
     const std::function<QWidget*()> home =
-        _host.homePage ? _host.homePage : [] { return new QWidget; };
+        _host.homePage ? _host.homePage : []() -> QWidget* { return new HomePage; };
     _parts->navigator->push<Unit>(new CommonRoute(home));
 
     // Innermost first; each manager wraps the next, and the environment manager all of them.

@@ -1,6 +1,5 @@
 #include "main.h"
 
-#include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -14,6 +13,8 @@
 #include "forwarding_ui_services.h"
 #include "l10n/app_localizations.h"
 #include "models/theme_props.h"
+#include "pages/error/init_error_screen.h"
+#include "pages/home/navigation_pages.h"
 #include "platform/system.h"
 #include "platform/window_control.h"
 #include "platform/window_ext_manager.h"
@@ -45,11 +46,7 @@ public:
                             ThemeMode::system, false);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* page = new QLabel(error + QStringLiteral("\n\n") + stack);
-        page->setTextFormat(Qt::PlainText);
-        page->setObjectName(QStringLiteral("initErrorPage"));
-        page->setWordWrap(true);
-        layout->addWidget(page);
+        layout->addWidget(new InitErrorScreen(error, stack));
         try {
             windowExtManager().addListener(this);
             _listensToQuit = true;
@@ -113,6 +110,7 @@ QCoro::Task<> runAppMain(HostContext context) {
     try {
         if (!context.mainWindow)
             throw std::logic_error("The host gave no main window");
+        installNavigationPages();
         auto ui =
             std::make_unique<ForwardingUiServices>(context.mainWindow, context.platformColours);
         context.uiServices = ui.get();

@@ -11,6 +11,8 @@
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
 #include "loopback_http_server.h"
+#include "pages/error/init_error_screen.h"
+#include "pages/home/app_sidebar_container.h"
 #include "providers/color_scheme.h"
 #include "providers/database_lists.h"
 #include "providers/runtime.h"
@@ -108,11 +110,9 @@ const AppStartCase kAppStartCases[] = {
              EXPECT_FALSE(t.application());
              ASSERT_TRUE(t.window->centralWidget());
              EXPECT_TRUE(t.window->isVisible()) << "the failure frame shows the window itself";
-             QStringList texts;
-             for (QLabel* label : t.window->centralWidget()->findChildren<QLabel*>())
-                 texts << label->text();
-             EXPECT_TRUE(texts.join("\n").contains(QString::fromLatin1(Migration::damagedText)))
-                 << texts.join(" | ").toStdString();
+             const auto* screen = t.window->centralWidget()->findChild<InitErrorScreen*>();
+             ASSERT_TRUE(screen);
+             EXPECT_EQ(screen->errorText()->text(), QString::fromLatin1(Migration::damagedText));
              EXPECT_TRUE(t.endCodes.isEmpty());
              t.quitSource.requestQuit();
              EXPECT_EQ(t.endCodes, QList<int>({0}));
@@ -409,6 +409,15 @@ TEST_F(ApplicationTest, OnlyALocaleChangeReachesTheWidgetsInTheNewLanguage) {
     setSettings([](AppSettingProps& p) { p.locale = QStringLiteral("ru_RU"); });
     EXPECT_EQ(probe->changes, 2);
     EXPECT_EQ(probe->home, "Главная");
+    // The home shell's rail in the wide window.
+    const auto* sidebar = window->findChild<AppSidebarContainer*>();
+    ASSERT_TRUE(sidebar);
+    drawFrames(3);
+    ASSERT_FALSE(sidebar->rail()->destinations().isEmpty());
+    EXPECT_EQ(sidebar->rail()->destinations().first().label, "Главная");
+    setSettings([](AppSettingProps& p) { p.locale = QStringLiteral("ja"); });
+    drawFrames(3);
+    EXPECT_EQ(sidebar->rail()->destinations().first().label, "ホーム");
     AppLocalizations::load(Locale(QStringLiteral("en"), QStringLiteral("US")));
 }
 

@@ -13,6 +13,7 @@
 #include "fake_process_runner.h"
 #include "fake_stores.h"
 #include "main.h"
+#include "pages/error/init_error_screen.h"
 #include "platform/quit_request_source.h"
 #include "platform/ui/qt_window_control.h"
 #include "platform/window_ext_manager.h"
@@ -64,8 +65,8 @@ int main(int argc, char** argv) {
         if (!window->isVisible())
             return;
         poll->stop();
-        const QList<QLabel*> labels = window->findChildren<QLabel*>();
-        std::printf("shown %s\n", labels.isEmpty() ? "" : qPrintable(labels.first()->text()));
+        const auto* screen = window->findChild<InitErrorScreen*>();
+        std::printf("shown %s\n", screen ? qPrintable(screen->errorText()->text()) : "");
         std::fflush(stdout);
         quit.requestQuit();
         // Only the quit request may end it.
