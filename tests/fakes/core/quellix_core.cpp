@@ -153,6 +153,9 @@ std::string loadConfig(const std::string& path, Config& out, json* asJson = null
     } catch (const YAML::Exception& e) {
         return std::string("yaml: ") + e.what();
     }
+    // An empty document is an empty configuration: every field keeps its default.
+    if (root.IsNull())
+        root = YAML::Node(YAML::NodeType::Map);
     if (!root.IsMap())
         return "yaml: the configuration is not a map";
     try {
