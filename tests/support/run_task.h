@@ -72,6 +72,7 @@ ValueOf<T> runTaskPaced(QCoro::Task<T> task, VirtualScheduler& clock,
     QDeadlineTimer deadline(realLimitMs);
     QElapsedTimer wall;
     wall.start();
+    qint64 advancedMs = 0;
     while (!done) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -82,7 +83,10 @@ ValueOf<T> runTaskPaced(QCoro::Task<T> task, VirtualScheduler& clock,
         if (eachRound)
             eachRound();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        clock.advance(std::chrono::milliseconds(wall.restart()));
+        // Whole milliseconds of wall time not yet given to the clock; fractions carry over.
+        const qint64 behind = wall.elapsed() - advancedMs;
+        advancedMs += behind;
+        clock.advance(std::chrono::milliseconds(behind));
     }
     if (error)
         std::rethrow_exception(error);

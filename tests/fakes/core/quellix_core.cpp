@@ -153,9 +153,9 @@ std::string loadConfig(const std::string& path, Config& out, json* asJson = null
     } catch (const YAML::Exception& e) {
         return std::string("yaml: ") + e.what();
     }
-    // An empty document is an empty configuration: every field keeps its default.
+    // What a real core answers for an empty file; the app expects these words.
     if (root.IsNull())
-        root = YAML::Node(YAML::NodeType::Map);
+        return "configuration file " + path + " is empty";
     if (!root.IsMap())
         return "yaml: the configuration is not a map";
     try {
