@@ -360,21 +360,15 @@ QCoro::Task<> GlobalState::_initApp() {
     if (co_await std::move(agreeing))
         co_return;
 
-    try {
-        const std::shared_ptr<CoreAction> core = c.read(coreActionProvider.notifier());
-        auto connecting = core->connectCore();
-        if (co_await std::move(connecting)) {
-            auto initialising = core->initCore();
-            if (co_await std::move(initialising)) {
-                auto applying = c.read(setupActionProvider.notifier())->initStatus();
-                co_await std::move(applying);
-            }
+    // Start-up finishes even when the core could not be reached; the user is told and the
+    // core manager keeps trying later.
+    auto connecting = c.read(coreActionProvider.notifier())->connectCore();
+    if (co_await std::move(connecting)) {
+        auto initialising = c.read(coreActionProvider.notifier())->initCore();
+        if (co_await std::move(initialising)) {
+            auto settingUp = c.read(setupActionProvider.notifier())->initStatus();
+            co_await std::move(settingUp);
         }
-    } catch (...) {
-        // Start-up finishes without the core; the user can start it from the interface.
-        commonPrint().log(QStringLiteral("The core could not be brought up: ") +
-                              errorText(std::current_exception()),
-                          LogLevel::warning);
     }
 
     c.read(initProvider.notifier())->set(true);
