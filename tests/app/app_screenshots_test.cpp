@@ -38,9 +38,6 @@ TEST_F(AppScreenshotsTest, TheWindowAfterStartUpLightAndDark) {
         ASSERT_TRUE(mount());
         ASSERT_TRUE(settle([&] { return rootContainer().read(initProvider); }));
         ASSERT_TRUE(window->isVisible());
-        // Past the toast of the start-up's apply, which the stand-in core refuses without a
-        // profile.
-        clock.advance(std::chrono::seconds(4));
         const QImage image = capture();
         EXPECT_EQ(image.size() / image.devicePixelRatio(), window->size());
         EXPECT_FALSE(saveScreenshot("app", "started_" + enumName(mode), image).isEmpty());
