@@ -13,6 +13,7 @@
 #include "providers/network_detection.h"
 #include "providers/runtime.h"
 #include "providers/settings.h"
+#include "screenshots.h"
 
 namespace ostrune::test {
 namespace {
@@ -197,6 +198,16 @@ TEST_F(AppStateManagerTest, TheStackFillsTheWindowAndHoveringWithoutAButtonResum
     root->show();
     EXPECT_TRUE(waitUntil(
         [&] { return stack.page->isVisible() && stack.page->size() == QSize(640, 480); }));
+    // The managers draw nothing of their own: every pixel is the page's.
+    const QColor pageColour(0x12, 0x34, 0x56);
+    QPalette palette;
+    palette.setColor(QPalette::Window, pageColour);
+    stack.page->setPalette(palette);
+    stack.page->setAutoFillBackground(true);
+    const QImage shot = root->grab().toImage();
+    saveScreenshot(QStringLiteral("manager"), QStringLiteral("stack"), shot);
+    for (const QPoint at : {QPoint(0, 0), QPoint(639, 479), QPoint(320, 240)})
+        EXPECT_EQ(shot.pixelColor(at), pageColour) << at.x() << "," << at.y();
     QWindow* window = root->windowHandle();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(stack.appState->hoverWindow(), window);
