@@ -77,11 +77,24 @@ TEST_F(DesktopWiringTest, TheMenuFollowsTheTrayStateWhileTheTitleFollowsEveryTra
               Tray::trayTitle(container().read(trayTitleStateProvider).showTrayTitle,
                               Traffic{.up = 4096, .down = 0}));
 
+    // New groups rebuild the menu; a member is ticked when the group really uses it.
+    Group group;
+    group.name = QStringLiteral("Proxy");
+    group.all = {Proxy{.name = QStringLiteral("a")}, Proxy{.name = QStringLiteral("b")}};
+    group.now = QStringLiteral("b");
+    container().read(groupsProvider.notifier())->set({group});
+    ASSERT_TRUE(waitUntil([&] { return trayCalls("menu") == 1; }));
+    const MenuItem* members = trayItem(QStringLiteral("Proxy"));
+    ASSERT_NE(members, nullptr);
+    ASSERT_EQ(members->submenu.size(), 2);
+    EXPECT_FALSE(members->submenu[0].checked);
+    EXPECT_TRUE(members->submenu[1].checked);
+
     container().read(patchClashConfigProvider.notifier())->update([](PatchClashConfig c) {
         c.mode = Mode::global;
         return c;
     });
-    ASSERT_TRUE(waitUntil([&] { return trayCalls("menu") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return trayCalls("menu") == 2; }));
     const MenuItem* global = trayItem(QStringLiteral("Global"));
     ASSERT_NE(global, nullptr);
     EXPECT_TRUE(global->checked);
