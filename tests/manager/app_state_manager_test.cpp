@@ -76,6 +76,10 @@ TEST_F(AppStateManagerTest, MountingActsOnNothingAndLaterChangesSaveOnce600msAft
     // A new exit-IP request starts the check while start-up is done and the card shows.
     container().read(checkIpNumProvider.notifier())->add();
     EXPECT_TRUE(debouncer().isPending(FunctionTag::checkIp));
+    // Opening the proxies page asks for the groups.
+    EXPECT_FALSE(debouncer().isPending(FunctionTag::updateGroups));
+    container().read(currentPageLabelProvider.notifier())->set(PageLabel::proxies);
+    EXPECT_TRUE(debouncer().isPending(FunctionTag::updateGroups));
 }
 
 struct SuspendCase {
