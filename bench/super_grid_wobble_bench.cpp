@@ -1,5 +1,6 @@
 // One wobble frame of the editable grid with 24 cards (the tick that turns them and the paint
-// of their turned pictures), against painting the same 24 pictures unturned.
+// of their turned pictures and delete buttons on a cleared target), against painting the same
+// 24 pictures unturned on a cleared target.
 #include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -58,6 +59,7 @@ void BM_WobbleFrame(benchmark::State& state) {
     WobbleScene scene;
     for (auto _ : state) {
         scene.clock.advance(std::chrono::milliseconds(16));
+        scene.target.fill(Qt::white);
         scene.grid->render(&scene.target, QPoint(), QRegion(), QWidget::DrawChildren);
         benchmark::DoNotOptimize(scene.target.constBits());
     }
@@ -76,8 +78,8 @@ void BM_UnturnedPicturesFrame(benchmark::State& state) {
         places.append(slot->pos() + scene.grid->gridOrigin());
     }
     for (auto _ : state) {
+        scene.target.fill(Qt::white);
         QPainter p(&scene.target);
-        p.fillRect(scene.target.rect(), Qt::white);
         for (qsizetype i = 0; i < pictures.size(); ++i)
             p.drawPixmap(places[i], pictures[i]);
         p.end();

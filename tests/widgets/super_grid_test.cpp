@@ -211,7 +211,7 @@ TEST_F(SuperGridTest, DeletingShrinksTheCardThenReflowsTheRest) {
     QWidget* button = grid->deleteButtonAt(0);
     ASSERT_NE(button, nullptr);
     // The part of the button outside the card takes the click.
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 3));
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(12, 4));
     EXPECT_EQ(grid->deleteButtonAt(0), nullptr);
     advance(320);
     EXPECT_EQ(changes, 1) << "the card shrinks first";

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 
 #include "common/debouncer.h"
 #include "theme/app_theme.h"
+#include "theme/material_icon.h"
 #include "theme/motion/curves.h"
 #include "theme/motion/spring_simulation.h"
 #include "theme/motion/tween.h"
@@ -22,7 +24,8 @@
 #include "widgets/common/activate_box.h"
 #include "widgets/grid/grid.h"
 #include "widgets/grid/grid_item.h"
-#include "widgets/material/icon_button.h"
+#include "widgets/material/material_colors.h"
+#include "widgets/material/material_style.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/motion/snapshot_transform_host.h"
 #include "widgets/navigation/common_popup_menu.h"
@@ -93,6 +96,55 @@ protected:
 
 private:
     CommonCard* _card;
+};
+
+// The round delete button. Two dozen of them sit over wobbling cards that repaint on every
+// frame, so each look is drawn once into a picture and the frames only copy it.
+class SuperGridDeleteButton final : public QAbstractButton {
+public:
+    explicit SuperGridDeleteButton(QWidget* parent) : QAbstractButton(parent) {
+        setFixedSize(SuperGrid::kDeleteButtonSize, SuperGrid::kDeleteButtonSize);
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStyleOption option;
+        option.initFrom(this);
+        if (isDown())
+            option.state |= QStyle::State_Sunken;
+        const ButtonColors colours = iconButtonColors(IconButtonKind::filled, materialRoles(this),
+                                                      MaterialStyle::stateOf(&option));
+        const qreal ratio = devicePixelRatioF();
+        if (_picture.isNull() || colours.container != _container || colours.content != _content ||
+            _picture.devicePixelRatio() != ratio) {
+            _container = colours.container;
+            _content = colours.content;
+            _picture = QPixmap(size() * ratio);
+            _picture.setDevicePixelRatio(ratio);
+            _picture.fill(Qt::transparent);
+            QPainter p(&_picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF box(rect());
+            p.setPen(Qt::NoPen);
+            p.setBrush(_container);
+            p.drawEllipse(box);
+            // Icon 20 with 2 of padding on every side.
+            MaterialIcon::paint(p, box.adjusted(2, 2, -2, -2), QStringLiteral("close"), 20,
+                                _content);
+        }
+        QPainter(this).drawPixmap(0, 0, _picture);
+    }
+    bool hitButton(const QPoint& pos) const override {
+        const QPointF d = QPointF(pos) - QRectF(rect()).center();
+        return QPointF::dotProduct(d, d) <= width() * width() / 4.0;
+    }
+
+private:
+    QPixmap _picture;
+    QColor _container;
+    QColor _content;
 };
 
 }  // namespace
@@ -235,10 +287,7 @@ public:
                          });
         // A child of the grid, not of the card layer: its part outside the card must still
         // be drawn and take clicks where the layer ends.
-        _button = new IconButton(IconButtonKind::filled, QStringLiteral("close"), owner);
-        _button->setIconSize(20);
-        _button->setPadding(2, 2);
-        _button->setFixedSize(SuperGrid::kDeleteButtonSize, SuperGrid::kDeleteButtonSize);
+        _button = new SuperGridDeleteButton(owner);
         _button->hide();
         QObject::connect(_button, &QAbstractButton::clicked, this, [this] { handleDel(); });
     }
@@ -364,7 +413,7 @@ private:
     GridItem* _item;
     SnapshotTransformHost* _host;
     SnapshotTransformHost* _ghost = nullptr;
-    QPointer<IconButton> _button;
+    QPointer<QAbstractButton> _button;
     AnimationController* _deleteController;
     Mode _mode = Mode::still;
     double _factor = 1.0;
