@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <optional>
 #include <vector>
 
@@ -130,6 +133,18 @@ TEST_F(SuperGridTest, DroppingWhereItStartedStillFliesAndStoresTheSameList) {
     EXPECT_EQ(grid->dragIndex(), -1);
 }
 
+TEST_F(SuperGridTest, ADropCancelsTheWaitingHover) {
+    build({{1}, {1}, {1}, {1}});
+    startDrag(0);
+    moveTo(centreOf(3));
+    advance(100);
+    drop(centreOf(3));
+    EXPECT_EQ(grid->currentItems(), given);
+    advance(2000);
+    EXPECT_EQ(grid->currentItems(), given);
+    EXPECT_EQ(grid->order(), (QList<int>{0, 1, 2, 3}));
+}
+
 QCoro::Task<QList<GridItem*>> saveAfterDrop(SuperGrid* grid) {
     auto done = grid->isTransformCompleter();
     const bool landed = co_await std::move(done);
@@ -245,6 +260,40 @@ TEST_F(SuperGridTest, HandleAddAppendsAndReports) {
     EXPECT_EQ(grid->currentItems(), (QList<GridItem*>{given[0], extra}));
     advance(20);
     EXPECT_EQ(grid->slotAt(1)->geometry(), QRect(0, 208, 408, 200));
+}
+
+TEST_F(SuperGridTest, ACardDraggedOutOfTheViewScrollsItByTheOverhang) {
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < 6; ++i)
+        given.append(new GridItem(new Swatch(Qt::gray), 1, 1));
+    grid = new SuperGrid(given, 8, 8, 2, [this] { ++changes; });
+    column->addWidget(grid);
+    area->setWidget(content);
+    layout->addWidget(area);
+    window->resize(432, 300);
+    window->show();
+    advance(20);
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 300);
+    startDrag(0);
+    // Only the vertical movement counts: 150 down puts the card's bottom 58 below the view.
+    const QPoint start = centreOf(0) + QPoint(4, 0);
+    moveTo(start + QPoint(0, 150));
+    const int overhang = grid->slotAt(0)->geometry().bottom() + 150 + grid->gridOrigin().y() -
+                         (area->viewport()->height() - 1);
+    ASSERT_GT(overhang, 0);
+    EXPECT_EQ(bar->value(), 0);
+    advance(25);
+    EXPECT_EQ(bar->value(), overhang);
+    advance(25);
+    EXPECT_EQ(bar->value(), 2 * overhang);
+    drop(start + QPoint(0, 150));
+    advance(100);
+    EXPECT_EQ(bar->value(), 2 * overhang) << "the drop ends the scrolling";
 }
 
 TEST(SuperGridReorder, MovesTheDraggedItemAndShiftsTheOnesBetween) {
