@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringListModel>
@@ -119,6 +120,44 @@ TEST_F(ReorderableListTest, NeighboursMakeRoomAndTheDropLandsWhereItWasDropped) 
         EXPECT_EQ(list->proxy(), nullptr);
         EXPECT_EQ(list->visualRowRect(c.over), list->rowRect(c.over));
     }
+}
+
+// Rows as widgets: buttons that count their clicks.
+TEST_F(ReorderableListTest, WidgetRowsKeepTheirClicksUntilALongPressLiftsThem) {
+    std::vector<int> clicks(100, 0);
+    int built = 0;
+    list->setRows(100, [&](int row) {
+        ++built;
+        auto* button = new QPushButton(QStringLiteral("row %1").arg(row));
+        QObject::connect(button, &QPushButton::clicked, [&clicks, row] { ++clicks[row]; });
+        return button;
+    });
+    advance(20);
+    // Only the rows in view (and one beyond) are built.
+    EXPECT_LE(built, 9);
+    EXPECT_EQ(list->rowWidget(50), nullptr);
+    QWidget* second = list->rowWidget(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->geometry(), list->rowRect(1));
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_EQ(clicks[1], 1);
+
+    QSignalSpy reordered(list, &ReorderableList::reordered);
+    QTest::mousePress(second, Qt::LeftButton);
+    advance(520);
+    ASSERT_EQ(list->dragRow(), 1);
+    EXPECT_FALSE(second->isVisible()) << "the lifted row leaves a gap";
+    ASSERT_NE(list->proxy(), nullptr);
+    EXPECT_NE(list->proxy()->findChild<QPushButton*>(), nullptr) << "the row built again";
+    // The list holds the pointer now.
+    moveTo(centreOf(3));
+    advance(250);
+    EXPECT_EQ(list->rowWidget(2)->geometry(), list->rowRect(1));
+    release(centreOf(3));
+    ASSERT_EQ(reordered.count(), 1);
+    EXPECT_EQ(reordered.at(0).at(1).toInt(), 4);
+    EXPECT_EQ(clicks[1], 1) << "the lift took the press back";
+    EXPECT_FALSE(qobject_cast<QPushButton*>(second)->isDown());
 }
 
 struct LongReorderableListTest : ReorderableListTest {

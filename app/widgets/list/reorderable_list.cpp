@@ -1,5 +1,6 @@
 #include "widgets/list/reorderable_list.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemDelegate>
 #include <QAbstractItemModel>
 #include <QMouseEvent>
@@ -51,7 +52,10 @@ ReorderableList::ReorderableList(QWidget* parent) : QAbstractScrollArea(parent) 
     viewport()->setAutoFillBackground(false);
     _lift = new AnimationController(this, kLiftDuration);
     _shift = new AnimationController(this, kShiftDuration);
-    connect(_shift, &AnimationController::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(_shift, &AnimationController::valueChanged, this, [this] {
+        placeRowWidgets();
+        viewport()->update();
+    });
 }
 
 ReorderableList::~ReorderableList() {
@@ -90,12 +94,14 @@ void ReorderableList::setItemDelegate(QAbstractItemDelegate* delegate) {
 void ReorderableList::setRowHeight(int height) {
     _rowHeight = std::max(1, height);
     updateScrollRange();
+    placeRowWidgets();
     viewport()->update();
 }
 
 void ReorderableList::setPadding(QMargins padding) {
     _padding = padding;
     updateScrollRange();
+    placeRowWidgets();
     viewport()->update();
 }
 
@@ -104,7 +110,69 @@ void ReorderableList::setProxyBuilder(std::function<QWidget*(int row)> builder) 
 }
 
 int ReorderableList::rowCount() const {
+    if (_rowBuilder)
+        return _widgetRows;
     return _model ? _model->rowCount() : 0;
+}
+
+void ReorderableList::setRows(int count, std::function<QWidget*(int row)> builder) {
+    _widgetRows = std::max(0, count);
+    _rowBuilder = std::move(builder);
+    clearRowWidgets();
+    modelChanged();
+}
+
+QWidget* ReorderableList::rowWidget(int row) const {
+    const auto it = _rowWidgets.find(row);
+    return it == _rowWidgets.end() ? nullptr : it->second.data();
+}
+
+void ReorderableList::clearRowWidgets() {
+    for (auto& [row, widget] : _rowWidgets) {
+        if (widget) {
+            widget->hide();
+            widget->deleteLater();
+        }
+    }
+    _rowWidgets.clear();
+}
+
+void ReorderableList::watchPresses(QWidget* widget) {
+    widget->installEventFilter(this);
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+void ReorderableList::placeRowWidgets() {
+    if (!_rowBuilder)
+        return;
+    const int n = rowCount();
+    const int scroll = verticalScrollBar()->value();
+    // One row more on either side: a shifted neighbour may reach in.
+    const int first = std::max(0, (scroll - _padding.top()) / _rowHeight - 1);
+    const int last =
+        std::min(n - 1, (scroll + viewport()->height() - _padding.top()) / _rowHeight + 1);
+    for (auto it = _rowWidgets.begin(); it != _rowWidgets.end();) {
+        if (it->first < first || it->first > last || !it->second) {
+            if (it->second) {
+                it->second->hide();
+                it->second->deleteLater();
+            }
+            it = _rowWidgets.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int row = first; row <= last; ++row) {
+        QPointer<QWidget>& widget = _rowWidgets[row];
+        if (!widget) {
+            widget = _rowBuilder(row);
+            widget->setParent(viewport());
+            watchPresses(widget);
+        }
+        widget->setGeometry(visualRowRect(row));
+        widget->setVisible(row != _dragRow);
+    }
 }
 
 QModelIndex ReorderableList::indexOf(int row) const {
@@ -123,6 +191,7 @@ void ReorderableList::modelChanged() {
     }
     cancelPress();
     updateScrollRange();
+    placeRowWidgets();
     viewport()->update();
 }
 
@@ -180,7 +249,7 @@ QStyleOptionViewItem ReorderableList::optionFor(int row, const QRect& rect) cons
 }
 
 void ReorderableList::paintEvent(QPaintEvent* event) {
-    if (!_delegate || !_model)
+    if (_rowBuilder || !_delegate || !_model)
         return;
     QPainter painter(viewport());
     const QRect dirty = event->rect();
@@ -202,12 +271,36 @@ void ReorderableList::paintEvent(QPaintEvent* event) {
 void ReorderableList::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollRange();
+    placeRowWidgets();
 }
 
 void ReorderableList::scrollContentsBy(int, int) {
     if (_dragRow != -1)
         moveDrag(QPoint(0, _pointerY));
+    placeRowWidgets();
     viewport()->update();
+}
+
+bool ReorderableList::eventFilter(QObject* watched, QEvent* event) {
+    // Rows as widgets take their own presses; the long press is watched on the way to them.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const auto type = event->type();
+    if (widget && _dragRow == -1 &&
+        (type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+         type == QEvent::MouseButtonRelease)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint p = viewport()->mapFromGlobal(mouse->globalPosition().toPoint());
+        if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+            pressAt(rowAt(p), p);
+            _pressedWidget = widget;
+        } else if (type == QEvent::MouseMove && _pressRow != -1 &&
+                   (p - _pressPoint).manhattanLength() > kPressSlop) {
+            cancelPress();
+        } else if (type == QEvent::MouseButtonRelease) {
+            cancelPress();
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 bool ReorderableList::sendToDelegate(QMouseEvent* event, int row) {
@@ -221,13 +314,18 @@ void ReorderableList::mousePressEvent(QMouseEvent* event) {
         return;
     const QPoint p = event->position().toPoint();
     const int row = rowAt(p);
+    pressAt(row, p);
+    if (row >= 0)
+        sendToDelegate(event, row);
+}
+
+void ReorderableList::pressAt(int row, QPoint p) {
     cancelPress();
     if (row < 0)
         return;
     _pressRow = row;
     _pressPoint = p;
     _pointerY = p.y();
-    sendToDelegate(event, row);
     QPointer<ReorderableList> self(this);
     _longPressTimer = scheduler().schedule(kLongPress, [self] {
         if (!self)
@@ -269,6 +367,7 @@ void ReorderableList::cancelPress() {
         scheduler().cancel(*_longPressTimer);
     _longPressTimer.reset();
     _pressRow = -1;
+    _pressedWidget = nullptr;
 }
 
 void ReorderableList::startDrag() {
@@ -283,9 +382,18 @@ void ReorderableList::startDrag() {
     _shiftFrom.assign(static_cast<size_t>(rowCount()), 0.0);
     _shiftTo.assign(static_cast<size_t>(rowCount()), 0.0);
     _shift->setValue(1.0);
-    QWidget* content =
-        _proxyBuilder ? _proxyBuilder(row)
-                      : new ReorderableRowPicture(_delegate, indexOf(row), optionFor(row, rect));
+    QWidget* content = nullptr;
+    if (_proxyBuilder)
+        content = _proxyBuilder(row);
+    else if (_rowBuilder)
+        content = _rowBuilder(row);
+    else
+        content = new ReorderableRowPicture(_delegate, indexOf(row), optionFor(row, rect));
+    // The row that took the press lets go of it: the release now ends the drag, not a click.
+    if (auto* button = qobject_cast<QAbstractButton*>(_pressedWidget.data()))
+        button->setDown(false);
+    _pressedWidget = nullptr;
+    viewport()->grabMouse();
     _lift->setValue(0.0);
     QWidget* proxy = commonProxyDecorator(content, *_lift);
     proxy->setParent(viewport());
@@ -295,6 +403,7 @@ void ReorderableList::startDrag() {
     proxy->raise();
     _proxy = proxy;
     _lift->forward();
+    placeRowWidgets();
     viewport()->update();
 }
 
@@ -333,6 +442,7 @@ void ReorderableList::retarget(int target) {
 void ReorderableList::endDrag() {
     const int from = _dragRow;
     const int place = _target;
+    viewport()->releaseMouse();
     delete _proxy.data();
     if (_autoScrollTimer) {
         scheduler().cancel(*_autoScrollTimer);
@@ -343,6 +453,7 @@ void ReorderableList::endDrag() {
     _shiftFrom.clear();
     _shiftTo.clear();
     _shift->stop();
+    placeRowWidgets();
     viewport()->update();
     emit reordered(from, place > from ? place + 1 : place);
 }

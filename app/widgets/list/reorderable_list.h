@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStyleOptionViewItem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -45,8 +46,14 @@ public:
     // Room around the rows, inside the scrolled area.
     void setPadding(QMargins padding);
     QMargins padding() const { return _padding; }
-    // Builds the widget shown lifted while row is dragged; by default a picture of its painting.
+    // Builds the widget shown lifted while row is dragged; by default the row built again (rows
+    // as widgets) or a picture of the delegate's painting.
     void setProxyBuilder(std::function<QWidget*(int row)> builder);
+    // Rows as widgets instead of a model and a delegate: count rows, each built by builder when
+    // it comes into view and dropped when it leaves. A new call builds every row again.
+    void setRows(int count, std::function<QWidget*(int row)> builder);
+    // The widget of row while it is built, else null.
+    QWidget* rowWidget(int row) const;
 
     int rowCount() const;
     // The row under a point of the viewport, or -1.
@@ -77,6 +84,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateScrollRange();
@@ -91,11 +99,20 @@ private:
     void retarget(int target);
     int shiftOf(int row) const;
     void autoScrollCheck();
+    void placeRowWidgets();
+    void clearRowWidgets();
+    void watchPresses(QWidget* widget);
+    void pressAt(int row, QPoint viewportPoint);
 
     QPointer<QAbstractItemModel> _model;
     QPointer<QAbstractItemDelegate> _delegate;
     std::vector<QMetaObject::Connection> _modelConnections;
     std::function<QWidget*(int)> _proxyBuilder;
+    std::function<QWidget*(int)> _rowBuilder;
+    int _widgetRows = 0;
+    std::map<int, QPointer<QWidget>> _rowWidgets;
+    // The widget of a row that took the press, so a lift can take the press back from it.
+    QPointer<QWidget> _pressedWidget;
     int _rowHeight = 48;
     QMargins _padding;
 
