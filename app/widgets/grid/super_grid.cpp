@@ -283,7 +283,7 @@ public:
         QObject::connect(_deleteController, &AnimationController::statusChanged, this,
                          [this](AnimationStatus status) {
                              if (status == AnimationStatus::completed)
-                                 _owner->handleDelete(_item);
+                                 _owner->_handleDelete(_item);
                          });
         // A child of the grid, not of the card layer: its part outside the card must still
         // be drawn and take clicks where the layer ends.
@@ -377,17 +377,17 @@ protected:
             (global - _pressGlobal).manhattanLength() >= kSuperGridDragSlop &&
             _owner->_dragIndex == -1 && !_owner->_dropping) {
             _dragging = true;
-            _owner->handleDragStarted(_index, _pressGlobal, _pressLocal);
+            _owner->_handleDragStarted(_index, _pressGlobal, _pressLocal);
         }
         if (_dragging)
-            _owner->handleDragUpdate(global);
+            _owner->_handleDragUpdate(global);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         const bool dragging = _dragging;
         _pressed = false;
         _dragging = false;
         if (dragging && event->button() == Qt::LeftButton)
-            _owner->handleDragEnd(event->globalPosition().toPoint());
+            _owner->_handleDragEnd(event->globalPosition().toPoint());
     }
 
 private:
@@ -457,7 +457,7 @@ SuperGrid::SuperGrid(QList<GridItem*> items, double mainAxisSpacing, double cros
 
     _currentItems = items;
     setItems(std::move(items));
-    initState();
+    _initState();
 }
 
 SuperGrid::~SuperGrid() {
@@ -602,7 +602,7 @@ void SuperGrid::restoreLayoutPositions() {
         _grid->setGeometry(_cardLayer->rect());
 }
 
-void SuperGrid::initState() {
+void SuperGrid::_initState() {
     _transformController->setValue(0);
     _sizes = QList<QSizeF>(length());
     _positions.clear();
@@ -618,7 +618,7 @@ void SuperGrid::initState() {
     restoreLayoutPositions();
 }
 
-void SuperGrid::preTransformState() {
+void SuperGrid::_preTransformState() {
     _sizes.clear();
     _positions.clear();
     for (SuperGridSlot* slot : _slots) {
@@ -629,9 +629,9 @@ void SuperGrid::preTransformState() {
     _gridSize = QSizeF(_cardLayer->size());
 }
 
-void SuperGrid::handleDragStarted(int index, QPoint globalPointer, QPoint pointerInSlot) {
-    initState();
-    preTransformState();
+void SuperGrid::_handleDragStarted(int index, QPoint globalPointer, QPoint pointerInSlot) {
+    _initState();
+    _preTransformState();
     _dragIndex = index;
     _dragSize = _sizes.value(index);
     _targetIndex = index;
@@ -651,7 +651,7 @@ void SuperGrid::handleDragStarted(int index, QPoint globalPointer, QPoint pointe
     refreshSlots();
 }
 
-void SuperGrid::handleDragUpdate(QPoint globalPointer) {
+void SuperGrid::_handleDragUpdate(QPoint globalPointer) {
     if (_dragIndex == -1)
         return;
     if (auto* copy = static_cast<SuperGridDragCopy*>(_dragCopy.data()))
@@ -680,12 +680,12 @@ void SuperGrid::handleDragUpdate(QPoint globalPointer) {
         FunctionTag::handleWill,
         [self, hovered] {
             if (self)
-                self->handleWill(hovered);
+                self->_handleWill(hovered);
         },
         kHoverDelay);
 }
 
-void SuperGrid::handleWill(int hovered) {
+void SuperGrid::_handleWill(int hovered) {
     const int d = _dragIndex;
     if (d < 0 || d > _positions.size() - 1)
         return;
@@ -695,11 +695,11 @@ void SuperGrid::handleWill(int hovered) {
         return;
     _order = superGridReorder(_order, t, c, d);
     _targetIndex = t;
-    detach([](QCoro::Task<Unit> step) -> QCoro::Task<> { co_await std::move(step); }(transform()),
+    detach([](QCoro::Task<Unit> step) -> QCoro::Task<> { co_await std::move(step); }(_transform()),
            QStringLiteral("SuperGrid.handleWill"));
 }
 
-QCoro::Task<Unit> SuperGrid::transform() {
+QCoro::Task<Unit> SuperGrid::_transform() {
     QList<QSizeF> sizes;
     for (int index : _order)
         sizes.append(_sizes.value(index));
@@ -732,7 +732,7 @@ void SuperGrid::finishTransform() {
         _transformDone->complete(Unit{});
 }
 
-void SuperGrid::handleDragEnd(QPoint globalPointer) {
+void SuperGrid::_handleDragEnd(QPoint globalPointer) {
     if (_dragIndex == -1)
         return;
     const QPoint copyTopLeft = window()->mapFromGlobal(globalPointer) - _pointerInCard;
@@ -776,13 +776,13 @@ void SuperGrid::finishDrop(QList<GridItem*> items) {
     _activate->setActive(true);
     _flyingLayer->update();
     setItems(std::move(items));
-    initState();
+    _initState();
     // Last, so a page that awaited the drop finds the grid at rest.
     if (_dropCompleter && !_dropCompleter->isCompleted())
         _dropCompleter->complete(true);
 }
 
-void SuperGrid::handleDelete(GridItem* item) {
+void SuperGrid::_handleDelete(GridItem* item) {
     detach(runDelete(item), QStringLiteral("SuperGrid.handleDelete"));
 }
 
@@ -791,9 +791,9 @@ QCoro::Task<> SuperGrid::runDelete(GridItem* item) {
     const int i = static_cast<int>(_items.indexOf(item));
     if (i < 0)
         co_return;
-    preTransformState();
+    _preTransformState();
     _order.removeAll(i);
-    auto step = transform();
+    auto step = _transform();
     co_await std::move(step);
     // The list may have changed while the cards moved: the item goes by identity.
     if (!self || !self->_items.contains(item))
@@ -801,7 +801,7 @@ QCoro::Task<> SuperGrid::runDelete(GridItem* item) {
     QList<GridItem*> next = self->_items;
     next.removeAll(item);
     self->setItems(std::move(next));
-    self->initState();
+    self->_initState();
 }
 
 QAbstractScrollArea* SuperGrid::enclosingScrollArea() const {

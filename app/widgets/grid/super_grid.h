@@ -41,6 +41,11 @@ QList<QPointF> superGridPlaces(const QList<QSizeF>& sizes, QSizeF gridSize, doub
 // position target; the cards between shift one place towards where it came from.
 QList<int> superGridReorder(const QList<int>& order, int target, int current, int dragged);
 
+// The grid is its own state: the page that owns it reaches handleAdd, isTransformCompleter and
+// currentItems through the grid itself.
+class SuperGrid;
+using SuperGridState = SuperGrid;
+
 class SuperGrid final : public QWidget {
     Q_OBJECT
 public:
@@ -57,8 +62,9 @@ public:
     // the grid keeps that much room above and to the right, since a child is clipped to it.
     static constexpr int kDeleteOverhang = 8;
 
-    // Takes the items; onItemsChanged runs after every replacement of the list, the first one
-    // (the given list) included.
+    // Takes the items: they are the grid's children while it lives, and a page that keeps the
+    // cards takes them back (setParent) before the grid goes. onItemsChanged runs after every
+    // replacement of the list, the first one (the given list) included.
     SuperGrid(QList<GridItem*> items, double mainAxisSpacing, double crossAxisSpacing,
               int crossAxisCount, std::function<void()> onItemsChanged, QWidget* parent = nullptr);
     ~SuperGrid() override;
@@ -113,18 +119,18 @@ private:
     void applyTranslations();
     void restoreLayoutPositions();
     void applyShake();
-    void initState();
-    void preTransformState();
+    void _initState();
+    void _preTransformState();
     QPointF previewValue(const Preview& preview) const;
 
     // Input from a slot.
-    void handleDragStarted(int index, QPoint globalPointer, QPoint pointerInSlot);
-    void handleDragUpdate(QPoint globalPointer);
-    void handleDragEnd(QPoint globalPointer);
-    void handleWill(int hovered);
-    QCoro::Task<Unit> transform();
+    void _handleDragStarted(int index, QPoint globalPointer, QPoint pointerInSlot);
+    void _handleDragUpdate(QPoint globalPointer);
+    void _handleDragEnd(QPoint globalPointer);
+    void _handleWill(int hovered);
+    QCoro::Task<Unit> _transform();
     void finishTransform();
-    void handleDelete(GridItem* item);
+    void _handleDelete(GridItem* item);
     QCoro::Task<> runDelete(GridItem* item);
     void finishDrop(QList<GridItem*> items);
 
