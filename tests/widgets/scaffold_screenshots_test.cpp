@@ -22,8 +22,12 @@
 #include "widgets/material/floating_action_button.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/navigation/common_route.h"
+#include "widgets/navigation/modal_bottom_sheet_route.h"
+#include "widgets/navigation/modal_side_sheet_route.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/scaffold/common_scaffold.h"
+#include "widgets/sheet/adaptive_sheet_scaffold.h"
+#include "widgets/sheet/show_sheet.h"
 
 using namespace ostrune;
 using namespace std::chrono_literals;
@@ -139,6 +143,108 @@ TEST(ScaffoldScreenshots, BrowsingLoadingAndSearchingWithChipsInLightAndDark) {
     }
     EXPECT_FALSE(
         test::saveScreenshot("scaffold", "scaffold", test::strip(images, captions)).isEmpty());
+}
+
+// The sheet frame around a few settings rows; with an action, so its own button leads.
+QWidget* sheetContent(const QString& title, bool withAction, const ColorScheme& scheme) {
+    QList<IconButtonData> actions;
+    if (withAction)
+        actions.append(IconButtonData{.icon = IconData{QStringLiteral("edit")}, .onPressed = {}});
+    return new AdaptiveSheetScaffold(requestList(6, scheme), title, false, std::move(actions));
+}
+
+// Each way secondary content opens, in a narrow and a wide window, light and dark.
+TEST(ScaffoldScreenshots, EachSheetTypeNarrowAndWideInLightAndDark) {
+    struct Opening {
+        const char* caption;
+        std::function<PopResult<int>(QWidget* home, const ColorScheme&)> open;
+    };
+    const QList<Opening> openings = {
+        {"showSheet",
+         [](QWidget* home, const ColorScheme& scheme) {
+             return showSheet<int>(
+                 [&scheme](QWidget*) {
+                     return sheetContent(QStringLiteral("Card settings"), false, scheme);
+                 },
+                 home);
+         }},
+        {"showExtend",
+         [](QWidget* home, const ColorScheme& scheme) {
+             return showExtend<int>(home, [&scheme](QWidget*) {
+                 return sheetContent(QStringLiteral("Group editor"), true, scheme);
+             });
+         }},
+        {"showExtend, no blur",
+         [](QWidget* home, const ColorScheme& scheme) {
+             return showExtend<int>(
+                 home,
+                 [&scheme](QWidget*) {
+                     return sheetContent(QStringLiteral("Group editor"), true, scheme);
+                 },
+                 ExtendProps{.maxWidth = std::nullopt, .blur = false, .forcePage = false});
+         }},
+        {"showExtend, page",
+         [](QWidget* home, const ColorScheme& scheme) {
+             return showExtend<int>(
+                 home,
+                 [&scheme](QWidget*) {
+                     return sheetContent(QStringLiteral("Details"), false, scheme);
+                 },
+                 ExtendProps{.maxWidth = std::nullopt, .blur = true, .forcePage = true});
+         }},
+    };
+    for (bool dark : {false, true}) {
+        for (const QSize size : {QSize(420, 600), QSize(1000, 600)}) {
+            const bool narrow = size.width() <= 600;
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(dark).arg(size.width()).toStdString());
+            Scene scene(dark, size);
+            QWidget* home = nullptr;
+            (void)scene.navigator->push<int>(new CommonRoute([&home, &scene] {
+                CommonScaffold view;
+                view.title = QStringLiteral("Dashboard");
+                view.body = requestList(14, scene.scheme);
+                home = new CommonScaffoldState(std::move(view));
+                return home;
+            }));
+            scene.show();
+            scene.clock.advance(500ms);
+            QList<QImage> images{scene.shot()};
+            QStringList captions{QStringLiteral("page under it")};
+            for (const Opening& opening : openings) {
+                (void)opening.open(home, scene.scheme);
+                if (auto* modal = qobject_cast<ModalRoute*>(scene.navigator->topRoute());
+                    modal && modal->options().filter) {
+                    EXPECT_TRUE(test::waitUntil([modal] { return !modal->backdrop().isNull(); }));
+                }
+                scene.clock.advance(600ms);
+                const QImage shot = scene.shot();
+                images << shot;
+                captions << QString::fromLatin1(opening.caption);
+                Route* route = scene.navigator->topRoute();
+                const QColor surface = scene.scheme.color(&ColorRoles::surface);
+                if (qobject_cast<ModalSideSheetRoute*>(route)) {
+                    // The panel along the right edge, 360 wide, in the surface colour.
+                    EXPECT_EQ(shot.pixelColor(size.width() - 4, size.height() - 4), surface);
+                    EXPECT_EQ(shot.pixelColor(size.width() - 356, size.height() - 4), surface);
+                    EXPECT_NE(shot.pixelColor(size.width() - 364, size.height() - 4), surface);
+                } else if (qobject_cast<ModalBottomSheetRoute*>(route)) {
+                    EXPECT_EQ(shot.pixelColor(size.width() / 2, size.height() - 4),
+                              scene.scheme.color(&ColorRoles::surfaceContainerLow));
+                } else {
+                    EXPECT_EQ(shot.pixelColor(size.width() / 2, 4), surface) << "a whole page";
+                }
+                scene.navigator->pop();
+                scene.clock.advance(600ms);
+                QCoreApplication::processEvents();
+            }
+            EXPECT_FALSE(
+                test::saveScreenshot("scaffold",
+                                     QStringLiteral("sheets_%1_%2")
+                                         .arg(narrow ? "narrow" : "wide", dark ? "dark" : "light"),
+                                     test::strip(images, captions))
+                    .isEmpty());
+        }
+    }
 }
 
 }  // namespace

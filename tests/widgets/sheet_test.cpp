@@ -1,19 +1,26 @@
 // The sheet frame: its buttons by surface and place, the bottom sheet's header, the floating
-// header over a scrolled body.
+// header over a scrolled body. Secondary content opened by view mode, page and blur flags.
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <array>
 
 #include "navigation_fixture.h"
 #include "theme/app_theme.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/material/material_colors.h"
+#include "widgets/navigation/common_route.h"
+#include "widgets/navigation/side_sheet.h"
 #include "widgets/scaffold/common_scaffold.h"
+#include "widgets/scope/sheet_context.h"
 #include "widgets/scope/sheet_provider.h"
 #include "widgets/sheet/adaptive_sheet_scaffold.h"
+#include "widgets/sheet/show_sheet.h"
 
 using namespace ostrune;
 using namespace ostrune::test;
@@ -244,6 +251,212 @@ TEST_F(SheetScaffoldTest, TheFloatingHeaderTurnsTranslucentPastSix) {
         EXPECT_EQ(s->headerFillColor().rgb(), surface.rgb());
         EXPECT_EQ(s->headerFillColor().alpha(), step.scrolled ? 153 : 255);
     }
+}
+
+// Content that asks to be wide and closes itself with a result through its button.
+class SheetProbe final : public QWidget {
+public:
+    SheetProbe(QWidget* context, int result) : context(context) {
+        auto* layout = new QVBoxLayout(this);
+        auto* done = new QPushButton(QStringLiteral("Done"));
+        layout->addWidget(done);
+        connect(done, &QPushButton::clicked, this,
+                [this, result] { BuildContextExtension::safeNestedPop(this, std::any(result)); });
+        button = done;
+    }
+    QSize sizeHint() const override { return {1000, 200}; }
+
+    QWidget* context;
+    QPushButton* button;
+};
+
+enum class Opened { bottomSheet, sideSheet, narrowPage, widePage };
+enum class Opener { sheet, extend };
+
+struct ShowSheetTest : NavigationTest {
+    SheetProbe* probe = nullptr;
+
+    void setViewWidth(int width) {
+        container.read(viewSizeProvider.notifier())->set(QSizeF(width, 500));
+        window->resize(width, 500);
+    }
+    SheetBuilder builder(int result) {
+        return [this, result](QWidget* context) {
+            probe = new SheetProbe(context, result);
+            return probe;
+        };
+    }
+    // Ends every route before the outcomes their awaiters write to go out of scope.
+    auto closeAllOnExit() {
+        return qScopeGuard([this] {
+            window.reset();
+            settle();
+        });
+    }
+    static Opened kindOf(Route* route) {
+        if (qobject_cast<ModalBottomSheetRoute*>(route))
+            return Opened::bottomSheet;
+        if (qobject_cast<ModalSideSheetRoute*>(route))
+            return Opened::sideSheet;
+        if (qobject_cast<CommonRoute*>(route))
+            return Opened::narrowPage;
+        EXPECT_NE(qobject_cast<CommonDesktopRoute*>(route), nullptr);
+        return Opened::widePage;
+    }
+};
+
+TEST_F(ShowSheetTest, ViewModeAndFlagsChooseTheSurface) {
+    const QColor tint(0x33, 0x66, 0x99);
+    constexpr int narrow = 400, laptop = 700, desktop = 1000;
+    struct Case {
+        const char* name;
+        int width;
+        Opener opener;
+        SheetProps sheet;
+        ExtendProps extend;
+        Opened opened;
+        bool blurred;
+        bool builtForNavigator;  // else for the caller
+        int panelWidth;          // side sheets only
+    };
+    const Case cases[] = {
+        {"narrow, sheet",
+         narrow,
+         Opener::sheet,
+         {std::nullopt, true, tint},
+         {},
+         Opened::bottomSheet,
+         false,
+         false,
+         0},
+        {"laptop, sheet", laptop, Opener::sheet, {}, {}, Opened::sideSheet, true, false, 360},
+        {"desktop, sheet, wider and tinted",
+         desktop,
+         Opener::sheet,
+         {500, true, tint},
+         {},
+         Opened::sideSheet,
+         true,
+         false,
+         500},
+        {"narrow, extend", narrow, Opener::extend, {}, {}, Opened::narrowPage, false, false, 0},
+        {"narrow, extend, no blur",
+         narrow,
+         Opener::extend,
+         {},
+         {std::nullopt, false, false},
+         Opened::narrowPage,
+         false,
+         false,
+         0},
+        {"laptop, extend", laptop, Opener::extend, {}, {}, Opened::sideSheet, true, true, 360},
+        {"laptop, extend as a page",
+         laptop,
+         Opener::extend,
+         {},
+         {std::nullopt, true, true},
+         Opened::widePage,
+         false,
+         false,
+         0},
+        {"desktop, extend, no blur",
+         desktop,
+         Opener::extend,
+         {},
+         {280, false, false},
+         Opened::sideSheet,
+         false,
+         true,
+         280},
+        {"desktop, extend as a page, no blur",
+         desktop,
+         Opener::extend,
+         {},
+         {std::nullopt, false, true},
+         Opened::widePage,
+         false,
+         false,
+         0},
+    };
+    std::array<Outcome<int>, std::size(cases)> outcomes;
+    const auto closeAll = closeAllOnExit();
+    showWindow();
+    int result = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome<int>& out = outcomes[result - 40];
+        ++result;
+        setViewWidth(c.width);
+        settle();
+        auto wait =
+            recordInto(c.opener == Opener::sheet ? showSheet<int>(builder(result), home, c.sheet)
+                                                 : showExtend<int>(home, builder(result), c.extend),
+                       out);
+        finish();
+        ASSERT_NE(probe, nullptr);
+        ASSERT_EQ(navigator->routes().size(), 2u);
+        Route* route = navigator->topRoute();
+        const Opened opened = kindOf(route);
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(SheetProvider::sheetTypeOf(probe->button),
+                  c.opened == Opened::bottomSheet ? SheetType::bottomSheet
+                  : c.opened == Opened::sideSheet ? SheetType::sideSheet
+                                                  : SheetType::page);
+        ASSERT_NE(SheetProvider::of(probe), nullptr);
+        EXPECT_EQ(SheetProvider::of(probe)->popCallback, nullptr);
+        EXPECT_EQ(probe->context, c.builtForNavigator ? static_cast<QWidget*>(navigator) : home);
+        if (auto* modal = qobject_cast<ModalRoute*>(route))
+            EXPECT_EQ(modal->options().filter, c.blurred);
+        if (auto* side = qobject_cast<ModalSideSheetRoute*>(route)) {
+            EXPECT_EQ(side->sheet()->sheet()->width(), c.panelWidth);
+            if (c.opener == Opener::sheet)
+                EXPECT_EQ(
+                    side->sheet()->sheet()->backgroundColor(),
+                    c.sheet.backgroundColor.value_or(side->sheet()->sheet()->backgroundColor()));
+        }
+        if (auto* bottom = qobject_cast<ModalBottomSheetRoute*>(route)) {
+            EXPECT_EQ(bottom->sheet()->scrollControlled(), c.sheet.isScrollControlled);
+            EXPECT_EQ(bottom->sheet()->panel()->backgroundColor(), *c.sheet.backgroundColor);
+        }
+
+        QTest::mouseClick(probe->button, Qt::LeftButton);
+        finish();
+        EXPECT_TRUE(out.resumed);
+        EXPECT_EQ(out.value, std::optional<int>(result));
+        EXPECT_EQ(navigator->routes().size(), 1u);
+        probe = nullptr;
+    }
+}
+
+TEST_F(ShowSheetTest, ViewModeIsReadOnceAtTheCall) {
+    Outcome<int> first;
+    Outcome<int> second;
+    const auto closeAll = closeAllOnExit();
+    showWindow();
+    setViewWidth(400);
+    auto waitFirst = recordInto(showSheet<int>(builder(1), home), first);
+    finish();
+    SheetProbe* narrowProbe = probe;
+    setViewWidth(1000);
+    finish();
+    EXPECT_EQ(kindOf(navigator->topRoute()), Opened::bottomSheet) << "open content stays";
+    EXPECT_EQ(SheetProvider::sheetTypeOf(narrowProbe), SheetType::bottomSheet);
+
+    auto waitSecond = recordInto(showSheet<int>(builder(2), narrowProbe), second);
+    finish();
+    EXPECT_EQ(kindOf(navigator->topRoute()), Opened::sideSheet) << "the next one follows";
+
+    // A barrier tap closes the side sheet without a result; the bottom sheet stays.
+    auto* side = qobject_cast<ModalSideSheetRoute*>(navigator->topRoute());
+    ASSERT_NE(side, nullptr);
+    QTest::mouseClick(side->sheet(), Qt::LeftButton, {}, QPoint(20, 250));
+    finish();
+    EXPECT_TRUE(second.resumed);
+    EXPECT_EQ(second.value, std::nullopt);
+    EXPECT_FALSE(first.resumed);
+    QTest::mouseClick(narrowProbe->button, Qt::LeftButton);
+    finish();
+    EXPECT_EQ(first.value, std::optional<int>(1));
 }
 
 }  // namespace
