@@ -10,6 +10,7 @@
 #include <coroutine>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace ostrune {
 
@@ -45,6 +46,9 @@ PopResult<T> awaitPopSlot(std::shared_ptr<PopSlot> slot) {
     co_await PopSlotAwaiter{slot.get()};
     if (!slot->value.has_value())
         co_return std::nullopt;
+    // Whatever the route was popped with, for callers that pass it on untyped.
+    if constexpr (std::is_same_v<T, std::any>)
+        co_return std::optional<std::any>(slot->value);
     if (const T* value = std::any_cast<T>(&slot->value))
         co_return std::optional<T>(*value);
     reportPopTypeMismatch(slot->value, typeid(T).name());

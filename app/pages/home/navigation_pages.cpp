@@ -1,0 +1,65 @@
+#include "pages/home/navigation_pages.h"
+
+#include <QWidget>
+
+#include "l10n/app_localizations.h"
+#include "widgets/scaffold/common_scaffold.h"
+
+namespace ostrune {
+
+namespace {
+
+// A page whose own screen is not built yet: its frame, titled, with an empty body.
+QWidget* placeholderView(PageLabel label, QWidget* parent) {
+    CommonScaffold view;
+    view.title = pageLabelText(label, parent);
+    view.body = new QWidget;
+    return new CommonScaffoldState(std::move(view), parent);
+}
+
+NavigationPage pageOf(PageLabel label, const char* icon, bool keep) {
+    NavigationPage page;
+    page.icon = IconData{QString::fromLatin1(icon)};
+    page.keep = keep;
+    page.builder = [label](QWidget* parent) {
+        QWidget* view = placeholderView(label, parent);
+        // The back handling finds the page in view by this name.
+        view->setObjectName(enumName(label));
+        return view;
+    };
+    return page;
+}
+
+}  // namespace
+
+const QMap<PageLabel, NavigationPage>& navigationPages() {
+    static const QMap<PageLabel, NavigationPage> pages{
+        {PageLabel::home, pageOf(PageLabel::home, "home", false)},
+        {PageLabel::dashboard, pageOf(PageLabel::dashboard, "space_dashboard", false)},
+        {PageLabel::proxies, pageOf(PageLabel::proxies, "article", true)},
+        {PageLabel::profiles, pageOf(PageLabel::profiles, "folder", true)},
+        {PageLabel::requests, pageOf(PageLabel::requests, "view_timeline", true)},
+        {PageLabel::connections, pageOf(PageLabel::connections, "ballot", true)},
+        {PageLabel::resources, pageOf(PageLabel::resources, "storage", true)},
+        {PageLabel::logs, pageOf(PageLabel::logs, "adb", true)},
+        {PageLabel::tools, pageOf(PageLabel::tools, "construction", true)},
+        {PageLabel::recommendations, pageOf(PageLabel::recommendations, "recommend", false)},
+    };
+    return pages;
+}
+
+void installNavigationPages() {
+    setNavigationPages(navigationPages());
+}
+
+QString pageLabelText(PageLabel label, const QObject* context) {
+    if (label == PageLabel::recommendations)
+        return QStringLiteral("推荐");
+    const AppLocalizations* texts = context ? AppLocalizations::maybeOf(context) : nullptr;
+    if (!texts)
+        texts = AppLocalizations::current();
+    const QString key = enumName(label);
+    return texts ? texts->byKey(key) : key;
+}
+
+}  // namespace ostrune

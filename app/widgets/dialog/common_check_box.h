@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace ostrune {
+
+class CheckBox;
+
+// The round check box of the selectable rows. None shows the mixed state. A press reports the
+// next value and leaves showing it to the owner's rebuild.
+class CommonCheckBox final : public QWidget {
+    Q_OBJECT
+public:
+    CommonCheckBox(std::optional<bool> value, std::function<void(std::optional<bool>)> onChanged,
+                   QWidget* parent = nullptr);
+
+    std::optional<bool> value() const { return _value; }
+    void setValue(std::optional<bool> value);
+    CheckBox* box() const { return _box; }
+
+private:
+    CheckBox* _box;
+    std::optional<bool> _value;
+    std::function<void(std::optional<bool>)> _onChanged;
+};
+
+}  // namespace ostrune

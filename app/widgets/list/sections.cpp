@@ -1,0 +1,129 @@
+#include "widgets/list/sections.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "enum/enum.h"
+#include "theme/num_ext_scale.h"
+#include "widgets/card/common_card.h"
+#include "widgets/list/list_header.h"
+#include "widgets/material/divider.h"
+#include "widgets/scope/item_position_provider.h"
+
+namespace ostrune {
+
+namespace {
+
+QVBoxLayout* sectionColumn(QWidget* widget, int spacing = 0) {
+    auto* column = new QVBoxLayout(widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
+// Children painted inside rounded corners: the corners of the group are cut from its cards.
+class RoundedClipColumn final : public QWidget {
+public:
+    explicit RoundedClipColumn(double radius) : _radius(radius) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (size().isEmpty()) {
+            clearMask();
+            return;
+        }
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), _radius, _radius);
+        setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
+
+private:
+    double _radius;
+};
+
+}  // namespace
+
+QList<QWidget*> generateSection(const QList<QWidget*>& items, bool isFirst,
+                                std::optional<QString> title) {
+    QList<QWidget*> out;
+    if (items.isEmpty())
+        return out;
+    if (title) {
+        QMarginsF padding = listHeaderPadding();
+        if (isFirst)
+            padding.setTop(NumExt::ap(8));
+        out.append(new ListHeader(*title, std::nullopt, {}, padding));
+    }
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out.append(new Divider(0));
+        out.append(items[i]);
+    }
+    return out;
+}
+
+QWidget* generateSectionV2(const QList<QWidget*>& items, const QString& title) {
+    auto* section = new QWidget;
+    QVBoxLayout* column = sectionColumn(section);
+    if (!items.isEmpty())
+        column->addWidget(new ListHeader(title));
+    auto* group = new RoundedClipColumn(18);
+    // A transparent gap of 2 between neighbours.
+    QVBoxLayout* inner = sectionColumn(group, 2);
+    for (QWidget* item : items) {
+        inner->addWidget(new CommonCard(
+            CommonCardType::filled, item,
+            CommonCardOptions{
+                .isSelected = false, .isDanger = false, .enterAnimation = false, .radius = 4}));
+    }
+    column->addWidget(group);
+    return section;
+}
+
+QWidget* generateSectionV3(const QList<QWidget*>& items, const QString& title) {
+    auto* section = new QWidget;
+    QVBoxLayout* column = sectionColumn(section);
+    if (!items.isEmpty())
+        column->addWidget(new ListHeader(title));
+    auto* group = new QWidget;
+    QVBoxLayout* inner = sectionColumn(group);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        std::optional<ItemPosition> position;
+        if (items.size() == 1)
+            position = ItemPosition::startAndEnd;
+        else if (i == 0)
+            position = ItemPosition::start;
+        else if (i == items.size() - 1)
+            position = ItemPosition::end;
+        if (!position) {
+            inner->addWidget(items[i]);
+            continue;
+        }
+        auto* scope = new QWidget;
+        ItemPositionProvider::provide(scope, *position);
+        sectionColumn(scope)->addWidget(items[i]);
+        inner->addWidget(scope);
+    }
+    column->addWidget(group);
+    return section;
+}
+
+QScrollArea* generateListView(const QList<QWidget*>& items) {
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->viewport()->setAutoFillBackground(false);
+    auto* body = new QWidget;
+    QVBoxLayout* column = sectionColumn(body);
+    column->setContentsMargins(0, 0, 0, 16);
+    for (QWidget* item : items)
+        column->addWidget(item);
+    column->addStretch();
+    area->setWidget(body);
+    return area;
+}
+
+}  // namespace ostrune

@@ -1,0 +1,104 @@
+// Jumping between the ten main pages of the home shell's page view (placeholder pages, kept and
+// not kept, each on its own navigator as in the wide views) to the first frame of the new page,
+// against a QStackedWidget switching between the same ten pages, all built once.
+#include <QApplication>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "actions/global_state.h"
+#include "bench_ratio.h"
+#include "l10n/app_localizations.h"
+#include "pages/home/home_page_view.h"
+#include "pages/home/navigation_pages.h"
+#include "providers/navigation.h"
+#include "providers/runtime.h"
+#include "providers/settings.h"
+#include "rx/rx.h"
+#include "theme/app_theme.h"
+
+namespace {
+
+using namespace ostrune;
+
+constexpr int kWidth = 1000;
+constexpr int kHeight = 700;
+
+QList<NavigationItem> allItems() {
+    installNavigationPages();
+    return navigation().getItems(true, true);
+}
+
+struct Frame {
+    QWidget window;
+    QImage target{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
+
+    Frame() {
+        window.resize(kWidth, kHeight);
+        AppTheme::provideScope(
+            &window, AppTheme::fromScheme(ColorScheme::fromSeed(0xFF665390, Brightness::light,
+                                                                DynamicSchemeVariant::tonalSpot)));
+    }
+    void render() {
+        window.render(&target, QPoint(), QRegion(), QWidget::DrawChildren);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+};
+
+void BM_HomePageViewJump(benchmark::State& state) {
+    AppSettingProps app;
+    app.isAnimateToPage = false;
+    rx::Container container({appSettingProvider.overrideWithState(app),
+                             viewSizeProvider.overrideWithState(QSizeF(kWidth, kHeight))});
+    globalState().setContainer(&container);
+    {
+        Frame frame;
+        auto* view = new HomePageView(&frame.window);
+        view->setGeometry(0, 0, kWidth, kHeight);
+        const QList<NavigationItem> items = allItems();
+        view->setItems(items, false);
+        frame.window.show();
+        QApplication::processEvents();
+        int next = 0;
+        for (auto _ : state) {
+            next = (next + 1) % static_cast<int>(items.size());
+            view->_toPage(items[next].label, true);
+            // What a left page that is not kept leaves behind is cleared as the frame is made.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            frame.render();
+        }
+    }
+    globalState().setContainer(nullptr);
+}
+
+void BM_StackedWidgetSwitch(benchmark::State& state) {
+    Frame frame;
+    auto* stack = new QStackedWidget(&frame.window);
+    stack->setGeometry(0, 0, kWidth, kHeight);
+    const QList<NavigationItem> items = allItems();
+    for (const NavigationItem& item : items)
+        stack->addWidget(item.builder(nullptr));
+    frame.window.show();
+    QApplication::processEvents();
+    int next = 0;
+    for (auto _ : state) {
+        next = (next + 1) % static_cast<int>(items.size());
+        stack->setCurrentIndex(next);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        frame.render();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_HomePageViewJump);
+BENCHMARK(BM_StackedWidgetSwitch);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ostrune::AppLocalizations::load(ostrune::Locale(QStringLiteral("en")));
+    return ostrune::bench::runWithRatio(argc, argv, "BM_HomePageViewJump",
+                                        "BM_StackedWidgetSwitch");
+}
