@@ -209,7 +209,9 @@ public:
     rx::Container& container() { return app->container(); }
 
     // The deferred start-up, which the interface root runs after the first frame.
-    void attach() { runTask(globalState().attach()); }
+    void attach() {
+        runTaskPaced(globalState().attach(), clock, [this] { ui.drawFrame(); });
+    }
 
     // Ends the application as a test would leave it: the core stopped (a core that ignores
     // SIGTERM gets its SIGKILL 3 s later, in virtual time), everything uninstalled.
