@@ -20,11 +20,19 @@
 #include "forwarding_ui_services.h"
 #include "l10n/app_localizations.h"
 #include "l10n/language_choice.h"
+#include "manager/app_env_manager.h"
+#include "manager/app_state_manager.h"
+#include "manager/connectivity_manager.h"
 #include "manager/core_manager.h"
+#include "manager/hot_key_manager.h"
+#include "manager/proxy_manager.h"
+#include "manager/tray_manager.h"
+#include "manager/window_manager.h"
 #include "pages/home/home_page.h"
 #include "platform/link_manager.h"
 #include "platform/platform_colours.h"
 #include "platform/system.h"
+#include "platform/window_ext_manager.h"
 #include "providers/color_scheme.h"
 #include "providers/runtime.h"
 #include "providers/settings.h"
@@ -76,6 +84,7 @@ class CoreManagerScope final : public QWidget {
 public:
     CoreManagerScope(rx::Container& container, QWidget* child)
         : _manager(std::make_unique<CoreManager>(container)), _child(child) {
+        setObjectName(QStringLiteral("CoreManager"));
         _child->setParent(this);
     }
     QSize sizeHint() const override { return _child ? _child->sizeHint() : QSize(); }
@@ -266,11 +275,29 @@ QWidget* ApplicationState::_buildApp(QWidget* child) {
     _parts->chain << _parts->themeManager.data();
     _parts->statusManager = new StatusManager(c, _parts->themeManager);
     _parts->chain << _parts->statusManager.data();
-    return _parts->statusManager;
+    auto* environment = new AppEnvManager(_parts->statusManager);
+    _parts->chain << environment;
+    return environment;
 }
 
 QWidget* ApplicationState::_buildPlatformState(QWidget* child) {
-    return child;
+    rx::Container& c = container();
+    QWidget* content = new AppStateManager(c, _host.platformColours, child);
+    _parts->chain << content;
+    content = new ProxyManager(c, content);
+    _parts->chain << content;
+    // A platform without global hotkeys has no hotkey manager.
+    if (_host.hotKeyService) {
+        content = new HotKeyManager(c, *_host.hotKeyService, content);
+        _parts->chain << content;
+    }
+    content = new TrayManager(c, content);
+    _parts->chain << content;
+    content = _host.windowControl
+                  ? new WindowManager(c, *_host.windowControl, windowExtManager(), content)
+                  : new WindowManager(c, content);
+    _parts->chain << content;
+    return content;
 }
 
 QWidget* ApplicationState::_buildState(QWidget* child) {
@@ -282,7 +309,14 @@ QWidget* ApplicationState::_buildState(QWidget* child) {
 QWidget* ApplicationState::_buildPlatformApp(QWidget* child) {
     _parts->header = new WindowHeaderContainer(container(), *_host.windowControl, child);
     _parts->chain << _parts->navigator.data() << _parts->header.data();
-    return _parts->header;
+    if (!_host.connectivitySource)
+        return _parts->header;
+    auto* connectivity = new ConnectivityManager(
+        container(), *_host.connectivitySource,
+        [this](const QList<ConnectivityKind>& kinds) { onConnectivityChanged(kinds); },
+        _parts->header);
+    _parts->chain << connectivity;
+    return connectivity;
 }
 
 ColorScheme ApplicationState::_getAppColorScheme(Brightness brightness) const {

@@ -155,6 +155,9 @@ public:
         writeFile(QStringLiteral("assets/tray.png"), "not really an image");
         // The update check of the deferred start-up stays on this machine.
         requestSettings.manifest = QUrl(QStringLiteral("http://127.0.0.1:9/latest.json"));
+        // So does the exit-IP check: no name lookups, no outside hosts.
+        for (IpInfoService& service : requestSettings.ipInfoServices)
+            service.url = QUrl(QStringLiteral("http://127.0.0.1:9/ip"));
     }
 
     void TearDown() override {

@@ -12,7 +12,9 @@
 
 #include "actions/background_probes.h"
 #include "application.h"
+#include "fake_hot_key_service.h"
 #include "main.h"
+#include "platform/connectivity_source.h"
 #include "platform/link_manager.h"
 #include "platform/quit_request_source.h"
 #include "platform/ui/qt_window_control.h"
@@ -75,8 +77,16 @@ private:
     VirtualScheduler& _clock;
 };
 
+class ScriptedConnectivitySource final : public ConnectivitySource {
+public:
+    rx::StreamController<QList<ConnectivityKind>> reports;
+    rx::Stream<QList<ConnectivityKind>> changes() override { return reports.stream(); }
+};
+
 class AppFixture : public StartUpFixture {
 public:
+    FakeHotKeyService hotKeys;
+    ScriptedConnectivitySource connectivity;
     QPointer<QMainWindow> window;
     // Owned by the window.
     QtWindowControl* control = nullptr;
@@ -114,6 +124,8 @@ public:
         c.uiServices = nullptr;
         c.windowControl = control;
         c.mainWindow = window;
+        c.hotKeyService = &hotKeys;
+        c.connectivitySource = &connectivity;
         return c;
     }
 

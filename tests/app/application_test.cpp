@@ -11,6 +11,13 @@
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
 #include "loopback_http_server.h"
+#include "manager/app_env_manager.h"
+#include "manager/app_state_manager.h"
+#include "manager/connectivity_manager.h"
+#include "manager/hot_key_manager.h"
+#include "manager/proxy_manager.h"
+#include "manager/tray_manager.h"
+#include "manager/window_manager.h"
 #include "pages/error/init_error_screen.h"
 #include "pages/home/app_sidebar_container.h"
 #include "providers/color_scheme.h"
@@ -175,10 +182,19 @@ public:
 TEST_F(ApplicationTest, TheManagersWrapTheRootNavigatorInOrder) {
     mountAccepted();
     const QList<QWidget*> chain = state().chain();
-    ASSERT_GE(chain.size(), 2);
-    EXPECT_TRUE(qobject_cast<StatusManager*>(chain[0]));
-    EXPECT_TRUE(qobject_cast<ThemeManager*>(chain[1]));
-    EXPECT_TRUE(qobject_cast<WindowHeaderContainer*>(chain[chain.size() - 2]));
+    // The eleven managers, outermost first, then the root navigator.
+    ASSERT_EQ(chain.size(), 12);
+    EXPECT_TRUE(qobject_cast<AppEnvManager*>(chain[0]));
+    EXPECT_TRUE(qobject_cast<StatusManager*>(chain[1]));
+    EXPECT_TRUE(qobject_cast<ThemeManager*>(chain[2]));
+    EXPECT_TRUE(qobject_cast<WindowManager*>(chain[3]));
+    EXPECT_TRUE(qobject_cast<TrayManager*>(chain[4]));
+    EXPECT_TRUE(qobject_cast<HotKeyManager*>(chain[5]));
+    EXPECT_TRUE(qobject_cast<ProxyManager*>(chain[6]));
+    EXPECT_TRUE(qobject_cast<AppStateManager*>(chain[7]));
+    EXPECT_EQ(chain[8]->objectName(), "CoreManager");
+    EXPECT_TRUE(qobject_cast<ConnectivityManager*>(chain[9]));
+    EXPECT_TRUE(qobject_cast<WindowHeaderContainer*>(chain[10]));
     EXPECT_EQ(chain.last(), navigator());
     // Each wraps the next.
     for (qsizetype i = 1; i < chain.size(); ++i)
