@@ -4,9 +4,11 @@
 #include <stdexcept>
 
 #include "actions/common_action.h"
+#include "actions/core_action.h"
 #include "actions/global_state.h"
 #include "actions/process_services.h"
 #include "actions/profiles_action.h"
+#include "actions/setup_action.h"
 #include "actions/store_action.h"
 #include "actions/system_action.h"
 #include "actions/ui_services.h"
@@ -357,6 +359,17 @@ QCoro::Task<> GlobalState::_initApp() {
     auto agreeing = _handlerDisclaimer();
     if (co_await std::move(agreeing))
         co_return;
+
+    // Start-up finishes even when the core could not be reached; the user is told and the
+    // core manager keeps trying later.
+    auto connecting = c.read(coreActionProvider.notifier())->connectCore();
+    if (co_await std::move(connecting)) {
+        auto initialising = c.read(coreActionProvider.notifier())->initCore();
+        if (co_await std::move(initialising)) {
+            auto settingUp = c.read(setupActionProvider.notifier())->initStatus();
+            co_await std::move(settingUp);
+        }
+    }
 
     c.read(initProvider.notifier())->set(true);
     if (checkPermissions)

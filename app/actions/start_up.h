@@ -21,6 +21,8 @@
 #include "platform/system_platform.h"
 #include "platform/system_proxy.h"
 
+class QMainWindow;
+
 namespace ostrune {
 
 namespace rx {
@@ -28,8 +30,10 @@ class Container;
 }
 
 class AutoLaunch;
+class ConnectivitySource;
 class CredentialStore;
 class FileDialogs;
+class HotKeyService;
 class LaunchAtStartupChannel;
 class Picker;
 class PlatformColours;
@@ -73,6 +77,12 @@ struct HostContext {
     UrlOpener* urlOpener = nullptr;
     PlatformColours* platformColours = nullptr;
     UiServices* uiServices = nullptr;
+    // The host's main window, hidden until the deferred start-up shows it; the entry puts the
+    // interface into it.
+    QMainWindow* mainWindow = nullptr;
+    // The global hotkeys and the connection reports the interface root listens to.
+    HotKeyService* hotKeyService = nullptr;
+    ConnectivitySource* connectivitySource = nullptr;
     // None: a client over Qt's network access.
     std::unique_ptr<HttpClient> httpClient;
     RequestSettings requestSettings;

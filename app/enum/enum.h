@@ -187,4 +187,8 @@ OSTRUNE_ENUM(WifiSsidPermission, granted, denied, permanentlyDenied);
 // Kind of a network connection the machine has; none when it has no other (not stored).
 OSTRUNE_ENUM(ConnectivityKind, wifi, ethernet, vpn, none);
 
+// What set off a probe of the smart proxy engine; stored by name with each probe record.
+OSTRUNE_ENUM(SmartProxyProbeEventType, manualTest, applyModeProbe, startupProbe, backgroundProbe,
+             connectivityChanged, switchEvent);
+
 }  // namespace ostrune

@@ -4,7 +4,7 @@
 
 namespace ostrune {
 
-HotKeyRegistrar::HotKeyRegistrar(HotKeyService& service, HotKeyActions actions,
+HotKeyRegistrar::HotKeyRegistrar(HotKeyService& service, HotKeyHandlers actions,
                                  std::function<QString()> newId)
     : _service(service), _actions(std::move(actions)), _newId(std::move(newId)) {
     if (!_newId)

@@ -11,7 +11,7 @@
 namespace ostrune {
 
 // What each bound action does. Every member may be left empty.
-struct HotKeyActions {
+struct HotKeyHandlers {
     std::function<void()> updateStart;
     std::function<void()> updateVisible;
     std::function<void()> updateMode;
@@ -22,7 +22,7 @@ struct HotKeyActions {
 // Keeps the service's registrations in line with the stored bindings.
 class HotKeyRegistrar {
 public:
-    HotKeyRegistrar(HotKeyService& service, HotKeyActions actions,
+    HotKeyRegistrar(HotKeyService& service, HotKeyHandlers actions,
                     std::function<QString()> newId = {});
     ~HotKeyRegistrar();
     HotKeyRegistrar(const HotKeyRegistrar&) = delete;
@@ -39,7 +39,7 @@ public:
 
 private:
     HotKeyService& _service;
-    HotKeyActions _actions;
+    HotKeyHandlers _actions;
     std::function<QString()> _newId;
     std::optional<QList<HotKeyAction>> _last;
     QHash<QString, HotAction> _registered;

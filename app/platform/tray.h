@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "enum/enum.h"
 #include "models/traffic.h"
@@ -42,6 +43,11 @@ public:
     QCoro::Task<> updateTrayTitle(bool show, Traffic traffic);
     QCoro::Task<> destroy();
     QCoro::Task<> _copyEnv(qint64 port);
+
+    // The menu items built from then on do these; a menu already set keeps what it was built
+    // with.
+    void setActions(TrayActions actions) { _actions = std::move(actions); }
+    const TrayActions& actions() const { return _actions; }
 
     // The menu for a state, as update hands it to the service.
     MenuModel buildMenu(const TrayState& state);

@@ -152,7 +152,8 @@ TEST_F(ProfilesActionTest, AddedFromAUrlWithTheServersLabelAndUsage) {
     EXPECT_TRUE(ui().messages.isEmpty());
 
     runTask(action()->addProfileFormURL(server.url("/sub?token=t2")));
-    ASSERT_EQ(profiles().size(), 2);
+    // A watched-query answer for the first write can still be on its way and show one row.
+    ASSERT_TRUE(waitUntil([&] { return profiles().size() == 2; }));
     EXPECT_EQ(currentId(), first.id) << "a current profile is never replaced by an added one";
     const Profile second = profiles()[0].id == first.id ? profiles()[1] : profiles()[0];
     EXPECT_EQ(second.label, "Home(1)");

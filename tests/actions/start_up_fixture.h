@@ -155,6 +155,9 @@ public:
         writeFile(QStringLiteral("assets/tray.png"), "not really an image");
         // The update check of the deferred start-up stays on this machine.
         requestSettings.manifest = QUrl(QStringLiteral("http://127.0.0.1:9/latest.json"));
+        // So does the exit-IP check: no name lookups, no outside hosts.
+        for (IpInfoService& service : requestSettings.ipInfoServices)
+            service.url = QUrl(QStringLiteral("http://127.0.0.1:9/ip"));
     }
 
     void TearDown() override {
@@ -209,7 +212,9 @@ public:
     rx::Container& container() { return app->container(); }
 
     // The deferred start-up, which the interface root runs after the first frame.
-    void attach() { runTask(globalState().attach()); }
+    void attach() {
+        runTaskPaced(globalState().attach(), clock, [this] { ui.drawFrame(); });
+    }
 
     // Ends the application as a test would leave it: the core stopped (a core that ignores
     // SIGTERM gets its SIGKILL 3 s later, in virtual time), everything uninstalled.

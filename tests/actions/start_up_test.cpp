@@ -137,6 +137,11 @@ const StartCase kStartCases[] = {
              EXPECT_EQ(t.ui.dialogs[0].actions, QStringList({"Exit", "Agree"}));
              EXPECT_TRUE(t.container().read(profilesProvider).isEmpty());
              EXPECT_TRUE(t.container().read(appSettingProvider).disclaimerAccepted);
+             // After the disclaimer the core is connected, initialised and given the profile.
+             EXPECT_EQ(t.container().read(coreStatusProvider), CoreStatus::connected);
+             EXPECT_TRUE(runTask(coreController().isInit()));
+             EXPECT_TRUE(t.consoleHas(QStringLiteral("init status")));
+             EXPECT_TRUE(t.ui.toasts.isEmpty());
          }},
     {.name = "DamagedSettingsOfTheCurrentVersion",
      .prepare =
@@ -230,6 +235,10 @@ const StartCase kStartCases[] = {
          [](StartUpTableTest& t) {
              EXPECT_FALSE(t.exists(QStringLiteral("config.yaml")));
              EXPECT_FALSE(coreController().isCompleted());
+             // Start-up still finishes; the user is told and nothing is handed to a core.
+             EXPECT_EQ(t.container().read(coreStatusProvider), CoreStatus::disconnected);
+             EXPECT_EQ(t.ui.toasts.size(), 1);
+             EXPECT_FALSE(t.consoleHas(QStringLiteral("init status")));
          }},
     {.name = "LockHeldByAnotherProcess",
      .prepare = [](StartUpTableTest& t) { t.holdLockElsewhere(); },

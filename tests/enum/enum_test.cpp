@@ -21,29 +21,53 @@ QString describe() {
 
 TEST(EnumTablesTest, ValuesInOrderWithTheirWireTexts) {
     const QStringList actual = {
-        describe<ActionMethod>(),       describe<CoreEventType>(),
-        describe<ResultType>(),         describe<CoreStatus>(),
-        describe<AuthorizeCode>(),      describe<RuleTarget>(),
-        describe<RuleScene>(),          describe<GroupType>(),
-        describe<GroupName>(),          describe<Mode>(),
-        describe<LogLevel>(),           describe<FindProcessMode>(),
-        describe<GeodataLoader>(),      describe<ExternalControllerStatus>(),
-        describe<TunStack>(),           describe<DnsMode>(),
-        describe<RouteMode>(),          describe<OverwriteType>(),
-        describe<ProfileType>(),        describe<RestoreStrategy>(),
-        describe<RestoreOption>(),      describe<DashboardWidget>(),
-        describe<SupportPlatform>(),    describe<HotAction>(),
-        describe<KeyboardModifier>(),   describe<ProxiesType>(),
-        describe<ProxiesSortType>(),    describe<ProxiesLayout>(),
-        describe<ProxyCardType>(),      describe<ProxiesIconStyle>(),
-        describe<AccessControlMode>(),  describe<AccessSortType>(),
-        describe<PageLabel>(),          describe<NavigationItemMode>(),
-        describe<ViewMode>(),           describe<ItemPosition>(),
-        describe<CommonCardType>(),     describe<SheetType>(),
-        describe<ChipType>(),           describe<TrafficUnit>(),
-        describe<Language>(),           describe<FunctionTag>(),
-        describe<LoadingTag>(),         describe<QueryTag>(),
-        describe<WifiSsidPermission>(), describe<ConnectivityKind>(),
+        describe<ActionMethod>(),
+        describe<CoreEventType>(),
+        describe<ResultType>(),
+        describe<CoreStatus>(),
+        describe<AuthorizeCode>(),
+        describe<RuleTarget>(),
+        describe<RuleScene>(),
+        describe<GroupType>(),
+        describe<GroupName>(),
+        describe<Mode>(),
+        describe<LogLevel>(),
+        describe<FindProcessMode>(),
+        describe<GeodataLoader>(),
+        describe<ExternalControllerStatus>(),
+        describe<TunStack>(),
+        describe<DnsMode>(),
+        describe<RouteMode>(),
+        describe<OverwriteType>(),
+        describe<ProfileType>(),
+        describe<RestoreStrategy>(),
+        describe<RestoreOption>(),
+        describe<DashboardWidget>(),
+        describe<SupportPlatform>(),
+        describe<HotAction>(),
+        describe<KeyboardModifier>(),
+        describe<ProxiesType>(),
+        describe<ProxiesSortType>(),
+        describe<ProxiesLayout>(),
+        describe<ProxyCardType>(),
+        describe<ProxiesIconStyle>(),
+        describe<AccessControlMode>(),
+        describe<AccessSortType>(),
+        describe<PageLabel>(),
+        describe<NavigationItemMode>(),
+        describe<ViewMode>(),
+        describe<ItemPosition>(),
+        describe<CommonCardType>(),
+        describe<SheetType>(),
+        describe<ChipType>(),
+        describe<TrafficUnit>(),
+        describe<Language>(),
+        describe<FunctionTag>(),
+        describe<LoadingTag>(),
+        describe<QueryTag>(),
+        describe<WifiSsidPermission>(),
+        describe<ConnectivityKind>(),
+        describe<SmartProxyProbeEventType>(),
     };
     const QStringList expected = {
         "ActionMethod: message initClash getIsInit forceGc shutdown validateConfig updateConfig "
@@ -118,14 +142,17 @@ TEST(EnumTablesTest, ValuesInOrderWithTheirWireTexts) {
         "WifiSsidPermission: granted denied permanentlyDenied | wire: granted, denied, "
         "permanentlyDenied",
         "ConnectivityKind: wifi ethernet vpn none | wire: wifi, ethernet, vpn, none",
+        "SmartProxyProbeEventType: manualTest applyModeProbe startupProbe backgroundProbe "
+        "connectivityChanged switchEvent | wire: manualTest, applyModeProbe, startupProbe, "
+        "backgroundProbe, connectivityChanged, switchEvent",
     };
     ASSERT_EQ(actual.size(), expected.size());
     for (qsizetype i = 0; i < actual.size(); ++i)
         EXPECT_EQ(actual[i], expected[i]);
     EXPECT_EQ(enumCount<ActionMethod>(), 39u);
     EXPECT_EQ(enumIndex(ActionMethod::getCurrentProfileName), 38u);
-    // The module holds 47 enumerations: the 46 above and RuleAction, checked on its own.
-    EXPECT_EQ(actual.size() + 1, 47);
+    // The module holds 48 enumerations: the 47 above and RuleAction, checked on its own.
+    EXPECT_EQ(actual.size() + 1, 48);
 }
 
 TEST(EnumTablesTest, TextFormsAndLookups) {

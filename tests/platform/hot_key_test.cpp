@@ -28,9 +28,9 @@ struct HotKeyTest : ::testing::Test {
     QStringList ran;
     int nextId = 0;
     HotKeyRegistrar registrar{service,
-                              HotKeyActions{[this] { ran << "start"; }, [this] { ran << "view"; },
-                                            [this] { ran << "mode"; }, [this] { ran << "proxy"; },
-                                            [this] { ran << "tun"; }},
+                              HotKeyHandlers{[this] { ran << "start"; }, [this] { ran << "view"; },
+                                             [this] { ran << "mode"; }, [this] { ran << "proxy"; },
+                                             [this] { ran << "tun"; }},
                               [this] { return QStringLiteral("id%1").arg(++nextId); }};
 };
 

@@ -153,6 +153,9 @@ std::string loadConfig(const std::string& path, Config& out, json* asJson = null
     } catch (const YAML::Exception& e) {
         return std::string("yaml: ") + e.what();
     }
+    // What a real core answers for an empty file; the app expects these words.
+    if (root.IsNull())
+        return "configuration file " + path + " is empty";
     if (!root.IsMap())
         return "yaml: the configuration is not a map";
     try {
