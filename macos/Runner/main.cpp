@@ -6,6 +6,7 @@
 #include "actions/start_up.h"
 #include "app_delegate.h"
 #include "common/app_path.h"
+#include "main.h"
 #include "main_window.h"
 #include "platform/qprocess_runner.h"
 #include "platform/system.h"
@@ -32,7 +33,9 @@ int main(int argc, char** argv) {
     context.runner = runner;
     context.systemLocale = Locale::fromTag(QLocale::system().name());
     context.clipboard = [](const QString& text) { QApplication::clipboard()->setText(text); };
+    context.mainWindow = &window;
     services->fill(context);
+    appMain(context);
 
     // The exit procedure ends the process itself; the loop's end is the fallback.
     return app.exec();

@@ -51,6 +51,8 @@ void PlatformServices::fill(HostContext& context) {
     context.qrReader = qrReader;
     context.urlOpener = urlOpener.get();
     context.platformColours = colours.get();
+    context.hotKeyService = hotKeys.get();
+    context.connectivitySource = connectivity.get();
 }
 
 std::unique_ptr<PlatformServices> registerPlatformServices(QMainWindow& window,
