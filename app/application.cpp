@@ -100,16 +100,6 @@ private:
     QPointer<QWidget> _child;
 };
 
-std::optional<Locale> rootLocaleOfSetting(const std::optional<QString>& setting) {
-    const std::optional<LocaleTag> tag = utils().getLocaleForString(setting);
-    if (!tag)
-        return std::nullopt;
-    const auto part = [](const QString& text) {
-        return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-    };
-    return Locale::fromSubtags(tag->languageCode, part(tag->scriptCode), part(tag->countryCode));
-}
-
 QString connectivityText(const QList<ConnectivityKind>& kinds) {
     QStringList names;
     for (ConnectivityKind kind : kinds)
@@ -338,7 +328,7 @@ void ApplicationState::applyTheme() {
 
 void ApplicationState::applyLocale(bool announce) {
     const std::optional<Locale> setting =
-        rootLocaleOfSetting(container().read(appSettingProvider).locale);
+        localeOfSetting(container().read(appSettingProvider).locale);
     const Locale locale = interfaceLocale(setting, _host.systemLocales);
     AppLocalizations::provideScope(&_root, AppLocalizations::load(locale));
     if (!announce)

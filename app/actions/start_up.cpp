@@ -54,6 +54,8 @@ const rx::Provider<ProxyRouteSnapshot> proxyRouteProvider{
                                   .mixedPort = static_cast<int>(port)};
     }};
 
+}  // namespace
+
 std::optional<Locale> localeOfSetting(const std::optional<QString>& setting) {
     const std::optional<LocaleTag> tag = utils().getLocaleForString(setting);
     if (!tag)
@@ -63,8 +65,6 @@ std::optional<Locale> localeOfSetting(const std::optional<QString>& setting) {
     };
     return Locale::fromSubtags(tag->languageCode, part(tag->scriptCode), part(tag->countryCode));
 }
-
-}  // namespace
 
 // The desktop services start-up makes over the host's, each installed for its accessor.
 struct RunningApp::Parts {

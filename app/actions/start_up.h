@@ -108,6 +108,9 @@ public:
 
 private:
     friend QCoro::Task<StartUpResult> startUp(HostContext context);
+
+    // The locale a stored `locale` setting names; none when it names none.
+    std::optional<Locale> localeOfSetting(const std::optional<QString>& setting);
     struct Parts;
     std::unique_ptr<Parts> _parts;
     std::unique_ptr<ProcessServices> _services;
@@ -133,5 +136,8 @@ struct StartUpResult {
 // Steps 1 to 5 of the entry: the process-wide services (the single-instance lock first), the
 // bridge library, the OS version, GlobalState.init and the HTTP proxy choice.
 QCoro::Task<StartUpResult> startUp(HostContext context);
+
+// The locale a stored `locale` setting names; none when it names none.
+std::optional<Locale> localeOfSetting(const std::optional<QString>& setting);
 
 }  // namespace ostrune
