@@ -7,6 +7,7 @@
 #include <QUrlQuery>
 
 #include "actions/profiles_action.h"
+#include "actions/setup_action.h"
 #include "app_fixture.h"
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
@@ -371,7 +372,13 @@ TEST_F(DeepLinkTest, EachLinkOpensItsOwnDialogAndOnlyAConfirmationAddsTheProfile
     ASSERT_TRUE(settle([&] { return navigator()->routes().size() == 2; }));
     answerTop(true);  // the first: confirmed
     ASSERT_TRUE(settle([&] { return rootContainer().read(profilesProvider).size() == 1; }));
+    const std::optional<QString> appliedBefore = globalState().lastAppliedConfigHash;
     drawFrames(20);
+    // The new current profile reaches the core before the test ends, so nothing is left running.
+    const auto setup = rootContainer().read(setupActionProvider.notifier());
+    EXPECT_TRUE(settle([&] {
+        return globalState().lastAppliedConfigHash != appliedBefore && setup->isSetupChainIdle();
+    }));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests()[0].target, "/first");
     EXPECT_EQ(rootContainer().read(profilesProvider).first().url, first);
