@@ -1,5 +1,7 @@
 #include "actions/common_action.h"
 
+#include "providers/derived.h"
+
 #include "actions/setup_action.h"
 #include "core/core_controller.h"
 #include "providers/runtime.h"
@@ -31,12 +33,13 @@ QCoro::Task<> CommonAction::updateTraffic() {
     CoreController* core = r.read(coreControllerProvider);
     QCoro::Task<std::optional<Traffic>> sampling = core->getTraffic(onlyProxy);
     const std::optional<Traffic> sample = co_await std::move(sampling);
-    if (!mounted())
+    // Switched off meanwhile: the figures were reset and a late answer must not bring them back.
+    if (!mounted() || !r.read(isStartProvider))
         co_return;
     r.read(trafficsProvider.notifier())->addTraffic(sample.value_or(Traffic{}));
     QCoro::Task<std::optional<Traffic>> totalling = core->getTotalTraffic(onlyProxy);
     const std::optional<Traffic> total = co_await std::move(totalling);
-    if (!mounted())
+    if (!mounted() || !r.read(isStartProvider))
         co_return;
     r.read(totalTrafficProvider.notifier())->set(total.value_or(Traffic{}));
 }
