@@ -54,9 +54,14 @@ function(ostrune_library name)
     set_property(GLOBAL APPEND PROPERTY OSTRUNE_APP_LIBRARIES ${name})
 endfunction()
 
-# A test program registered with CTest under "<prefix>/<Suite>.<Case>".
+# A test program registered with CTest under "<prefix>/<Suite>.<Case>". Each test fails by itself
+# after TIMEOUT seconds (300 unless the program says why it needs more), so a hang names itself
+# and costs minutes, not the whole run.
 function(ostrune_test name)
-    cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "PREFIX;TIMEOUT" "SOURCES;LINKS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES UNITY_BUILD ${OSTRUNE_UNITY_BUILD})
     ostrune_use_pch(${name} ostrune_test_pch)
@@ -65,7 +70,7 @@ function(ostrune_test name)
     gtest_discover_tests(${name}
         TEST_PREFIX "${ARG_PREFIX}/"
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # Puts the objects of every folder library into target, so nothing is dropped by the linker

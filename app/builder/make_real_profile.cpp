@@ -1,8 +1,6 @@
 #include "builder/make_real_profile.h"
 
 #include <QCryptographicHash>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -21,6 +19,7 @@
 #include "common/async.h"
 #include "common/library_text.h"
 #include "common/string_extension.h"
+#include "common/worker_task.h"
 #include "common/yaml.h"
 
 namespace ostrune {
@@ -437,11 +436,6 @@ private:
     std::string _out;
 };
 
-struct Outcome {
-    std::optional<PreparedProfile> value;
-    std::exception_ptr error;
-};
-
 }  // namespace
 
 PreparedProfile _makeRealProfileTask(const MakeRealProfileState& state) {
@@ -519,26 +513,7 @@ PreparedProfile _makeRealProfileTask(const MakeRealProfileState& state) {
 }
 
 QCoro::Task<PreparedProfile> makeRealProfileTask(MakeRealProfileState state) {
-    using Result = std::shared_ptr<Outcome>;
-    Completer<Result> done;
-    auto* watcher = new QFutureWatcher<Result>();
-    QObject::connect(watcher, &QFutureWatcherBase::finished, [watcher, done]() mutable {
-        watcher->deleteLater();
-        done.complete(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run([state = std::move(state)] {
-        auto outcome = std::make_shared<Outcome>();
-        try {
-            outcome->value = _makeRealProfileTask(state);
-        } catch (...) {
-            outcome->error = std::current_exception();
-        }
-        return outcome;
-    }));
-    const Result outcome = co_await done.future();
-    if (outcome->error)
-        std::rethrow_exception(outcome->error);
-    co_return std::move(*outcome->value);
+    return runOnWorker([state = std::move(state)] { return _makeRealProfileTask(state); });
 }
 
 }  // namespace ostrune

@@ -8,11 +8,12 @@
 #include <type_traits>
 
 #include "common/async.h"
+#include "common/worker_pool.h"
 
 namespace ostrune {
 
-// Runs fn() on a fresh worker of the thread pool; the task resumes its awaiter on the calling
-// thread's event loop with fn's value or error (a void fn gives Unit). fn gets only what it
+// Runs fn() on a worker of the application's pool (workerPool); the task resumes its awaiter on the
+// calling thread's event loop with fn's value or error (a void fn gives Unit). fn gets only what it
 // captured, so capture copies. Not a coroutine itself: fn must not be one either.
 template <class F, class T = ValueOf<std::invoke_result_t<F&>>>
 QCoro::Task<T> runOnWorker(F fn) {
@@ -31,7 +32,7 @@ QCoro::Task<T> runOnWorker(F fn) {
         else
             done.complete(std::move(*outcome->value));
     });
-    watcher->setFuture(QtConcurrent::run([fn = std::move(fn)]() mutable {
+    watcher->setFuture(QtConcurrent::run(&workerPool(), [fn = std::move(fn)]() mutable {
         auto outcome = std::make_shared<Outcome>();
         try {
             if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {

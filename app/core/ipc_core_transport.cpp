@@ -1,5 +1,7 @@
 #include "core/ipc_core_transport.h"
 
+#include <stdexcept>
+
 #include "common/common_print.h"
 #include "common/error_text.h"
 #include "vessix/port_manager.h"
@@ -119,6 +121,11 @@ QCoro::Task<> IPCCoreTransport::close() {
         _subscription.reset();
     }
     _frames.reset();
+    // A start still waiting for the server's ready frame would wait for good: it ends here.
+    if (!_ready.isCompleted()) {
+        _ready.completeError(std::make_exception_ptr(
+            std::runtime_error("The IPC server was closed before it was ready")));
+    }
     co_await api().stopIpcServer();
     _ready = Completer<Unit>();
     _connected = Completer<Unit>();

@@ -136,6 +136,15 @@ TEST_F(ProcessServicesTest, StartUpMakesAndInstallsEveryServiceAndExitRemovesThe
     shutDown(std::move(again));
 }
 
+// Exit right after start-up, before the socket server said it is ready: the wait for it ends
+// with the server closed, and no waiter is left behind to leak.
+TEST_F(ProcessServicesTest, ExitBeforeTheServerIsReadyEndsTheWaitForIt) {
+    auto services = startUp();
+    auto started = coreService().serverStarted();
+    shutDown(std::move(services));
+    runTask(std::move(started));
+}
+
 // Start-up clears what a run that ended during a profile save left, and points the script
 // runner at the helper beside the executable.
 TEST_F(ProcessServicesTest, StartUpRemovesUnfinishedSavesAndFindsTheScriptHelper) {

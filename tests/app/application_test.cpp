@@ -25,6 +25,7 @@
 #include "providers/database_lists.h"
 #include "providers/runtime.h"
 #include "providers/settings.h"
+#include "small_pools.h"
 #include "storage/migration.h"
 #include "theme/app_theme.h"
 #include "theme/theme_manager.h"
@@ -348,7 +349,9 @@ public:
     }
 };
 
+// With one thread in every pool, as on a single core: both dialogs still open, blurred.
 TEST_F(DeepLinkTest, EachLinkOpensItsOwnDialogAndOnlyAConfirmationAddsTheProfile) {
+    const test::SmallPools pools(1);
     server.answer(CannedReply{200, {}, "proxies: []\n"});
     mountAccepted();
     ASSERT_TRUE(settle([&] { return startUpFinished(); }));

@@ -93,6 +93,36 @@ TEST_F(HostProcessTest, SigtermEndsWithZeroAndFreesTheLock) {
     EXPECT_TRUE(second.running());
 }
 
+// On one CPU every pool has a single thread: the first start still shows its window with the
+// disclaimer over the blurred shell, keeps drawing, and SIGTERM still ends it with 0.
+TEST_F(HostProcessTest, OnOneCpuTheFirstStartShowsTheDisclaimerAndEndsOnSigterm) {
+    test::HostSandbox sandbox;
+    HostRun run(sandbox, x, true);
+    ASSERT_TRUE(run.started());
+    const auto window = waitForWindow(run);
+    ASSERT_TRUE(window);
+    // The dialog's surface between its text and its buttons, on the default dark scheme; one
+    // CPU shared with a sanitizer build takes a while to draw it.
+    const ThemeProps theme = ThemeProps::fallback();
+    const QColor dialog(schemeFromSeed(static_cast<QRgb>(*theme.primaryColor), Brightness::dark,
+                                       theme.schemeVariant)
+                            .surfaceContainerHigh);
+    QImage shot;
+    const bool shown = test::waitUntil(
+        [&] {
+            shot = x.grab(window->id);
+            return QColor(shot.pixel(340, 350)) == dialog;
+        },
+        kHostStartLimit);
+    EXPECT_FALSE(test::saveScreenshot(QStringLiteral("host"), QStringLiteral("one_cpu_disclaimer"),
+                                      settledGrab(window->id))
+                     .isEmpty());
+    EXPECT_TRUE(shown) << QColor(shot.pixel(340, 350)).name().toStdString();
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.waitForExit(5s)) << run.output().toStdString();
+    EXPECT_EQ(run.exitCode(), 0);
+}
+
 TEST_F(HostProcessTest, ASecondCopyEndsAtOnceWithoutAWindow) {
     test::HostSandbox sandbox;
     sandbox.storeSettings(true, false);

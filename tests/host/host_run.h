@@ -3,6 +3,7 @@
 // The host executable as a child process on the test's own Xvfb display.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <QProcess>
@@ -24,7 +25,24 @@ constexpr auto kHostStartLimit = 60s;
 // The host as a child process, killed if it still runs at the end.
 class HostRun {
 public:
-    HostRun(const HostSandbox& sandbox, const XServer& x) {
+    // oneCpu: the child runs on one CPU only (the first this process may use), as on a
+    // single-core machine, where every thread pool has one thread.
+    HostRun(const HostSandbox& sandbox, const XServer& x, bool oneCpu = false) {
+        if (oneCpu) {
+            cpu_set_t allowed;
+            CPU_ZERO(&allowed);
+            int first = 0;
+            if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+                while (first < CPU_SETSIZE && !CPU_ISSET(first, &allowed))
+                    ++first;
+            }
+            _process.setChildProcessModifier([first] {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(first, &one);
+                ::sched_setaffinity(0, sizeof one, &one);
+            });
+        }
         _process.setProgram(sandbox.executable());
         _process.setWorkingDirectory(sandbox.home());
         _process.setProcessEnvironment(sandbox.environment(x.display()));

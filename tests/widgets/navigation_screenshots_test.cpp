@@ -5,13 +5,16 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "actions/global_state.h"
 #include "models/theme_props.h"
 #include "providers/runtime.h"
 #include "rx/rx.h"
 #include "screenshots.h"
+#include "small_pools.h"
 #include "theme/app_theme.h"
 #include "virtual_scheduler.h"
 #include "wait_until.h"
@@ -172,6 +175,51 @@ TEST(NavigationScreenshots, MessageWithAStyledUrl) {
             primaryPixels += channelDistance(shot.pixelColor(x, y), primary) <= 8;
     EXPECT_GT(primaryPixels, 100) << "the URL and its underline";
 }
+
+class SmallPoolDialogs : public ::testing::TestWithParam<int> {};
+
+// Three blurred dialogs opened in one turn, while the window keeps painting: with one or two
+// threads no blur may wait for another, and painting must not wait behind them.
+TEST_P(SmallPoolDialogs, ThreeOpenedTogetherAllShowTheirBlurAndClose) {
+    const test::SmallPools pools(GetParam());
+    Scene scene(false);
+    const QImage page = scene.shot();
+    for (const char* title : {"Disclaimer", "Add profile", "Add profile"}) {
+        (void)scene.services.showDialog(
+            DialogRequest{.title = QString::fromLatin1(title),
+                          .body = styledText(QStringLiteral("Opened together.")),
+                          .actions = {QStringLiteral("OK")},
+                          .filter = true});
+    }
+    std::vector<ModalRoute*> dialogs;
+    for (Route* route : scene.navigator->routes()) {
+        if (auto* modal = dynamic_cast<ModalRoute*>(route))
+            dialogs.push_back(modal);
+    }
+    ASSERT_EQ(dialogs.size(), 3u);
+    scene.clock.advance(400ms);
+    ASSERT_TRUE(test::waitUntil([&] {
+        scene.window->repaint();
+        return std::all_of(dialogs.begin(), dialogs.end(),
+                           [](ModalRoute* d) { return !d->backdrop().isNull(); });
+    })) << "every backdrop is blurred";
+    // The top dialog's backdrop softens the stripe's edge of the page under it.
+    const QImage backdrop = dialogs.back()->backdrop();
+    EXPECT_LT(channelDistance(backdrop.pixelColor(30, 80), backdrop.pixelColor(30, 78)),
+              channelDistance(page.pixelColor(30, 80), page.pixelColor(30, 78)));
+    EXPECT_FALSE(test::saveScreenshot("navigation",
+                                      QStringLiteral("three_dialogs_%1_threads").arg(GetParam()),
+                                      scene.shot())
+                     .isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        scene.navigator->pop();
+        scene.clock.advance(400ms);
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return scene.navigator->routes().size() == 1u; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, SmallPoolDialogs, ::testing::Values(1, 2),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 // The page that comes in, made anew for each frame.
 using RouteMaker = std::function<Route*()>;

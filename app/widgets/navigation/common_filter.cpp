@@ -1,6 +1,5 @@
 #include "widgets/navigation/common_filter.h"
 
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -98,14 +97,12 @@ void boxColumns(const Byte* src, qsizetype srcStride, Byte* dst, qsizetype dstSt
     }
 }
 
-// Runs fn over [0, count) in pieces of `piece`, spread over the worker threads.
+// Runs fn over [0, count) in pieces of `piece`, one after another: the blur is one job on a
+// worker and never waits for other work of a pool.
 template <typename Fn>
 void inPieces(int count, int piece, Fn fn) {
-    std::vector<std::pair<int, int>> ranges;
     for (int begin = 0; begin < count; begin += piece)
-        ranges.emplace_back(begin, std::min(count, begin + piece));
-    QtConcurrent::blockingMap(ranges,
-                              [&fn](const std::pair<int, int>& r) { fn(r.first, r.second); });
+        fn(begin, std::min(count, begin + piece));
 }
 
 // Two channels of a pixel in 16-bit lanes: blue and red, or (shifted) green and alpha.

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "common/worker_pool.h"
 #include "theme/motion/curves.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/navigation/common_filter.h"
@@ -83,9 +84,10 @@ SnapshotTransform ModalRoute::contentTransform() const {
 
 QWidget* ModalRoute::createView(QWidget* parent) {
     // The window under the route, as it is before the route covers it.
+    // Converted here: a conversion on a worker would wait for Qt's own pool.
     QImage grab;
     if (_options.filter)
-        grab = parent->grab().toImage();
+        grab = parent->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     auto* view = new ModalRouteView(this, parent);
     _host = new SnapshotTransformHost(view);
     auto* layout = new QVBoxLayout(view);
@@ -100,7 +102,8 @@ QWidget* ModalRoute::createView(QWidget* parent) {
             view->update();
             emit backdropReady();
         });
-        _blurWatcher->setFuture(QtConcurrent::run([grab] { return commonFilter.apply(grab); }));
+        _blurWatcher->setFuture(
+            QtConcurrent::run(&workerPool(), [grab] { return commonFilter.apply(grab); }));
     }
     return view;
 }
