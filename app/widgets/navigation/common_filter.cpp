@@ -1,5 +1,8 @@
 #include "widgets/navigation/common_filter.h"
 
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -97,12 +100,28 @@ void boxColumns(const Byte* src, qsizetype srcStride, Byte* dst, qsizetype dstSt
     }
 }
 
-// Runs fn over [0, count) in pieces of `piece`, one after another: the blur is one job on a
-// worker and never waits for other work of a pool.
+// The bands of every blur run here and nowhere else. A band never waits for anything, so a
+// caller waiting for its bands always wakes, however many callers wait at once; a caller must
+// never be one of these threads.
+QThreadPool& bandPool() {
+    static QThreadPool* pool = [] {
+        // Never destroyed: a static destructor must not wait for bands still running at exit.
+        auto* p = new QThreadPool();
+        p->setObjectName(QStringLiteral("blur bands"));
+        p->setMaxThreadCount(QThread::idealThreadCount());
+        return p;
+    }();
+    return *pool;
+}
+
+// Runs fn over [0, count) in pieces of `piece`, spread over the band pool.
 template <typename Fn>
 void inPieces(int count, int piece, Fn fn) {
+    std::vector<std::pair<int, int>> ranges;
     for (int begin = 0; begin < count; begin += piece)
-        fn(begin, std::min(count, begin + piece));
+        ranges.emplace_back(begin, std::min(count, begin + piece));
+    QtConcurrent::blockingMap(&bandPool(), ranges,
+                              [&fn](const std::pair<int, int>& r) { fn(r.first, r.second); });
 }
 
 // Two channels of a pixel in 16-bit lanes: blue and red, or (shifted) green and alpha.
