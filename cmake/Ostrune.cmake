@@ -12,18 +12,131 @@ set(OSTRUNE_PCH_HEADERS
     <QString> <QStringList> <QCoro/QCoroTask> <nlohmann/json.hpp>
     <functional> <memory> <optional> <string> <utility> <vector>)
 
+# CMake's own precompiled header names the folder of the tree inside the header and on every
+# user's command line, so no second checkout could reuse a compiled file. Ours is compiled from
+# standard input in the root folder, with the user's flags, and is the same file in every
+# checkout; users name it with a path the compiler cache makes relative.
 function(ostrune_pch_donor name)
     cmake_parse_arguments(ARG "" "" "HEADERS;LINKS" ${ARGN})
     add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
     set_target_properties(${name} PROPERTIES AUTOMOC OFF)
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
-    target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+    set(text "")
+    foreach(header IN LISTS ARG_HEADERS)
+        string(APPEND text "#include ${header}\n")
+    endforeach()
+    set(header_file ${PROJECT_BINARY_DIR}/pch/${name}.h)
+    set(pch_file ${PROJECT_BINARY_DIR}/pch/${name}.pch)
+    file(CONFIGURE OUTPUT ${header_file} CONTENT "${text}")
+    string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+    separate_arguments(base_flags UNIX_COMMAND
+        "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
+    set(tgt ${name})
+    set(options "$<FILTER:$<TARGET_PROPERTY:${tgt},COMPILE_OPTIONS>,EXCLUDE,^SHELL:>")
+    set(defines "$<TARGET_PROPERTY:${tgt},COMPILE_DEFINITIONS>")
+    # The compiler's own folders stay out, as CMake leaves them out of every other command.
+    set(implicit "")
+    foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+        string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" escaped "${dir}")
+        list(APPEND implicit "${escaped}")
+    endforeach()
+    list(JOIN implicit "|" implicit)
+    set(all_includes "$<TARGET_PROPERTY:${tgt},INCLUDE_DIRECTORIES>")
+    set(includes "$<REMOVE_DUPLICATES:$<FILTER:${all_includes},EXCLUDE,^(${implicit})$>>")
+    add_custom_command(OUTPUT ${pch_file}
+        COMMAND ${PROJECT_SOURCE_DIR}/cmake/compile-pch ${pch_file} ${header_file}
+            ${CMAKE_CXX_COMPILER} ${base_flags} ${CMAKE_CXX20_STANDARD_COMPILE_OPTION}
+            ${CMAKE_CXX_COMPILE_OPTIONS_PIC} -Xclang -fno-pch-timestamp ${options}
+            "$<$<BOOL:${defines}>:-D$<JOIN:${defines},;-D>>"
+            "$<$<BOOL:${includes}>:-isystem$<JOIN:${includes},;-isystem>>"
+        DEPENDS ${header_file} ${PROJECT_SOURCE_DIR}/cmake/compile-pch
+        COMMAND_EXPAND_LISTS
+        VERBATIM
+        COMMENT "Precompiling ${name}")
+    add_custom_target(${name}_file DEPENDS ${pch_file})
+    set_target_properties(${name} PROPERTIES OSTRUNE_PCH_FILE ${pch_file})
+    add_dependencies(${name} ${name}_file)
 endfunction()
 
 function(ostrune_use_pch target donor)
     if(OSTRUNE_PCH)
-        target_precompile_headers(${target} REUSE_FROM ${donor})
+        get_target_property(pch_file ${donor} OSTRUNE_PCH_FILE)
+        add_dependencies(${target} ${donor}_file)
+        target_compile_options(${target} PRIVATE
+            "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -include-pch -Xclang ${pch_file}>")
+        # Every C++ file of the target is compiled again when the header changes.
+        set_property(TARGET ${target} APPEND PROPERTY OSTRUNE_PCH_DEPENDS ${pch_file})
+        cmake_language(EVAL CODE
+            "cmake_language(DEFER CALL _ostrune_pch_depends [[${target}]])")
     endif()
+endfunction()
+
+function(_ostrune_pch_depends target)
+    get_target_property(pch_files ${target} OSTRUNE_PCH_DEPENDS)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+        if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cxx|cc)$")
+            continue()
+        endif()
+        get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+        set_property(SOURCE "${path}" APPEND PROPERTY OBJECT_DEPENDS ${pch_files})
+    endforeach()
+endfunction()
+
+# CMake's unity batches include each file by its absolute path, which ties every compiled batch
+# to the folder the tree is in. These include it by a path relative to the batch, so a second
+# checkout reuses the compiler cache. Runs when the folder's list file has been read, so files
+# marked SKIP_UNITY_BUILD_INCLUSION after the target was made stay out.
+set(OSTRUNE_UNITY_BATCH_SIZE 8)
+function(ostrune_unity target)
+    if(OSTRUNE_UNITY_BUILD)
+        cmake_language(EVAL CODE "cmake_language(DEFER CALL _ostrune_make_batches [[${target}]])")
+    endif()
+endfunction()
+
+function(_ostrune_make_batches target)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set(batch_dir ${binary_dir}/${target}_unity)
+    set(batched "")
+    set(batches "")
+    set(text "")
+    set(count 0)
+    foreach(source IN LISTS sources)
+        if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cxx|cc)$")
+            continue()
+        endif()
+        get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+        get_source_file_property(skip "${path}" SKIP_UNITY_BUILD_INCLUSION)
+        get_source_file_property(generated "${path}" GENERATED)
+        if(skip OR generated)
+            continue()
+        endif()
+        file(RELATIVE_PATH relative ${batch_dir} ${path})
+        string(APPEND text "#include \"${relative}\"\n")
+        list(APPEND batched ${path})
+        math(EXPR count "${count} + 1")
+        if(count EQUAL OSTRUNE_UNITY_BATCH_SIZE)
+            list(LENGTH batches index)
+            file(CONFIGURE OUTPUT ${batch_dir}/batch_${index}.cxx CONTENT "${text}")
+            list(APPEND batches ${batch_dir}/batch_${index}.cxx)
+            set(text "")
+            set(count 0)
+        endif()
+    endforeach()
+    if(count GREATER 0)
+        list(LENGTH batches index)
+        file(CONFIGURE OUTPUT ${batch_dir}/batch_${index}.cxx CONTENT "${text}")
+        list(APPEND batches ${batch_dir}/batch_${index}.cxx)
+    endif()
+    list(LENGTH batched n)
+    if(n LESS 2)
+        return()
+    endif()
+    set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(${target} PRIVATE ${batches})
 endfunction()
 
 if(OSTRUNE_PCH)
@@ -47,7 +160,7 @@ function(ostrune_library name)
         message(FATAL_ERROR "The SOURCES of ${name} are not sorted; in order:\n        ${expected}")
     endif()
     add_library(${name} STATIC ${ARG_SOURCES})
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ${OSTRUNE_UNITY_BUILD})
+    ostrune_unity(${name})
     ostrune_use_pch(${name} ostrune_pch)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/app)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
@@ -58,7 +171,7 @@ endfunction()
 function(ostrune_test name)
     cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LINKS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ${OSTRUNE_UNITY_BUILD})
+    ostrune_unity(${name})
     ostrune_use_pch(${name} ostrune_test_pch)
     target_link_libraries(${name} PRIVATE ostrune_test_support ${ARG_LINKS})
     target_sources(${name} PRIVATE $<TARGET_OBJECTS:ostrune_sanitizer_options>)

@@ -21,7 +21,7 @@ namespace {
 
 const Json& fixture() {
     static const Json data = [] {
-        QFile file(QStringLiteral(OSTRUNE_L10N_FIXTURES "/english_texts.json"));
+        QFile file(ostrune::test::sourcePath(QStringLiteral("tests/l10n/english_texts.json")));
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error("english_texts.json missing");
         return Json::parse(file.readAll().toStdString());
@@ -80,6 +80,7 @@ const QList<Accessor>& accessors() {
 #define OSTRUNE_L10N_TEXT(key) {QStringLiteral(#key), &AppLocalizations::key},
 #define OSTRUNE_L10N_TEXT_AS(name, key) {QStringLiteral(#key), &AppLocalizations::name},
 #include "l10n/app_localizations_keys.inc"
+#include "test_paths.h"
 #undef OSTRUNE_L10N_TEXT
 #undef OSTRUNE_L10N_TEXT_AS
     };

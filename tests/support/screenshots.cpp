@@ -1,4 +1,5 @@
 #include "screenshots.h"
+#include "test_paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +14,7 @@
 namespace ostrune::test {
 
 QString saveScreenshot(const QString& folder, const QString& name, const QImage& image) {
-    const QString dir = QStringLiteral(OSTRUNE_SCREENSHOT_DIR "/") + folder;
+    const QString dir = buildRoot() + QStringLiteral("/screenshots/") + folder;
     if (!QDir().mkpath(dir))
         return {};
     const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");

@@ -1,4 +1,5 @@
 #include "golden.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 namespace ostrune::test {
 
 QJsonObject loadGolden(const QString& name) {
-    QFile file(QStringLiteral(OSTRUNE_THEME_GOLDEN "/") + name);
+    QFile file(ostrune::test::sourcePath(QStringLiteral("tests/theme/golden/") + name));
     if (!file.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "cannot open " << file.fileName().toStdString();
         return {};

@@ -1,4 +1,5 @@
 #include "fakes/core/fake_core.h"
+#include "test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,7 @@ FakeCoreFiles::FakeCoreFiles(const QString& dir)
       _journal(QDir(dir).filePath(QStringLiteral("fake-core-journal.jsonl"))) {}
 
 QString FakeCoreFiles::program() {
-    return QStringLiteral(OSTRUNE_FAKE_CORE_PATH);
+    return ostrune::test::fakeCore();
 }
 
 void FakeCoreFiles::setScript(const nlohmann::ordered_json& script) const {
