@@ -87,7 +87,8 @@ endfunction()
 # CMake's unity batches include each file by its absolute path, which ties every compiled batch
 # to the folder the tree is in. These include it by a path relative to the batch, so a second
 # checkout reuses the compiler cache. Runs when the folder's list file has been read, so files
-# marked SKIP_UNITY_BUILD_INCLUSION after the target was made stay out.
+# marked SKIP_UNITY_BUILD_INCLUSION or given flags of their own after the target was made stay
+# out.
 set(OSTRUNE_UNITY_BATCH_SIZE 8)
 function(ostrune_unity target)
     if(OSTRUNE_UNITY_BUILD)
@@ -112,6 +113,17 @@ function(_ostrune_make_batches target)
         get_source_file_property(skip "${path}" SKIP_UNITY_BUILD_INCLUSION)
         get_source_file_property(generated "${path}" GENERATED)
         if(skip OR generated)
+            continue()
+        endif()
+        # A file with flags of its own is compiled alone, as CMake's batches do.
+        set(own_flags FALSE)
+        foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+            get_source_file_property(value "${path}" ${property})
+            if(value)
+                set(own_flags TRUE)
+            endif()
+        endforeach()
+        if(own_flags)
             continue()
         endif()
         file(RELATIVE_PATH relative ${batch_dir} ${path})
