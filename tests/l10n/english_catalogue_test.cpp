@@ -13,6 +13,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/messages_all.h"
+#include "test_paths.h"
 
 using namespace ostrune;
 using Json = nlohmann::ordered_json;
@@ -80,7 +81,6 @@ const QList<Accessor>& accessors() {
 #define OSTRUNE_L10N_TEXT(key) {QStringLiteral(#key), &AppLocalizations::key},
 #define OSTRUNE_L10N_TEXT_AS(name, key) {QStringLiteral(#key), &AppLocalizations::name},
 #include "l10n/app_localizations_keys.inc"
-#include "test_paths.h"
 #undef OSTRUNE_L10N_TEXT
 #undef OSTRUNE_L10N_TEXT_AS
     };

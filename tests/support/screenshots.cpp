@@ -1,5 +1,4 @@
 #include "screenshots.h"
-#include "test_paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +9,8 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
+
+#include "test_paths.h"
 
 namespace ostrune::test {
 

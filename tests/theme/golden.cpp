@@ -1,10 +1,11 @@
 #include "golden.h"
-#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QJsonDocument>
+
+#include "test_paths.h"
 
 namespace ostrune::test {
 

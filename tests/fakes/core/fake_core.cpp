@@ -1,8 +1,9 @@
 #include "fakes/core/fake_core.h"
-#include "test_paths.h"
 
 #include <QDir>
 #include <QFile>
+
+#include "test_paths.h"
 
 namespace ostrune::test {
 
