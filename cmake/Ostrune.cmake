@@ -66,6 +66,7 @@ function(ostrune_use_pch target donor)
             "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -include-pch -Xclang ${pch_file}>")
         # Every C++ file of the target is compiled again when the header changes.
         set_property(TARGET ${target} APPEND PROPERTY OSTRUNE_PCH_DEPENDS ${pch_file})
+        set_property(TARGET ${target} APPEND PROPERTY OSTRUNE_PCH_MAKERS ${donor}_file)
         cmake_language(EVAL CODE
             "cmake_language(DEFER CALL _ostrune_pch_depends [[${target}]])")
     endif()
@@ -73,6 +74,13 @@ endfunction()
 
 function(_ostrune_pch_depends target)
     get_target_property(pch_files ${target} OSTRUNE_PCH_DEPENDS)
+    # Qt's resource objects copy the target's compile options, the header's flag with them.
+    foreach(i RANGE 1 9)
+        if(TARGET ${target}_resources_${i})
+            get_target_property(makers ${target} OSTRUNE_PCH_MAKERS)
+            add_dependencies(${target}_resources_${i} ${makers})
+        endif()
+    endforeach()
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
     foreach(source IN LISTS sources)
