@@ -7,6 +7,7 @@
 #include "common/script_runner.h"
 #include "models/script.h"
 #include "setup_fixture.h"
+#include "test_paths.h"
 
 namespace ostrune::test {
 namespace {
@@ -134,7 +135,7 @@ TEST_F(ApplyProfileTest, AMissingFileIsDownloadedAndTheProfileStored) {
 }
 
 TEST_F(ApplyProfileTest, AFailingScriptFailsBeforeTheCoreStep) {
-    setScriptHelperPath(QStringLiteral(OSTRUNE_SCRIPT_HELPER));
+    setScriptHelperPath(ostrune::test::scriptHelper());
     readyCore();
     const Script script = runTask(
         ScriptExt::save(Script{7, QStringLiteral("broken"), QDateTime::currentDateTime()},

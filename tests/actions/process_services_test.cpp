@@ -21,6 +21,7 @@
 #include "storage/migration.h"
 #include "storage/preferences.h"
 #include "temp_home.h"
+#include "test_paths.h"
 #include "vessix/vessix_lib.h"
 #include "virtual_scheduler.h"
 
@@ -58,7 +59,7 @@ struct ProcessServicesTest : ::testing::Test {
 
     static void SetUpTestSuite() {
         if (!VessixLib::instance().isInitialised())
-            runTask(VessixLib::instance().init(QStringLiteral(OSTRUNE_VESSIX_LIBRARY)));
+            runTask(VessixLib::instance().init(ostrune::test::vessixLibrary()));
     }
     void SetUp() override {
         QDir().mkpath(home.file("tmp"));

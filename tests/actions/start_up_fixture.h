@@ -36,6 +36,7 @@
 #include "run_task.h"
 #include "rx/container.h"
 #include "temp_home.h"
+#include "test_paths.h"
 #include "virtual_scheduler.h"
 #include "wait_until.h"
 
@@ -134,7 +135,7 @@ public:
 
     static void SetUpTestSuite() {
         if (!VessixLib::instance().isInitialised())
-            runTask(VessixLib::instance().init(QStringLiteral(OSTRUNE_VESSIX_LIBRARY)));
+            runTask(VessixLib::instance().init(ostrune::test::vessixLibrary()));
     }
 
     void SetUp() override {
@@ -175,7 +176,7 @@ public:
         c.dirs = AppDirs{home.path(), home.file(QStringLiteral("tmp")),
                          home.file(QStringLiteral("downloads")), home.path(), home.path()};
         c.scheduler = &clock;
-        c.vessixLibrary = QStringLiteral(OSTRUNE_VESSIX_LIBRARY);
+        c.vessixLibrary = ostrune::test::vessixLibrary();
         c.runner = runner;
         auto systemProxy = std::make_unique<EffectSystemProxy>(effects, hangProxyStop);
         proxy = systemProxy.get();

@@ -26,6 +26,7 @@
 #include "providers/settings.h"
 #include "start_up_fixture.h"
 #include "storage/migration.h"
+#include "test_paths.h"
 
 namespace ostrune::test {
 namespace {
@@ -505,8 +506,8 @@ TEST(ExitFallbackTest, ARealProcessEndsOnTimeWithoutItsCore) {
     core.setScript({{"ignoreSigterm", true}, {"lingerMs", 30000}});
     QProcess victim;
     victim.setProcessEnvironment(core.environment());
-    victim.start(QStringLiteral(OSTRUNE_EXIT_VICTIM), {home.file("app"), FakeCoreFiles::program(),
-                                                       QStringLiteral(OSTRUNE_VESSIX_LIBRARY)});
+    victim.start(ostrune::test::exitVictim(),
+                 {home.file("app"), FakeCoreFiles::program(), ostrune::test::vessixLibrary()});
     // The log shares standard output; the line of the core's id comes just before the exit.
     QString line;
     const bool started = waitUntil(

@@ -27,6 +27,7 @@
 #include "providers/settings.h"
 #include "small_pools.h"
 #include "storage/migration.h"
+#include "test_paths.h"
 #include "theme/app_theme.h"
 #include "theme/theme_manager.h"
 #include "widgets/dialog/styled_text_view.h"
@@ -155,8 +156,8 @@ TEST(FailureFrameProcess, AQuitRequestEndsTheProcessWithCodeZero) {
     file.close();
 
     QProcess victim;
-    victim.start(QStringLiteral(OSTRUNE_FAILURE_FRAME_VICTIM),
-                 {home.path(), QStringLiteral(OSTRUNE_VESSIX_LIBRARY)});
+    victim.start(ostrune::test::failureFrameVictim(),
+                 {home.path(), ostrune::test::vessixLibrary()});
     ASSERT_TRUE(victim.waitForFinished(20000)) << victim.readAllStandardError().toStdString();
     const QString out = QString::fromUtf8(victim.readAllStandardOutput());
     EXPECT_EQ(victim.exitStatus(), QProcess::NormalExit);

@@ -13,6 +13,7 @@
 #include "common/yaml.h"
 #include "models/clash_config.h"
 #include "run_task.h"
+#include "test_paths.h"
 
 using namespace ostrune;
 using namespace ostrune::test;
@@ -547,7 +548,8 @@ TEST_P(GoldenTest, MatchesGoldenTextAndReadsBack) {
     const GoldenCase& c = GetParam();
     const PreparedProfile prepared = _makeRealProfileTask(c.state());
     const QByteArray bytes = prepared.yaml.toUtf8();
-    const QString path = QStringLiteral(OSTRUNE_BUILDER_GOLDEN "/%1.yaml").arg(c.name);
+    const QString path =
+        ostrune::test::sourcePath(QStringLiteral("tests/builder/golden/%1.yaml").arg(c.name));
 
     if (qEnvironmentVariableIsSet("OSTRUNE_UPDATE_GOLDEN")) {
         QFile out(path);

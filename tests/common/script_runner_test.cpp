@@ -11,6 +11,7 @@
 
 #include "common/common_print.h"
 #include "run_task.h"
+#include "test_paths.h"
 
 using namespace ostrune;
 using Json = nlohmann::ordered_json;
@@ -24,7 +25,7 @@ const char* kTemplate = "const main = (config) => {\n  return config;\n}";
 
 // Every evaluation runs in the helper this build made.
 const bool kHelperSet = [] {
-    setScriptHelperPath(QStringLiteral(OSTRUNE_SCRIPT_HELPER));
+    setScriptHelperPath(ostrune::test::scriptHelper());
     return true;
 }();
 

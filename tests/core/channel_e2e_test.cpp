@@ -12,6 +12,7 @@
 #include "fakes/core/fake_core.h"
 #include "run_task.h"
 #include "temp_home.h"
+#include "test_paths.h"
 #include "wait_until.h"
 
 using namespace ostrune;
@@ -50,7 +51,7 @@ struct ChannelE2E : ::testing::Test {
 
     static void SetUpTestSuite() {
         if (!VessixLib::instance().isInitialised())
-            runTask(VessixLib::instance().init(QStringLiteral(OSTRUNE_VESSIX_LIBRARY)));
+            runTask(VessixLib::instance().init(ostrune::test::vessixLibrary()));
     }
 
     void SetUp() override {

@@ -25,6 +25,7 @@
 #include "models/record_json.h"
 #include "run_task.h"
 #include "temp_home.h"
+#include "test_paths.h"
 #include "virtual_scheduler.h"
 #include "wait_until.h"
 
@@ -87,7 +88,7 @@ protected:
 
     static void SetUpTestSuite() {
         if (!VessixLib::instance().isInitialised())
-            runTask(VessixLib::instance().init(QStringLiteral(OSTRUNE_VESSIX_LIBRARY)));
+            runTask(VessixLib::instance().init(ostrune::test::vessixLibrary()));
     }
 
     void SetUp() override {

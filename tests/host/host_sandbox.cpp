@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "models/config.h"
+#include "test_paths.h"
 
 namespace ostrune::test {
 
@@ -25,12 +26,11 @@ HostSandbox::HostSandbox(bool withCore)
       _home(QDir::tempPath() + QStringLiteral("/ostrune-home-XXXXXX")) {
     if (!_appDir.isValid() || !_home.isValid())
         throw std::runtime_error("cannot make the temporary folders");
-    const QDir built(QStringLiteral(OSTRUNE_HOST_DIR));
+    const QDir built(ostrune::test::hostDir());
     for (const char* name : {"ostrune", "libvessix.so", "ostrune_script_helper"})
         copyExecutable(built.filePath(QLatin1String(name)), _appDir.filePath(QLatin1String(name)));
     if (withCore)
-        copyExecutable(QStringLiteral(OSTRUNE_FAKE_CORE_PATH),
-                       _appDir.filePath(QStringLiteral("QuellixCore")));
+        copyExecutable(ostrune::test::fakeCore(), _appDir.filePath(QStringLiteral("QuellixCore")));
     QDir home(_home.path());
     for (const char* dir : {".config", ".local/share", ".cache", "runtime", "Downloads"})
         home.mkpath(QLatin1String(dir));
@@ -81,7 +81,8 @@ QProcessEnvironment HostSandbox::environment(const QString& display) const {
     env.insert(QStringLiteral("TMPDIR"), _home.filePath(QStringLiteral(".cache")));
     // The sanitizer build's own options, as the test programs carry them.
     env.insert(QStringLiteral("LSAN_OPTIONS"),
-               QStringLiteral("suppressions=" OSTRUNE_LSAN_SUPPRESSIONS));
+               QStringLiteral("suppressions=") +
+                   ostrune::test::sourcePath(QStringLiteral("tests/lsan.supp")));
     return env;
 }
 

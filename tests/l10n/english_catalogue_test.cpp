@@ -13,6 +13,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/messages_all.h"
+#include "test_paths.h"
 
 using namespace ostrune;
 using Json = nlohmann::ordered_json;
@@ -21,7 +22,7 @@ namespace {
 
 const Json& fixture() {
     static const Json data = [] {
-        QFile file(QStringLiteral(OSTRUNE_L10N_FIXTURES "/english_texts.json"));
+        QFile file(ostrune::test::sourcePath(QStringLiteral("tests/l10n/english_texts.json")));
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error("english_texts.json missing");
         return Json::parse(file.readAll().toStdString());

@@ -6,6 +6,7 @@
 #include "layer_check.h"
 #include "temp_home.h"
 #include "test_files.h"
+#include "test_paths.h"
 
 using namespace ostrune;
 using namespace ostrune::layers;
@@ -27,10 +28,10 @@ const std::vector<std::vector<std::string>> kLayerOrder = {
 };
 
 LinkLists projectLinkLists() {
-    std::ifstream in(OSTRUNE_LINK_LISTS);
+    std::ifstream in(ostrune::test::linkLists().toStdString());
     std::stringstream text;
     text << in.rdbuf();
-    return parseLinkLists(text.str(), OSTRUNE_SOURCE_ROOT);
+    return parseLinkLists(text.str(), ostrune::test::sourceRoot().toStdString());
 }
 
 TEST(Layers, EveryIncludeStaysWithinWhatItsLibraryLinks) {

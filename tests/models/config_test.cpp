@@ -7,12 +7,13 @@
 #include "models/record_json.h"
 #include "print.h"
 #include "read_error.h"
+#include "test_paths.h"
 
 namespace ostrune {
 namespace {
 
 QByteArray goldenDefaultConfig() {
-    QFile file(QStringLiteral(OSTRUNE_MODELS_TEST_DATA "/default_config.json"));
+    QFile file(ostrune::test::sourcePath(QStringLiteral("tests/models/data/default_config.json")));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();

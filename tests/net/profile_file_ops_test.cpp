@@ -21,6 +21,7 @@
 #include "print.h"
 #include "run_task.h"
 #include "temp_home.h"
+#include "test_paths.h"
 #include "virtual_scheduler.h"
 #include "wait_until.h"
 
@@ -425,7 +426,7 @@ TEST_F(ProfileFileOpsTest, AKillDuringASaveLeavesNothingInASharedFolderAndStartU
     Profile p = subscription();
     store(p, "old: true\n");
     QProcess victim;
-    victim.start(QStringLiteral(OSTRUNE_SAVE_VICTIM),
+    victim.start(ostrune::test::saveVictim(),
                  {home.file("home"), home.file("tmp"), QString::number(p.id)});
     ASSERT_TRUE(waitUntil([&] { return victim.canReadLine(); }))
         << victim.readAllStandardError().toStdString();

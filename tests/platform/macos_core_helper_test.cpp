@@ -12,6 +12,7 @@
 #include "fake_process_runner.h"
 #include "run_task.h"
 #include "shell.h"
+#include "test_paths.h"
 
 using namespace ostrune;
 using test::CoreLayout;
@@ -24,7 +25,8 @@ const QString kAppCore = QStringLiteral("/Applications/Ostrune.app/Contents/MacO
 const QString kTeam = QStringLiteral("ABCDE12345");
 
 QString golden(const char* name) {
-    QFile file(QStringLiteral(OSTRUNE_PLATFORM_TEST_DATA "/") + QLatin1String(name));
+    QFile file(
+        ostrune::test::sourcePath(QStringLiteral("tests/platform/data/") + QLatin1String(name)));
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("<missing golden file>");
     return QString::fromUtf8(file.readAll());

@@ -10,10 +10,12 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "test_paths.h"
+
 namespace ostrune::test {
 
 QString saveScreenshot(const QString& folder, const QString& name, const QImage& image) {
-    const QString dir = QStringLiteral(OSTRUNE_SCREENSHOT_DIR "/") + folder;
+    const QString dir = buildRoot() + QStringLiteral("/screenshots/") + folder;
     if (!QDir().mkpath(dir))
         return {};
     const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");

@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include "test_paths.h"
+
 namespace ostrune::test {
 
 QJsonObject loadGolden(const QString& name) {
-    QFile file(QStringLiteral(OSTRUNE_THEME_GOLDEN "/") + name);
+    QFile file(ostrune::test::sourcePath(QStringLiteral("tests/theme/golden/") + name));
     if (!file.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "cannot open " << file.fileName().toStdString();
         return {};

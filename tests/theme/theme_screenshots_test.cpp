@@ -10,6 +10,7 @@
 
 #include "models/theme_props.h"
 #include "screenshots.h"
+#include "test_paths.h"
 #include "theme/app_theme.h"
 #include "theme/common_theme.h"
 #include "theme/emoji_text.h"
@@ -23,7 +24,11 @@ namespace {
 
 // Before the application reads its fonts.
 const bool kFontsPinned = [] {
-    return setenv("FONTCONFIG_FILE", OSTRUNE_THEME_FONTCONFIG, 1) == 0;
+    return setenv("FONTCONFIG_FILE",
+                  ostrune::test::sourcePath(QStringLiteral("tests/theme/fonts.conf"))
+                      .toLocal8Bit()
+                      .constData(),
+                  1) == 0;
 }();
 
 const QList<QRgb> kSeeds = {0xFF795548, 0xFF03A9F4, 0xFFFFFF00, 0xFFBBC9CC,

@@ -10,6 +10,7 @@
 
 #include "run_task.h"
 #include "temp_home.h"
+#include "test_paths.h"
 #include "vessix.h"
 #include "vessix/port_manager.h"
 
@@ -42,10 +43,10 @@ TEST(VessixLib, OperationsFailAtOnceBeforeInit) {
 
 TEST(VessixLib, SecondInitFailsAndKeepsTheFirst) {
     VessixLib lib;
-    runTask(lib.init(QStringLiteral(OSTRUNE_VESSIX_LIBRARY)));
+    runTask(lib.init(ostrune::test::vessixLibrary()));
     ASSERT_TRUE(lib.isInitialised());
     VessixLibApi* first = &lib.api();
-    EXPECT_EQ(failureOf(lib.init(QStringLiteral(OSTRUNE_VESSIX_LIBRARY))),
+    EXPECT_EQ(failureOf(lib.init(ostrune::test::vessixLibrary())),
               "The native bridge is already initialised: it must not be initialised twice");
     EXPECT_EQ(&lib.api(), first);
 
@@ -67,23 +68,23 @@ TEST(VessixLib, SecondInitFailsAndKeepsTheFirst) {
 
 TEST(VessixLib, ContentHashMismatchStatesBothValues) {
     VessixLib lib;
-    const std::string error = failureOf(lib.init(QStringLiteral(OSTRUNE_VESSIX_MISMATCH)));
+    const std::string error = failureOf(lib.init(ostrune::test::vessixMismatch()));
     EXPECT_EQ(error,
               QStringLiteral(
                   "Content hash mismatch: the binding expects %1 but the library %2 reports 12345; "
                   "the application and the native bridge library were built from different "
                   "versions of the interface")
                   .arg(VessixLib::contentHash)
-                  .arg(QStringLiteral(OSTRUNE_VESSIX_MISMATCH))
+                  .arg(ostrune::test::vessixMismatch())
                   .toStdString());
     EXPECT_FALSE(lib.isInitialised());
 }
 
 TEST(VessixLib, LoaderFailuresNameWhatWasTried) {
     VessixLib lib;
-    const std::string missingEntry = failureOf(lib.init(QStringLiteral(OSTRUNE_VESSIX_INCOMPLETE)));
-    EXPECT_EQ(missingEntry,
-              "Entry point vessix_rt_init is missing in the library " OSTRUNE_VESSIX_INCOMPLETE);
+    const std::string missingEntry = failureOf(lib.init(ostrune::test::vessixIncomplete()));
+    EXPECT_EQ(missingEntry, "Entry point vessix_rt_init is missing in the library " +
+                                ostrune::test::vessixIncomplete().toStdString());
 
     const std::string notFound = failureOf(lib.init(QStringLiteral("/nonexistent/libvessix.so")));
     EXPECT_EQ(

@@ -5,6 +5,7 @@
 #include "fake_window_control.h"
 #include "providers/runtime.h"
 #include "rx/rx.h"
+#include "test_paths.h"
 #include "theme/app_theme.h"
 #include "theme/color_scheme.h"
 #include "widgets/window/app_icon.h"
@@ -84,7 +85,7 @@ TEST(WindowHeaderTest, SurfaceIsTheSecondaryColourAtAlpha38) {
 }
 
 TEST(AppIconTest, FittedFiftyTwoSquareMovedUpWithTooltip) {
-    AppIcon icon(QStringLiteral(OSTRUNE_ASSETS_DIR "/images/calvisto_icon.svg"));
+    AppIcon icon(ostrune::test::sourcePath(QStringLiteral("assets/images/calvisto_icon.svg")));
     EXPECT_EQ(icon.size(), QSize(52, 52));
     EXPECT_EQ(icon.toolTip(), QStringLiteral("Ostrune"));
     EXPECT_EQ(icon.imageRect(), QRectF(0, -1, 52, 52));

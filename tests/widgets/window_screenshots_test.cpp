@@ -16,6 +16,7 @@
 #include "rx/rx.h"
 #include "screenshots.h"
 #include "temp_home.h"
+#include "test_paths.h"
 #include "theme/app_theme.h"
 #include "theme/color_scheme.h"
 #include "widgets/window/app_icon.h"
@@ -34,8 +35,8 @@ ColorScheme schemeFor(Brightness brightness) {
 class Page final : public QWidget {
 public:
     explicit Page(QRgb surface) : _surface(surface) {
-        auto* icon =
-            new AppIcon(QStringLiteral(OSTRUNE_ASSETS_DIR "/images/calvisto_icon.svg"), this);
+        auto* icon = new AppIcon(
+            ostrune::test::sourcePath(QStringLiteral("assets/images/calvisto_icon.svg")), this);
         icon->move(174, 200);
     }
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "test_paths.h"
+
 namespace ostrune::test {
 
 FakeCoreFiles::FakeCoreFiles(const QString& dir)
@@ -10,7 +12,7 @@ FakeCoreFiles::FakeCoreFiles(const QString& dir)
       _journal(QDir(dir).filePath(QStringLiteral("fake-core-journal.jsonl"))) {}
 
 QString FakeCoreFiles::program() {
-    return QStringLiteral(OSTRUNE_FAKE_CORE_PATH);
+    return ostrune::test::fakeCore();
 }
 
 void FakeCoreFiles::setScript(const nlohmann::ordered_json& script) const {
