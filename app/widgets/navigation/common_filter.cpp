@@ -1,5 +1,6 @@
 #include "widgets/navigation/common_filter.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -104,13 +105,14 @@ void boxColumns(const Byte* src, qsizetype srcStride, Byte* dst, qsizetype dstSt
 // caller waiting for its bands always wakes, however many callers wait at once; a caller must
 // never be one of these threads.
 QThreadPool& bandPool() {
-    static QThreadPool* pool = [] {
-        // Never destroyed: a static destructor must not wait for bands still running at exit.
-        auto* p = new QThreadPool();
-        p->setObjectName(QStringLiteral("blur bands"));
-        p->setMaxThreadCount(QThread::idealThreadCount());
-        return p;
-    }();
+    static QThreadPool* pool = nullptr;
+    if (!pool) {
+        pool = new QThreadPool();
+        pool->setObjectName(QStringLiteral("blur bands"));
+        pool->setMaxThreadCount(QThread::idealThreadCount());
+        // Bands still running when the application object goes end first.
+        qAddPostRoutine([] { pool->waitForDone(); });
+    }
     return *pool;
 }
 

@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPromise>
-#include <QThread>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include "common/worker_pool.h"
 #include "theme/motion/curves.h"
 #include "widgets/motion/animation_controller.h"
 #include "widgets/navigation/common_filter.h"
@@ -84,7 +84,7 @@ SnapshotTransform ModalRoute::contentTransform() const {
 
 QWidget* ModalRoute::createView(QWidget* parent) {
     // The window under the route, as it is before the route covers it.
-    // Converted here: a conversion on the blur's thread would wait for Qt's own pool.
+    // Converted here: a conversion on a worker would wait for Qt's own pool.
     QImage grab;
     if (_options.filter)
         grab = parent->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -102,18 +102,10 @@ QWidget* ModalRoute::createView(QWidget* parent) {
             view->update();
             emit backdropReady();
         });
-        // A thread of its own, not a pool's: the blur waits for its bands, and no pool task
-        // may wait for other pool work.
-        QPromise<QImage> promise;
-        _blurWatcher->setFuture(promise.future());
-        QThread* thread = QThread::create([grab, promise = std::move(promise)]() mutable {
-            promise.start();
-            promise.addResult(commonFilter.apply(grab));
-            promise.finish();
-        });
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        thread->setObjectName(QStringLiteral("backdrop blur"));
-        thread->start();
+        // On a worker; its bands run on a pool of their own whose tasks never wait, so the
+        // wait for them always ends, and Qt's own pool stays free for painting.
+        _blurWatcher->setFuture(
+            QtConcurrent::run(&workerPool(), [grab] { return commonFilter.apply(grab); }));
     }
     return view;
 }
