@@ -13,6 +13,7 @@
 #include "actions/start_up.h"
 #include "actions/system_action.h"
 #include "actions/theme_action.h"
+#include "common/app_path.h"
 #include "common/common_print.h"
 #include "common/error_text.h"
 #include "common/utils.h"
@@ -41,6 +42,7 @@
 #include "theme/theme_controller.h"
 #include "theme/theme_manager.h"
 #include "widgets/dialog/navigator_ui_services.h"
+#include "widgets/icon/file_cache.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/common_route.h"
 #include "widgets/navigation/navigator.h"
@@ -108,8 +110,10 @@ QString connectivityText(const QList<ConnectivityKind>& kinds) {
 }
 
 // Everything the root's end still needs once the root is gone. The services go last: the
-// application uninstalls them as it goes.
+// application uninstalls them as it goes. The icon cache goes after the HTTP client, whose end
+// fails the downloads still running while the cache is there to take the failure.
 struct DisposedParts {
+    std::unique_ptr<FileCache> iconCache;
     std::unique_ptr<ForwardingUiServices> ui;
     std::unique_ptr<RunningApp> app;
 };
@@ -131,7 +135,10 @@ QCoro::Task<> disposeApplication(std::shared_ptr<DisposedParts> parts) {
 }  // namespace
 
 struct ApplicationState::Parts {
-    // Declared first, destroyed last: the application below uninstalls it on its way out.
+    // Over the application's HTTP client, so it goes after the application.
+    std::unique_ptr<FileCache> iconCache;
+    // Declared before the application, destroyed after it: the application uninstalls it on its
+    // way out.
     std::unique_ptr<ForwardingUiServices> ui;
     std::unique_ptr<RunningApp> app;
     std::unique_ptr<RootUiServices> rootUi;
@@ -165,6 +172,10 @@ ApplicationState::ApplicationState(Application& root, std::unique_ptr<RunningApp
     : QObject(&root), _root(root), _parts(std::make_unique<Parts>()), _host(std::move(host)) {
     _parts->ui = std::move(ui);
     _parts->app = std::move(app);
+    // Before any page is built: an icon given by a web address reads the shared cache.
+    _parts->iconCache =
+        std::make_unique<FileCache>(appPath().iconCacheDirPath(), _parts->app->httpClient());
+    setCacheManager(_parts->iconCache.get());
     _autoUpdateWork = [this] {
         return container().read(profilesActionProvider.notifier())->autoUpdateProfiles();
     };
@@ -499,8 +510,10 @@ void ApplicationState::dispose() {
         Navigator::setApplicationRoot(nullptr);
     delete _parts->outermost.data();
     _parts->rootUi.reset();
+    setCacheManager(nullptr);
 
     auto parts = std::make_shared<DisposedParts>();
+    parts->iconCache = std::move(_parts->iconCache);
     parts->ui = std::move(_parts->ui);
     parts->app = std::move(_parts->app);
     detach(disposeApplication(std::move(parts)), QStringLiteral("dispose"));

@@ -1,13 +1,20 @@
 // The application's window as people see it, under Xvfb: after start-up in light and dark, the
-// first start's agreement, and the failure frame with a long error. Written to the build folder.
+// first start's agreement, the failure frame with a long error, and an icon from the web. Written
+// to the build folder.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QVBoxLayout>
 
 #include "app_fixture.h"
+#include "loopback_http_server.h"
 #include "main.h"
 #include "providers/runtime.h"
 #include "screenshots.h"
+#include "widgets/icon/common_target_icon.h"
+#include "widgets/icon/file_cache.h"
+#include "widgets/navigation/common_route.h"
 
 namespace ostrune::test {
 namespace {
@@ -48,6 +55,63 @@ TEST_F(AppScreenshotsTest, TheFirstStartAgreement) {
     ASSERT_TRUE(mount());
     ASSERT_TRUE(settle([&] { return navigator()->routes().size() == 2; }));
     EXPECT_FALSE(saveScreenshot("app", "first_start_disclaimer", capture()).isEmpty());
+}
+
+// A page with one icon given by a web address, 48 by 48 at its top left.
+class IconPage final : public QWidget {
+public:
+    explicit IconPage(const QString& url) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        icon = new CommonTargetIcon(url);
+        icon->setFixedSize(48, 48);
+        column->addWidget(icon, 0, Qt::AlignLeft | Qt::AlignTop);
+        column->addStretch();
+    }
+    bool loaded() const {
+        const auto* view = qobject_cast<ImageCacheWidget*>(icon->content());
+        return view && view->stream() && view->stream()->isFinished() && view->file();
+    }
+    CommonTargetIcon* icon;
+};
+
+TEST_F(AppScreenshotsTest, AnIconFromTheWebIsDownloadedOnceThenReadFromTheCache) {
+    const QColor colour(0, 160, 255);
+    QImage png(8, 8, QImage::Format_ARGB32);
+    png.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    png.save(&buffer, "PNG");
+    LoopbackHttpServer server;
+    server.answer({.body = bytes});
+    const QString url = server.url("/icon.png");
+
+    storeTheme(ThemeMode::light);
+    ASSERT_TRUE(mount());
+    ASSERT_TRUE(settle([&] { return rootContainer().read(initProvider); }));
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        QPointer<IconPage> page;
+        (void)navigator()->push<Unit>(new CommonRoute([&]() -> QWidget* {
+            page = new IconPage(url);
+            return page;
+        }));
+        ASSERT_TRUE(settle([&] { return page && page->loaded(); }));
+        const QImage image = capture();
+        const QPoint centre = page->icon->mapTo(window, QPoint(24, 24)) * image.devicePixelRatio();
+        EXPECT_EQ(image.pixelColor(centre), colour);
+        if (showing == 1)
+            EXPECT_FALSE(saveScreenshot("app", "icon_from_the_web", image).isEmpty());
+        EXPECT_EQ(server.requests().size(), 1) << "the second showing reads the file";
+        EXPECT_EQ(cacheManager().downloadCount(), 1);
+        navigator()->pop();
+        drawFrames(40);
+    }
+    // The file lies in the application's own cache folder.
+    EXPECT_TRUE(QFileInfo::exists(home.file("cache/icons/" + FileCache::fileNameFor(url))));
+    unmount();
+    EXPECT_THROW(cacheManager(), std::logic_error) << "the root's end removes the cache";
 }
 
 TEST(AppFailureScreenshotTest, TheFailureFrameWithALongError) {
