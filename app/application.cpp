@@ -16,6 +16,7 @@
 #include "common/app_path.h"
 #include "common/common_print.h"
 #include "common/error_text.h"
+#include "common/render.h"
 #include "common/utils.h"
 #include "core/core_controller.h"
 #include "forwarding_ui_services.h"
@@ -147,6 +148,8 @@ struct ApplicationState::Parts {
     QPointer<ThemeManager> themeManager;
     QPointer<WindowHeaderContainer> header;
     QPointer<QWidget> outermost;
+    // The window's frames, which the render pause stops while the window is hidden.
+    FrameControl* frames = nullptr;
     // Outermost first once built.
     QList<QPointer<QWidget>> chain;
 };
@@ -213,9 +216,18 @@ QList<QWidget*> ApplicationState::chain() const {
 }
 
 void ApplicationState::initState() {
+    FrameClock* clock = FrameClock::of(_host.window);
+    FrameControl* frames = clock;
+    _parts->frames = frames;
+    render().setFrameControl(frames);
+    // The window may take its clock along before the root ends.
+    connect(clock, &QObject::destroyed, this, [frames] {
+        if (render().frameControl() == frames)
+            render().setFrameControl(nullptr);
+    });
     // Runs while the window is still hidden: a hidden window has frames too.
     const std::weak_ptr<bool> alive = _alive;
-    FrameClock::of(_host.window)->addPostFrameCallback([this, alive] {
+    clock->addPostFrameCallback([this, alive] {
         if (alive.expired())
             return;
         detach(onFirstFrame(), QStringLiteral("first frame"));
@@ -511,6 +523,8 @@ void ApplicationState::dispose() {
     delete _parts->outermost.data();
     _parts->rootUi.reset();
     setCacheManager(nullptr);
+    if (render().frameControl() == _parts->frames)
+        render().setFrameControl(nullptr);
 
     auto parts = std::make_shared<DisposedParts>();
     parts->iconCache = std::move(_parts->iconCache);
