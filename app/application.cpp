@@ -39,11 +39,13 @@
 #include "providers/runtime.h"
 #include "providers/settings.h"
 #include "rx/rx.h"
+#include "theme/app_theme.h"
 #include "theme/color_scheme.h"
 #include "theme/theme_controller.h"
 #include "theme/theme_manager.h"
 #include "widgets/dialog/navigator_ui_services.h"
 #include "widgets/icon/file_cache.h"
+#include "widgets/material/material_style.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/common_route.h"
 #include "widgets/navigation/navigator.h"
@@ -244,6 +246,13 @@ void ApplicationState::build() {
         &_root, _host.platformColours, _getAppColorScheme(Brightness::light),
         _getAppColorScheme(Brightness::dark), c.read(themeSettingProvider).themeMode,
         c.read(themeSettingProvider).pureBlack);
+    // Tooltips are windows of their own, outside the root: their palette follows the frame's
+    // theme here.
+    const auto applyTooltips = [this] {
+        MaterialStyle::applyTooltipPalette(AppTheme::of(&_root).colorScheme.roles);
+    };
+    AppTheme::dependOn(&_root, applyTooltips);
+    applyTooltips();
 
     _parts->navigator = new Navigator;
     Navigator::setApplicationRoot(_parts->navigator);
