@@ -13,8 +13,10 @@
 #include "actions/start_up.h"
 #include "actions/system_action.h"
 #include "actions/theme_action.h"
+#include "common/app_path.h"
 #include "common/common_print.h"
 #include "common/error_text.h"
+#include "common/render.h"
 #include "common/utils.h"
 #include "core/core_controller.h"
 #include "forwarding_ui_services.h"
@@ -37,10 +39,13 @@
 #include "providers/runtime.h"
 #include "providers/settings.h"
 #include "rx/rx.h"
+#include "theme/app_theme.h"
 #include "theme/color_scheme.h"
 #include "theme/theme_controller.h"
 #include "theme/theme_manager.h"
 #include "widgets/dialog/navigator_ui_services.h"
+#include "widgets/icon/file_cache.h"
+#include "widgets/material/material_style.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/common_route.h"
 #include "widgets/navigation/navigator.h"
@@ -108,8 +113,10 @@ QString connectivityText(const QList<ConnectivityKind>& kinds) {
 }
 
 // Everything the root's end still needs once the root is gone. The services go last: the
-// application uninstalls them as it goes.
+// application uninstalls them as it goes. The icon cache goes after the HTTP client, whose end
+// fails the downloads still running while the cache is there to take the failure.
 struct DisposedParts {
+    std::unique_ptr<FileCache> iconCache;
     std::unique_ptr<ForwardingUiServices> ui;
     std::unique_ptr<RunningApp> app;
 };
@@ -131,7 +138,10 @@ QCoro::Task<> disposeApplication(std::shared_ptr<DisposedParts> parts) {
 }  // namespace
 
 struct ApplicationState::Parts {
-    // Declared first, destroyed last: the application below uninstalls it on its way out.
+    // Over the application's HTTP client, so it goes after the application.
+    std::unique_ptr<FileCache> iconCache;
+    // Declared before the application, destroyed after it: the application uninstalls it on its
+    // way out.
     std::unique_ptr<ForwardingUiServices> ui;
     std::unique_ptr<RunningApp> app;
     std::unique_ptr<RootUiServices> rootUi;
@@ -140,6 +150,8 @@ struct ApplicationState::Parts {
     QPointer<ThemeManager> themeManager;
     QPointer<WindowHeaderContainer> header;
     QPointer<QWidget> outermost;
+    // The window's frames, which the render pause stops while the window is hidden.
+    FrameControl* frames = nullptr;
     // Outermost first once built.
     QList<QPointer<QWidget>> chain;
 };
@@ -165,6 +177,10 @@ ApplicationState::ApplicationState(Application& root, std::unique_ptr<RunningApp
     : QObject(&root), _root(root), _parts(std::make_unique<Parts>()), _host(std::move(host)) {
     _parts->ui = std::move(ui);
     _parts->app = std::move(app);
+    // Before any page is built: an icon given by a web address reads the shared cache.
+    _parts->iconCache =
+        std::make_unique<FileCache>(appPath().iconCacheDirPath(), _parts->app->httpClient());
+    setCacheManager(_parts->iconCache.get());
     _autoUpdateWork = [this] {
         return container().read(profilesActionProvider.notifier())->autoUpdateProfiles();
     };
@@ -202,9 +218,18 @@ QList<QWidget*> ApplicationState::chain() const {
 }
 
 void ApplicationState::initState() {
+    FrameClock* clock = FrameClock::of(_host.window);
+    FrameControl* frames = clock;
+    _parts->frames = frames;
+    render().setFrameControl(frames);
+    // The window may take its clock along before the root ends.
+    connect(clock, &QObject::destroyed, this, [frames] {
+        if (render().frameControl() == frames)
+            render().setFrameControl(nullptr);
+    });
     // Runs while the window is still hidden: a hidden window has frames too.
     const std::weak_ptr<bool> alive = _alive;
-    FrameClock::of(_host.window)->addPostFrameCallback([this, alive] {
+    clock->addPostFrameCallback([this, alive] {
         if (alive.expired())
             return;
         detach(onFirstFrame(), QStringLiteral("first frame"));
@@ -221,6 +246,13 @@ void ApplicationState::build() {
         &_root, _host.platformColours, _getAppColorScheme(Brightness::light),
         _getAppColorScheme(Brightness::dark), c.read(themeSettingProvider).themeMode,
         c.read(themeSettingProvider).pureBlack);
+    // Tooltips are windows of their own, outside the root: their palette follows the frame's
+    // theme here.
+    const auto applyTooltips = [this] {
+        MaterialStyle::applyTooltipPalette(AppTheme::of(&_root).colorScheme.roles);
+    };
+    AppTheme::dependOn(&_root, applyTooltips);
+    applyTooltips();
 
     _parts->navigator = new Navigator;
     Navigator::setApplicationRoot(_parts->navigator);
@@ -499,8 +531,12 @@ void ApplicationState::dispose() {
         Navigator::setApplicationRoot(nullptr);
     delete _parts->outermost.data();
     _parts->rootUi.reset();
+    setCacheManager(nullptr);
+    if (render().frameControl() == _parts->frames)
+        render().setFrameControl(nullptr);
 
     auto parts = std::make_shared<DisposedParts>();
+    parts->iconCache = std::move(_parts->iconCache);
     parts->ui = std::move(_parts->ui);
     parts->app = std::move(_parts->app);
     detach(disposeApplication(std::move(parts)), QStringLiteral("dispose"));

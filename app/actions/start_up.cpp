@@ -81,6 +81,12 @@ struct RunningApp::Parts {
 
 RunningApp::RunningApp() : _parts(std::make_unique<Parts>()) {}
 
+HttpClient& RunningApp::httpClient() {
+    if (!_parts->http)
+        throw std::logic_error("Start-up made no HTTP client");
+    return *_parts->http;
+}
+
 RunningApp::~RunningApp() {
     _parts->route.reset();
     if (_container)

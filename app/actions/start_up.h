@@ -105,6 +105,8 @@ public:
 
     rx::Container& container() { return *_container; }
     ProcessServices& services() { return *_services; }
+    // The HTTP client start-up made or took from the host; it lives as long as this.
+    HttpClient& httpClient();
 
 private:
     friend QCoro::Task<StartUpResult> startUp(HostContext context);

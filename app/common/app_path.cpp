@@ -54,7 +54,10 @@ AppPath::AppPath(AppDirs dirs)
     : _dirs(std::move(dirs)), _socketNumber(QRandomGenerator::global()->bounded(10000)) {}
 
 QString AppPath::iconCacheDirPath() const {
-    return join(_dirs.cache, QStringLiteral("icons"));
+    // Without a cache folder of its own the cache stays inside the home, never at the root.
+    const QString cache =
+        _dirs.cache.isEmpty() ? join(_dirs.home, QStringLiteral("cache")) : _dirs.cache;
+    return join(cache, QStringLiteral("icons"));
 }
 
 QString AppPath::databasePath() const {

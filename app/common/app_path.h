@@ -13,7 +13,7 @@ struct AppDirs {
     QString downloads;      // where open and save dialogs start
     QString executableDir;  // directory of the running executable, links resolved
     QString config;         // the user's configuration folder (login items live below it)
-    QString cache = {};     // files that can be fetched again: the icon file cache
+    QString cache = {};     // files that can be fetched again (icons); empty: <home>/cache
 
     static AppDirs platform();
 };

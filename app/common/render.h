@@ -8,7 +8,10 @@ namespace ostrune {
 // in which any resume cancels it.
 class Render {
 public:
+    // The frames the pause stops: the main window's clock, installed by the root (none: the
+    // pause is only a flag).
     void setFrameControl(FrameControl* control) { _control = control; }
+    FrameControl* frameControl() const { return _control; }
 
     void pause();
     void resume();

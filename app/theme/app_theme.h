@@ -2,6 +2,8 @@
 
 // The theme a widget subtree draws with, provided on the subtree's root.
 
+#include <QPalette>
+
 #include "theme/color_scheme.h"
 #include "theme/inherited_scope.h"
 #include "theme/text_theme.h"
@@ -31,6 +33,9 @@ struct AppTheme {
 
     // The theme of a scheme: its brightness, and the type scale in its on-surface colour.
     static AppTheme fromScheme(const ColorScheme& scheme);
+    // The scheme in Qt's terms, for what paints with the palette: plain labels, scroll area
+    // contents, editors and tooltips.
+    QPalette palette() const;
 
     // The nearest theme above widget; the default light theme where none is provided.
     static const AppTheme& of(const QWidget* widget);

@@ -79,8 +79,13 @@ void ThemeController::retarget() {
 
 void ThemeController::show(const ColorScheme& scheme) {
     _current = scheme;
-    if (_root)
-        AppTheme::provideScope(_root, AppTheme::fromScheme(scheme));
+    if (!_root)
+        return;
+    const AppTheme theme = AppTheme::fromScheme(scheme);
+    AppTheme::provideScope(_root, theme);
+    // What paints with Qt's palette follows too; the change reaches every widget below, and the
+    // controls that keep colours of their own take them afresh from the theme.
+    _root->setPalette(theme.palette());
 }
 
 }  // namespace ostrune

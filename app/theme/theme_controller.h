@@ -1,7 +1,8 @@
 #pragma once
 
 // The frame's light and dark themes: picks one by theme mode and the platform's appearance,
-// and moves the subtree's theme to it over 200 ms, role by role, on the window's frame clock.
+// and moves the subtree's theme (and its Qt palette) to it over 200 ms, role by role, on the
+// window's frame clock.
 
 #include <QObject>
 #include <QPointer>

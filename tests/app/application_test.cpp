@@ -9,6 +9,7 @@
 #include "actions/profiles_action.h"
 #include "actions/setup_action.h"
 #include "app_fixture.h"
+#include "common/render.h"
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
 #include "loopback_http_server.h"
@@ -21,6 +22,7 @@
 #include "manager/window_manager.h"
 #include "pages/error/init_error_screen.h"
 #include "pages/home/app_sidebar_container.h"
+#include "platform/window.h"
 #include "providers/color_scheme.h"
 #include "providers/database_lists.h"
 #include "providers/runtime.h"
@@ -31,6 +33,7 @@
 #include "theme/app_theme.h"
 #include "theme/theme_manager.h"
 #include "widgets/dialog/styled_text_view.h"
+#include "widgets/motion/animation_controller.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/window/window_header_container.h"
 
@@ -482,6 +485,42 @@ TEST_F(ApplicationTest, ATextScaleChangeRebuildsTheThemeManagerAndResizesReachTh
     const QSizeF stored = rootContainer().read(viewSizeProvider);
     EXPECT_NE(stored, before);
     EXPECT_EQ(stored, QSizeF(manager->size()));
+}
+
+TEST_F(ApplicationTest, AHiddenWindowAsksForNoFramesUntilItIsShownAgain) {
+    render().resume();
+    mountAccepted();
+    ASSERT_TRUE(settle([&] { return startUpFinished() && window->isVisible(); }));
+    // A spinner that would run for ever, on the main window's clock.
+    auto* spinner = new QWidget(navigator());
+    auto* running = new AnimationController(spinner, 1000ms);
+    int frames = 0;
+    const QObject counting;  // the count ends with the test; the spinner runs on until unmount
+    QObject::connect(running, &AnimationController::valueChanged, &counting,
+                     [&frames] { ++frames; });
+    running->repeat();
+    drawFrames(3);
+    EXPECT_EQ(frames, 3);
+
+    runTask(ostrune::window().hide());
+    clock.advance(4900ms);
+    EXPECT_FALSE(render().isPaused()) << "the pause waits 5 s";
+    EXPECT_GT(frames, 300) << "frames go on until the pause takes effect";
+    clock.advance(200ms);
+    ASSERT_TRUE(render().isPaused());
+    EXPECT_TRUE(FrameClock::of(window)->framesStopped());
+    frames = 0;
+    const double stoodAt = running->value();
+    clock.advance(10s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frames, 0) << "a hidden window draws nothing";
+    EXPECT_EQ(running->value(), stoodAt);
+
+    runTask(ostrune::window().show());
+    EXPECT_FALSE(render().isPaused());
+    drawFrames(3);
+    EXPECT_EQ(frames, 3) << "shown again, the animation goes on";
+    EXPECT_TRUE(running->isAnimating());
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ TEST_F(AppPathTest, FilesLieInHome) {
     EXPECT_EQ(slashed.databasePath(), path.databasePath());
     EXPECT_EQ(slashed.corePath(), path.corePath());
     EXPECT_EQ(slashed.socketDirPath(), path.socketDirPath());
+    // No cache folder given: the icons stay inside the home, not at the file system's root.
+    EXPECT_EQ(slashed.iconCacheDirPath(), h + "cache/icons");
 }
 
 TEST_F(AppPathTest, TempFilesAreFreshEveryTime) {

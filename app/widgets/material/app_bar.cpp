@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "theme/theme_font.h"
 #include "widgets/material/material_colors.h"
 
 namespace ostrune {
@@ -22,7 +23,7 @@ AppBar::AppBar(QWidget* parent)
     _title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     _title->setMinimumWidth(0);
     _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    _title->setFont(materialFont(parent, &TextTheme::titleLarge));
+    followThemeFont(_title, &TextTheme::titleLarge);
     _actions->setContentsMargins(0, 0, 0, 0);
     _actions->setSpacing(0);
     _row->addSpacing(12);

@@ -4,6 +4,7 @@
 #include <QStyleOption>
 
 #include "theme/material_icon.h"
+#include "theme/theme_font.h"
 #include "widgets/material/material_colors.h"
 #include "widgets/material/material_style.h"
 #include "widgets/motion/animation_controller.h"
@@ -29,7 +30,7 @@ FloatingActionButton::FloatingActionButton(const QString& iconName, const QStrin
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFont(materialFont(parent, &TextTheme::labelLarge));
+    followThemeFont(this, &TextTheme::labelLarge);
     connect(_fold, &AnimationController::valueChanged, this, [this] {
         updateGeometry();
         update();

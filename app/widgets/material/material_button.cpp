@@ -1,5 +1,6 @@
 #include "widgets/material/material_button.h"
 
+#include "theme/theme_font.h"
 #include "widgets/material/material_colors.h"
 #include "widgets/material/material_props.h"
 
@@ -11,7 +12,7 @@ MaterialButton::MaterialButton(ButtonKind kind, const QString& text, QWidget* pa
     setStyle(MaterialStyle::shared());
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
-    setFont(materialFont(parent, &TextTheme::labelLarge));
+    followThemeFont(this, &TextTheme::labelLarge);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -12,6 +12,7 @@
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
+#include "theme/theme_font.h"
 #include "widgets/material/material_colors.h"
 #include "widgets/material/material_style.h"
 
@@ -127,7 +128,7 @@ TextField::TextField(TextFieldBorder border, QWidget* parent)
     setStyle(MaterialStyle::shared());
     setFocusProxy(_editor);
     _editor->setFrameShape(QFrame::NoFrame);
-    _editor->setFont(materialFont(this, &TextTheme::bodyLarge));
+    followThemeFont(_editor, &TextTheme::bodyLarge);
     _editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -142,10 +143,10 @@ TextField::TextField(TextFieldBorder border, QWidget* parent)
         label->setTextFormat(Qt::PlainText);
         label->hide();
     }
-    _suffix->setFont(materialFont(this, &TextTheme::bodyLarge));
-    _errorLabel->setFont(materialFont(this, &TextTheme::bodySmall));
+    followThemeFont(_suffix, &TextTheme::bodyLarge);
+    followThemeFont(_errorLabel, &TextTheme::bodySmall);
     _errorLabel->setWordWrap(true);
-    _counter->setFont(materialFont(this, &TextTheme::bodySmall));
+    followThemeFont(_counter, &TextTheme::bodySmall);
     _counter->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
     auto* row = new QHBoxLayout(_box);

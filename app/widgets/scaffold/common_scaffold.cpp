@@ -12,6 +12,7 @@
 #include "common/scheduler.h"
 #include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
+#include "theme/theme_font.h"
 #include "widgets/card/common_chip.h"
 #include "widgets/material/app_bar.h"
 #include "widgets/material/icon_button.h"
@@ -70,7 +71,7 @@ CommonScaffoldState::CommonScaffoldState(CommonScaffold view, QWidget* parent)
     _searchInput->hide();
     _searchInput->setFrame(false);
     _searchInput->setObjectName(QStringLiteral("searchInput"));
-    _searchInput->setFont(materialFont(this, &TextTheme::titleLarge));
+    followThemeFont(_searchInput, &TextTheme::titleLarge);
     _searchInput->setPlaceholderText(AppLocalizations().search());
     // Only the user's edits reach the page; clearing by code tells it once, by itself.
     connect(_searchInput, &QLineEdit::textEdited, this,
