@@ -33,6 +33,8 @@ inline int runWithRatio(int argc, char** argv, const std::string& ours,
         return 1;
     }
     std::printf("ratio=%.3f\n", o->second / b->second);
+    // Out before the teardown, which may still fail.
+    std::fflush(stdout);
     return 0;
 }
 

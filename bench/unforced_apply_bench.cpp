@@ -154,9 +154,13 @@ struct Rig {
     }
 };
 
+// Made at first use and closed inside main: closing needs the event loop, which is gone at exit.
+std::unique_ptr<Rig> theRig;
+
 Rig& rig() {
-    static Rig instance;
-    return instance;
+    if (!theRig)
+        theRig = std::make_unique<Rig>();
+    return *theRig;
 }
 
 void BM_UnforcedApply(benchmark::State& bench) {
@@ -184,6 +188,8 @@ BENCHMARK(BM_ParseAndBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    return ostrune::bench::runWithRatio(argc, argv, "BM_UnforcedApply/real_time",
-                                        "BM_ParseAndBuild/real_time");
+    const int code = ostrune::bench::runWithRatio(argc, argv, "BM_UnforcedApply/real_time",
+                                                  "BM_ParseAndBuild/real_time");
+    theRig.reset();
+    return code;
 }

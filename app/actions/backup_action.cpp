@@ -10,6 +10,7 @@
 #include "models/json_value.h"
 #include "providers/services.h"
 #include "providers/settings.h"
+#include "storage/credential_store.h"
 #include "storage/preferences.h"
 
 namespace ostrune {
@@ -19,6 +20,15 @@ namespace {
 QCoro::Task<> saveSettingsNow(Config config) {
     auto saving = preferences().saveConfig(std::move(config));
     co_await std::move(saving);
+}
+
+// A restored account's password, from an archive written before the credential store kept it;
+// a failure is logged by detach.
+QCoro::Task<> saveSettingsAndPassword(Config config, QString password) {
+    auto saving = preferences().saveConfig(std::move(config));
+    co_await std::move(saving);
+    auto keeping = preferences().saveDavPassword(std::move(password));
+    co_await std::move(keeping);
 }
 
 // The password kept in the credential store, "" when there is none.
@@ -31,6 +41,37 @@ QCoro::Task<QString> storedDavPassword() {
 }
 
 }  // namespace
+
+QCoro::Task<> BackupAction::saveDav(std::optional<DAVProps> dav) {
+    const rx::Ref r = ref();
+    const std::optional<DAVProps> before = r.read(davSettingProvider);
+    r.read(davSettingProvider.notifier())->set(dav);
+    // Saved now, not with the next debounced save: the address and account must not hang on
+    // the credential store.
+    auto saving = saveSettingsNow(r.read(configProvider));
+    co_await std::move(saving);
+
+    // An empty password (one the store could not give at start-up) leaves the entry alone.
+    try {
+        if (!dav) {
+            if (!before)
+                co_return;
+            auto removing = preferences().removeDavPassword();
+            co_await std::move(removing);
+        } else if (!dav->password.isEmpty()) {
+            auto keeping = preferences().saveDavPassword(dav->password);
+            co_await std::move(keeping);
+        }
+    } catch (const CredentialStoreError& e) {
+        const QString what = dav ? QStringLiteral(
+                                       "The WebDAV password was not saved: %1. The "
+                                       "address and account are saved.")
+                                 : QStringLiteral(
+                                       "The WebDAV password could not be removed: %1. "
+                                       "The account is removed from the settings.");
+        throw DavPasswordError(what.arg(QString::fromUtf8(e.what())).toStdString());
+    }
+}
 
 QCoro::Task<QString> BackupAction::backup() {
     const rx::Ref r = ref();
@@ -110,8 +151,10 @@ void BackupAction::applySettings(const Config& config, const QString& storedPass
     r.read(hotKeyActionsProvider.notifier())->set(config.hotKeyActions);
     // Saved at once rather than with the next debounced save, so the password goes into the
     // credential store now.
-    if (passwordInArchive)
-        detach(saveSettingsNow(r.read(configProvider)), QStringLiteral("saveConfig"));
+    if (passwordInArchive) {
+        detach(saveSettingsAndPassword(r.read(configProvider), dav->password),
+               QStringLiteral("saveDavPassword"));
+    }
 }
 
 }  // namespace ostrune

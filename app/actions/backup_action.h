@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <optional>
+#include <stdexcept>
 
 #include "common/async.h"
 #include "enum/enum.h"
@@ -13,10 +15,25 @@
 namespace ostrune {
 
 struct Config;
+struct DAVProps;
+
+// The credential store did not keep (or remove) the WebDAV password; the text says so in words a
+// page can show, never with the password.
+class DavPasswordError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class BackupAction : public rx::Notifier<Unit> {
 public:
     Unit build() override { return {}; }
+
+    // Binds, changes or (with none) removes the WebDAV account: the settings take it at once
+    // and are saved, then the password goes into the credential store unless the store is
+    // known to hold it already (or leaves it with the account). Throws DavPasswordError when
+    // the store fails; the rest of the account is saved all the same. The settings saved after
+    // other changes never touch the store.
+    QCoro::Task<> saveDav(std::optional<DAVProps> dav);
 
     // Writes a new archive and gives its path, a temporary file that the caller owns from then
     // on.

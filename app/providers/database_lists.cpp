@@ -1,5 +1,6 @@
 #include "providers/database_lists.h"
 
+#include <QScopeGuard>
 #include <stdexcept>
 #include <utility>
 
@@ -19,6 +20,14 @@ namespace {
 template <class V>
 QCoro::Task<> dropResult(QCoro::Task<V> task) {
     co_await std::move(task);
+}
+
+// Counts the write as on its way until it has ended, either way. It ends in the same turn as its
+// commit notice, before the query that notice started can deliver.
+QCoro::Task<> inFlight(QCoro::Task<> write, std::shared_ptr<int> writes) {
+    ++*writes;
+    const auto ended = qScopeGuard([writes] { --*writes; });
+    co_await std::move(write);
 }
 
 // Rollback: the state taken before, then the query once more, so that several failed writes in
@@ -87,6 +96,8 @@ void placeAtPositions(QList<Profile>& profiles) {
 
 QList<Profile> Profiles::build() {
     const rx::AsyncValue<QList<Profile>> delivered = ref().watch(profilesStreamProvider);
+    if (*_writesInFlight > 0)
+        return state();
     if (const QList<Profile>* list = delivered.valueOrNull())
         return *list;
     return {};
@@ -106,7 +117,9 @@ void Profiles::writeThrough(QList<Profile> next, std::function<QCoro::Task<>(Dat
         self.set(std::move(old));
         self.ref().invalidate(profilesStreamProvider);
     });
-    detach(withRollback(write(database), std::move(restore), std::move(previous)), what);
+    detach(withRollback(inFlight(write(database), _writesInFlight), std::move(restore),
+                        std::move(previous)),
+           what);
 }
 
 void Profiles::put(const Profile& profile) {
@@ -235,7 +248,23 @@ void DatabaseList<T>::writeThrough(QList<T> next, std::function<QCoro::Task<>(Da
         self.setData(std::move(old));
         self.ref().invalidateSelf();
     });
-    detach(withRollback(write(db), std::move(restore), std::move(previous)), what);
+    detach(
+        withRollback(inFlight(write(db), _writesInFlight), std::move(restore), std::move(previous)),
+        what);
+}
+
+template <class T>
+rx::Stream<QList<T>> DatabaseList<T>::latest(rx::Stream<QList<T>> delivered) const {
+    return rx::Stream<QList<T>>([delivered = std::move(delivered), writes = _writesInFlight](
+                                    rx::StreamSink<QList<T>> sink) -> std::function<void()> {
+        auto subscription = std::make_shared<rx::StreamSubscription>(delivered.listen(
+            [sink, writes](const QList<T>& list) {
+                if (*writes == 0)
+                    sink.add(list);
+            },
+            [sink](std::exception_ptr error) { sink.addError(std::move(error)); }));
+        return [subscription] { subscription->cancel(); };
+    });
 }
 
 template class DatabaseList<Script>;
@@ -246,7 +275,7 @@ template class DatabaseList<ProxyGroup>;
 // ---- Scripts ----
 
 rx::Stream<QList<Script>> Scripts::build() {
-    return queryStream(watchDatabase().scriptsDao.query());
+    return latest(queryStream(watchDatabase().scriptsDao.query()));
 }
 
 void Scripts::put(const Script& script) {
@@ -317,7 +346,7 @@ void RuleList::order(qsizetype oldIndex, qsizetype newIndex) {
 }
 
 rx::Stream<QList<Rule>> GlobalRules::build() {
-    return queryStream(watchDatabase().rulesDao.queryGlobalAddedRules());
+    return latest(queryStream(watchDatabase().rulesDao.queryGlobalAddedRules()));
 }
 
 QCoro::Task<> GlobalRules::putRow(Database& database, Rule rule) {
@@ -329,7 +358,7 @@ QCoro::Task<> GlobalRules::orderRow(Database& database, QString key, qint64 rule
 }
 
 rx::Stream<QList<Rule>> ProfileAddedRules::build() {
-    return queryStream(watchDatabase().rulesDao.queryProfileAddedRules(_profileId));
+    return latest(queryStream(watchDatabase().rulesDao.queryProfileAddedRules(_profileId)));
 }
 
 QCoro::Task<> ProfileAddedRules::putRow(Database& database, Rule rule) {
@@ -341,7 +370,7 @@ QCoro::Task<> ProfileAddedRules::orderRow(Database& database, QString key, qint6
 }
 
 rx::Stream<QList<Rule>> ProfileCustomRules::build() {
-    return queryStream(watchDatabase().rulesDao.queryProfileCustomRules(_profileId));
+    return latest(queryStream(watchDatabase().rulesDao.queryProfileCustomRules(_profileId)));
 }
 
 QCoro::Task<> ProfileCustomRules::putRow(Database& database, Rule rule) {
@@ -355,14 +384,15 @@ QCoro::Task<> ProfileCustomRules::orderRow(Database& database, QString key, qint
 // ---- Disabled rule ids ----
 
 rx::Stream<QList<qint64>> ProfileDisabledRuleIds::build() {
-    return mapStream(queryStream(watchDatabase().rulesDao.queryProfileDisabledRules(_profileId)),
-                     [](const QList<Rule>& rules) {
-                         QList<qint64> ids;
-                         ids.reserve(rules.size());
-                         for (const Rule& rule : rules)
-                             ids.append(rule.id);
-                         return ids;
-                     });
+    return latest(
+        mapStream(queryStream(watchDatabase().rulesDao.queryProfileDisabledRules(_profileId)),
+                  [](const QList<Rule>& rules) {
+                      QList<qint64> ids;
+                      ids.reserve(rules.size());
+                      for (const Rule& rule : rules)
+                          ids.append(rule.id);
+                      return ids;
+                  }));
 }
 
 void ProfileDisabledRuleIds::put(qint64 ruleId) {
@@ -391,7 +421,7 @@ void ProfileDisabledRuleIds::del(qint64 ruleId) {
 // ---- Proxy groups ----
 
 rx::Stream<QList<ProxyGroup>> ProxyGroups::build() {
-    return queryStream(watchDatabase().proxyGroupsDao.query(_profileId));
+    return latest(queryStream(watchDatabase().proxyGroupsDao.query(_profileId)));
 }
 
 bool ProxyGroups::put(ProxyGroup group) {

@@ -4,6 +4,11 @@
 // so a change by any writer reaches it. A write through a notifier changes the list at once and
 // writes the database behind it without waiting; when that write fails the list taken before
 // comes back and the query is read again. Only Profiles.putChecked waits for its write.
+//
+// While a write through a list is on its way, the query's deliveries are passed over: one may
+// have been read before that write and would take it back out of the list, so that the next
+// write (or a label or name made unique) started from an older list. The write's commit runs
+// the query again, and that delivery arrives after the write has finished.
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -54,6 +59,8 @@ public:
 private:
     void writeThrough(QList<Profile> next, std::function<QCoro::Task<>(Database&)> write,
                       const QString& what);
+
+    std::shared_ptr<int> _writesInFlight = std::make_shared<int>(0);
 };
 
 // An asynchronous list backed by a watched query. Listeners are told only when the lists the
@@ -77,6 +84,12 @@ protected:
     // reads the query again, so failures in a row end at the table's content.
     void writeThrough(QList<T> next, std::function<QCoro::Task<>(Database&)> write,
                       const QString& what);
+    // The watched query's lists, without those delivered while a write through this list is on
+    // its way.
+    rx::Stream<QList<T>> latest(rx::Stream<QList<T>> delivered) const;
+
+private:
+    std::shared_ptr<int> _writesInFlight = std::make_shared<int>(0);
 };
 
 class Scripts : public DatabaseList<Script> {

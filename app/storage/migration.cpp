@@ -92,12 +92,22 @@ QCoro::Task<Config> Migration::migrationIfNeeded(JsonValue configMap, Handler ha
     co_return co_await _finishDavPassword(std::move(config), false);
 }
 
-// Settings that still carry the password are saved once more, which moves it into the credential
-// store; otherwise the password comes from there.
+// A password that settings of an older version still carry moves into the credential store and
+// out of the settings text; otherwise the password comes from there. Start-up cannot show a
+// failure of the store: it is logged, and the settings in use keep the password.
 QCoro::Task<Config> Migration::_finishDavPassword(Config config, bool saveWhenPassword) {
     if (config.davProps && !config.davProps->password.isEmpty()) {
         if (saveWhenPassword)
             co_await _preferences.saveConfig(config);
+        try {
+            auto keeping = _preferences.saveDavPassword(config.davProps->password);
+            co_await std::move(keeping);
+        } catch (const std::exception& e) {
+            commonPrint().log(QStringLiteral("Moving the WebDAV password to the credential "
+                                             "store failed: ") +
+                                  e.what(),
+                              LogLevel::warning);
+        }
         co_return config;
     }
     co_return co_await _preferences.completeDavPassword(std::move(config));

@@ -24,9 +24,17 @@ struct PreferencesOpening {
     std::shared_ptr<PreferencesValues> values;
 };
 
+// What the credential entry of the WebDAV password holds, as far as this process has read or
+// written it: unknown at first and after a failure.
+struct DavEntryKnowledge {
+    bool known = false;
+    std::optional<QString> value;
+};
+
 namespace {
 
 using Opening = std::shared_ptr<PreferencesOpening>;
+using Entry = std::shared_ptr<DavEntryKnowledge>;
 using Backend = std::shared_ptr<PreferencesBackend>;
 using Credentials = std::shared_ptr<CredentialStore>;
 
@@ -106,31 +114,8 @@ QCoro::Task<void> removeKeys(Backend backend, Opening opening, QList<const char*
     co_await writeDocument(backend, values, std::move(next), what);
 }
 
-// The entry follows a non-empty password and goes with the account; an empty password leaves
-// it alone. Failures are logged without the secret.
-QCoro::Task<void> syncDavPassword(Credentials credentials, std::optional<DAVProps> dav) {
-    const QString key = QString::fromLatin1(Preferences::davPasswordKey);
-    try {
-        if (!dav) {
-            co_await credentials->remove(key);
-        } else if (!dav->password.isEmpty()) {
-            std::optional<QString> stored;
-            try {
-                stored = co_await credentials->read(key);
-            } catch (const CredentialStoreError&) {
-                // Unknown: write it.
-            }
-            if (stored != dav->password)
-                co_await credentials->write(key, dav->password);
-        }
-    } catch (const std::exception& e) {
-        commonPrint().log(QStringLiteral("Updating the WebDAV password failed: ") + e.what(),
-                          LogLevel::warning);
-    }
-}
-
-QCoro::Task<bool> storeConfig(Backend backend, Credentials credentials, Opening opening,
-                              Config config, bool migrated, bool clearClashConfig) {
+QCoro::Task<bool> storeConfig(Backend backend, Opening opening, Config config, bool migrated,
+                              bool clearClashConfig) {
     const auto values = co_await openedValues(opening);
     if (!values)
         co_return false;
@@ -142,24 +127,42 @@ QCoro::Task<bool> storeConfig(Backend backend, Credentials credentials, Opening 
             next.erase(Preferences::clashConfigKey);
         next[Preferences::versionKey] = Preferences::currentVersion;
     }
-    const bool saved =
-        co_await writeDocument(backend, values, std::move(next), QStringLiteral("the settings"));
-    co_await syncDavPassword(credentials, config.davProps);
-    co_return saved;
+    co_return co_await writeDocument(backend, values, std::move(next),
+                                     QStringLiteral("the settings"));
 }
 
-QCoro::Task<Config> fillDavPassword(Credentials credentials, Config config) {
+QCoro::Task<Config> fillDavPassword(Credentials credentials, Entry entry, Config config) {
     if (!config.davProps || !config.davProps->password.isEmpty())
         co_return config;
     try {
         const auto stored =
             co_await credentials->read(QString::fromLatin1(Preferences::davPasswordKey));
+        *entry = DavEntryKnowledge{true, stored};
         config.davProps->password = stored.value_or(QString());
     } catch (const std::exception& e) {
         commonPrint().log(QStringLiteral("Reading the WebDAV password failed: ") + e.what(),
                           LogLevel::warning);
     }
     co_return config;
+}
+
+// The entry is written only when it is not known to hold the password already.
+QCoro::Task<void> writeDavPassword(Credentials credentials, Entry entry, QString password) {
+    if (entry->known && entry->value == password)
+        co_return;
+    entry->known = false;
+    auto writing = credentials->write(QString::fromLatin1(Preferences::davPasswordKey), password);
+    co_await std::move(writing);
+    *entry = DavEntryKnowledge{true, password};
+}
+
+QCoro::Task<void> eraseDavPassword(Credentials credentials, Entry entry) {
+    if (entry->known && !entry->value)
+        co_return;
+    entry->known = false;
+    auto removing = credentials->remove(QString::fromLatin1(Preferences::davPasswordKey));
+    co_await std::move(removing);
+    *entry = DavEntryKnowledge{true, std::nullopt};
 }
 
 QCoro::Task<bool> opened(Opening opening) {
@@ -227,7 +230,9 @@ QCoro::Task<void> FilePreferencesBackend::save(QByteArray document) {
 
 Preferences::Preferences(std::shared_ptr<PreferencesBackend> backend,
                          std::shared_ptr<CredentialStore> credentials)
-    : _backend(std::move(backend)), _credentials(std::move(credentials)) {
+    : _backend(std::move(backend)),
+      _credentials(std::move(credentials)),
+      _davEntry(std::make_shared<DavEntryKnowledge>()) {
     _opening = std::make_shared<PreferencesOpening>();
     openStore(_backend, _opening);
 }
@@ -263,17 +268,16 @@ QCoro::Task<void> Preferences::clearClashConfig() {
 }
 
 QCoro::Task<bool> Preferences::saveConfig(Config config) {
-    return _chain.run([backend = _backend, credentials = _credentials, opening = _opening,
-                       config = std::move(config)] {
-        return storeConfig(backend, credentials, opening, config, false, false);
+    return _chain.run([backend = _backend, opening = _opening, config = std::move(config)] {
+        return storeConfig(backend, opening, config, false, false);
     });
 }
 
 QCoro::Task<bool> Preferences::saveMigratedConfig(Config config, bool clearClashConfig) {
-    return _chain.run([backend = _backend, credentials = _credentials, opening = _opening,
-                       config = std::move(config), clearClashConfig] {
-        return storeConfig(backend, credentials, opening, config, true, clearClashConfig);
-    });
+    return _chain.run(
+        [backend = _backend, opening = _opening, config = std::move(config), clearClashConfig] {
+            return storeConfig(backend, opening, config, true, clearClashConfig);
+        });
 }
 
 QCoro::Task<void> Preferences::clearPreferences() {
@@ -283,15 +287,22 @@ QCoro::Task<void> Preferences::clearPreferences() {
     });
 }
 
+QCoro::Task<void> Preferences::saveDavPassword(QString password) {
+    return _chain.run(
+        [credentials = _credentials, entry = _davEntry, password = std::move(password)] {
+            return writeDavPassword(credentials, entry, password);
+        });
+}
+
 QCoro::Task<void> Preferences::removeDavPassword() {
-    return _chain.run([credentials = _credentials] {
-        return credentials->remove(QString::fromLatin1(davPasswordKey));
+    return _chain.run([credentials = _credentials, entry = _davEntry] {
+        return eraseDavPassword(credentials, entry);
     });
 }
 
 QCoro::Task<Config> Preferences::completeDavPassword(Config config) {
-    return _chain.run([credentials = _credentials, config = std::move(config)] {
-        return fillDavPassword(credentials, config);
+    return _chain.run([credentials = _credentials, entry = _davEntry, config = std::move(config)] {
+        return fillDavPassword(credentials, entry, config);
     });
 }
 

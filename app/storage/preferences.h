@@ -37,6 +37,7 @@ private:
 };
 
 struct PreferencesOpening;
+struct DavEntryKnowledge;
 
 // The settings in the key-value store: "config" (the settings as JSON text), "clash_config" (the
 // core overrides of the oldest versions) and "version" (format of the stored settings). The
@@ -72,15 +73,21 @@ public:
     QCoro::Task<JsonValue> getClashConfigMap();
     // Removes "clash_config"; a failure is only logged.
     QCoro::Task<void> clearClashConfig();
-    // Writes the settings text (never holding the password) and brings the credential entry in
-    // step. The result says whether the text was stored.
+    // Writes the settings text, which never holds the password. The credential store is left
+    // alone: the settings are saved after every change, and the password changes only when the
+    // user saves it (saveDavPassword). The result says whether the text was stored.
     QCoro::Task<bool> saveConfig(Config config);
     // The settings, the removal of "clash_config" and the current version in one write, so a
-    // crash leaves either all of them or none. Also brings the credential entry in step.
+    // crash leaves either all of them or none.
     QCoro::Task<bool> saveMigratedConfig(Config config, bool clearClashConfig);
     // Removes every key of the settings. The WebDAV password stays in the credential store.
     QCoro::Task<void> clearPreferences();
-    // Removes the WebDAV password from the credential store; fails when the store does.
+    // Keeps the WebDAV password in the credential store, unless the entry is known to hold it
+    // already (read or written by this instance); throws CredentialStoreError when the store
+    // cannot.
+    QCoro::Task<void> saveDavPassword(QString password);
+    // Removes the WebDAV password from the credential store unless the entry is known to be
+    // gone; fails when the store does.
     QCoro::Task<void> removeDavPassword();
     // The settings with the WebDAV password filled from the credential entry when it is empty.
     QCoro::Task<Config> completeDavPassword(Config config);
@@ -89,6 +96,7 @@ private:
     std::shared_ptr<PreferencesBackend> _backend;
     std::shared_ptr<CredentialStore> _credentials;
     std::shared_ptr<PreferencesOpening> _opening;
+    std::shared_ptr<DavEntryKnowledge> _davEntry;
     SerialChain _chain;
 };
 

@@ -151,6 +151,22 @@ protected:
         QFile::remove(source);
     }
 
+    // The settings as the preferences store holds them, the password filled in by nobody.
+    Config storedSettings() const {
+        const nlohmann::json document = nlohmann::json::parse(backend->document.value().data());
+        return Config::fromJson(
+            nlohmann::ordered_json::parse(document["config"].get<std::string>()));
+    }
+
+    QString saveDavFailure(std::optional<DAVProps> dav) {
+        try {
+            runTask(action()->saveDav(std::move(dav)));
+        } catch (const DavPasswordError& error) {
+            return QString::fromUtf8(error.what());
+        }
+        return QStringLiteral("<saved>");
+    }
+
     QString restoreFailure(RestoreOption option) {
         try {
             runTask(action()->restore(option));
@@ -313,11 +329,54 @@ TEST_F(BackupActionTest, APasswordInAnOldArchiveGoesToTheCredentialStore) {
         "davProps": {"uri": "https://dav.old", "user": "old", "password": "old-s3cret"}})");
     runTask(action()->restore(RestoreOption::all));
     EXPECT_EQ(settings().davProps->password, "old-s3cret");
-    ASSERT_TRUE(waitUntil([&] { return backend->saves > 0; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return credentials->entries.contains(Preferences::davPasswordKey); }));
     EXPECT_EQ(credentials->entries.value(Preferences::davPasswordKey), "old-s3cret");
     ASSERT_TRUE(backend->document.has_value());
     EXPECT_TRUE(backend->document->contains("dav.old"));
     EXPECT_FALSE(backend->document->contains("old-s3cret"));
+}
+
+TEST_F(BackupActionTest, SavingTheWebDavAccountTouchesTheCredentialStoreOnlyForAPasswordChange) {
+    const DAVProps bound{"https://dav.new", "you", "new-pw", "backup.zip"};
+    runTask(action()->saveDav(bound));
+    EXPECT_EQ(settings().davProps, bound);
+    EXPECT_EQ(storedSettings().davProps->uri, "https://dav.new");
+    EXPECT_EQ(credentials->entries.value(Preferences::davPasswordKey), "new-pw");
+
+    DAVProps renamed = bound;
+    renamed.fileName = QStringLiteral("other.zip");
+    runTask(action()->saveDav(renamed));
+    EXPECT_EQ(storedSettings().davProps->fileName, "other.zip");
+
+    runTask(action()->saveDav(std::nullopt));
+    EXPECT_FALSE(settings().davProps.has_value());
+    EXPECT_FALSE(storedSettings().davProps.has_value());
+    EXPECT_FALSE(credentials->entries.contains(Preferences::davPasswordKey));
+    EXPECT_EQ(credentials->calls, QStringList({"write davPassword", "remove davPassword"}));
+}
+
+TEST_F(BackupActionTest, APasswordTheStoreCannotKeepFailsClearlyAndTheRestOfTheAccountIsSaved) {
+    credentials->failing = true;
+    const DAVProps bound{"https://dav.new", "you", "new-pw", "new.zip"};
+    const QString failure = saveDavFailure(bound);
+    EXPECT_EQ(failure,
+              "The WebDAV password was not saved: keychain locked. The address and account are "
+              "saved.");
+    EXPECT_EQ(settings().davProps, bound);
+    DAVProps withoutPassword = bound;
+    withoutPassword.password.clear();
+    EXPECT_EQ(storedSettings().davProps, withoutPassword);
+
+    EXPECT_EQ(saveDavFailure(std::nullopt),
+              "The WebDAV password could not be removed: keychain locked. The account is removed "
+              "from the settings.");
+    EXPECT_FALSE(storedSettings().davProps.has_value());
+
+    // Saved again once the store works, the password reaches it.
+    credentials->failing = false;
+    runTask(action()->saveDav(bound));
+    EXPECT_EQ(credentials->entries.value(Preferences::davPasswordKey), "new-pw");
 }
 
 }  // namespace

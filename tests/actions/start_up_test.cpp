@@ -20,6 +20,7 @@
 #include "old_settings_fixture.h"
 #include "platform/single_instance_lock.h"
 #include "platform/tray.h"
+#include "print.h"
 #include "providers/color_scheme.h"
 #include "providers/database_lists.h"
 #include "providers/runtime.h"
@@ -412,6 +413,33 @@ TEST_F(StartUpTest, AHangingStepEndsTheProcessThreeSecondsAfterTheExitBegan) {
     // Where ending the process does not end it, the exit goes on once the step returns.
     proxy->release();
     ASSERT_TRUE(waitUntil([&] { return endCodes.size() == 2; }));
+}
+
+// A desktop without a secret service: every call of the credential store fails. Without a
+// WebDAV account nothing of a start, of the saves after changes or of the exit calls it.
+TEST_F(StartUpTest, StartSavesAndExitLeaveAFailingCredentialStoreAlone) {
+    credentials->failing = true;
+    startAccepted();
+    const auto change = [this](const char* url) {
+        container().read(appSettingProvider.notifier())->update([url](AppSettingProps props) {
+            props.testUrl = QString::fromLatin1(url);
+            return props;
+        });
+        container().read(storeActionProvider.notifier())->savePreferencesDebounce();
+    };
+    change("https://probe.example/first");
+    clock.advance(600ms);
+    ASSERT_TRUE(waitUntil([&] {
+        return storedConfig()["appSettingProps"].value("testUrl", "") ==
+               "https://probe.example/first";
+    }));
+    change("https://probe.example/at-exit");
+    runTask(container().read(systemActionProvider.notifier())->handleExit());
+    EXPECT_EQ(storedConfig()["appSettingProps"].value("testUrl", ""),
+              "https://probe.example/at-exit");
+
+    EXPECT_EQ(credentials->calls, QStringList());
+    EXPECT_FALSE(consoleHas(QStringLiteral("WebDAV password")));
 }
 
 TEST_F(StartUpTest, AChangeJustBeforeTheExitIsSaved) {

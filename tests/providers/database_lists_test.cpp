@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,30 @@ std::vector<qint64> idsOf(const QList<Script>& scripts) {
     return project(scripts, [](const Script& s) { return s.id; });
 }
 
+// Holds the store's worker at its place in the queue until released, so that a test decides
+// which statements run before a delivery reaches a list.
+class WorkerGate {
+public:
+    explicit WorkerGate(Database& db) {
+        _held = db.connection()->run([opened = _opened](Session&) { opened.wait(); });
+    }
+    ~WorkerGate() {
+        release();
+        runTask(std::move(*_held));
+    }
+    void release() {
+        if (!_released)
+            _open.set_value();
+        _released = true;
+    }
+
+private:
+    std::promise<void> _open;
+    std::shared_future<void> _opened = _open.get_future().share();
+    std::optional<QCoro::Task<>> _held;
+    bool _released = false;
+};
+
 struct ListsTest : StoreTest {
     std::unique_ptr<rx::Container> container;
 
@@ -121,6 +147,25 @@ struct ListsTest : StoreTest {
     }
     void putGroup(const ProxyGroup& group) {
         runTask(db->proxyGroups.put(ProxyGroupsCompanionExt::toCompanion(group)));
+    }
+
+    // Two writes through a list in quick succession, the watched query that the first one's
+    // commit started running between them: its delivery, older than the second write, reaches
+    // the list after it. inWindow runs once that delivery has arrived and before any later one.
+    void deliveryBetween(const std::function<void()>& first, const std::function<void()>& second,
+                         const std::function<void()>& inWindow) {
+        first();
+        auto firstCommitted = db->profiles.count().getSingle();
+        WorkerGate afterFirst(*db);
+        // The commit's notice has queued the query behind the gate.
+        runTask(std::move(firstCommitted));
+        second();
+        auto secondCommitted = db->profiles.count().getSingle();
+        WorkerGate afterSecond(*db);
+        afterFirst.release();
+        // The query ran before the second write and its rows have been delivered.
+        runTask(std::move(secondCommitted));
+        inWindow();
     }
 };
 
@@ -253,6 +298,25 @@ TEST_F(GroupsTest, PutRefusesASecondGroupOfOneName) {
     drain();
     EXPECT_EQ(rows(R"(SELECT id || name FROM proxy_groups ORDER BY id)"), (Rows{"1A", "2B", "3A"}));
     EXPECT_EQ(rows(R"(SELECT rule_target FROM rules)"), (Rows{"A"}));
+}
+
+TEST_F(GroupsTest, AGroupListDeliveredBeforeALaterWriteStillRefusesItsName) {
+    deliveryBetween([&] { EXPECT_TRUE(groups()->put(makeGroup(4, "C", profile))); },
+                    [&] {
+                        EXPECT_TRUE(groups()->put(makeGroup(5, "D", profile)));
+                        seen->told.clear();
+                    },
+                    [&] {
+                        EXPECT_EQ(namesOf(seen->now()), QStringList({"A", "B", "C", "D"}));
+                        EXPECT_FALSE(groups()->put(makeGroup(6, "D", profile)));
+                    });
+    ASSERT_TRUE(seen->waitFor([](const QList<ProxyGroup>& l) { return l.size() == 4; }));
+    settle();
+    for (const QList<ProxyGroup>& told : seen->told)
+        EXPECT_TRUE(namesOf(told).contains("D")) << "a list without the second group was shown";
+    drain();
+    EXPECT_EQ(rows(R"(SELECT id || name FROM proxy_groups WHERE profile_id = 7 ORDER BY id)"),
+              (Rows{"1A", "2B", "4C", "5D"}));
 }
 
 TEST_F(GroupsTest, ARenameReachesTheCustomRulesAndMemberListsWhole) {
@@ -428,6 +492,41 @@ TEST_F(ListsTest, DeletingAProfileTakesItsLinksAndGroupsAlong) {
     EXPECT_EQ(rows("SELECT id FROM proxy_groups"), Rows{"20"});
     EXPECT_EQ(rows("SELECT COUNT(*) FROM profile_rule_mapping WHERE profile_id IS NULL"),
               Rows{"1"});
+}
+
+// ---- deliveries older than a write ----
+
+TEST_F(ListsTest, AProfileListDeliveredBeforeALaterWriteNeitherHidesNorLosesIt) {
+    putProfile(makeProfile(1, "one", 0));
+    Seen seen(*container, profilesProvider);
+    ASSERT_TRUE(seen.waitFor([](const QList<Profile>& l) { return l.size() == 1; }));
+    auto profiles = container->read(profilesProvider.notifier());
+    const auto hasB = [](const QList<Profile>& l) {
+        return std::any_of(l.begin(), l.end(), [](const Profile& p) { return p.id == 3; });
+    };
+    deliveryBetween([&] { profiles->put(makeProfile(2, "a")); },
+                    [&] {
+                        profiles->put(makeProfile(3, "b"));
+                        seen.told.clear();
+                    },
+                    [&] {
+                        EXPECT_TRUE(hasB(seen.now()));
+                        // Writes that start from the list as it is now.
+                        profiles->updateProfile(3, [](const Profile& p) {
+                            Profile changed = p;
+                            changed.url = QStringLiteral("https://changed.example");
+                            return changed;
+                        });
+                        profiles->put(makeProfile(4, "b"));
+                    });
+    ASSERT_TRUE(seen.waitFor([](const QList<Profile>& l) { return l.size() == 4; }));
+    settle();
+    for (const QList<Profile>& told : seen.told)
+        EXPECT_TRUE(hasB(told)) << "a list without the second profile was shown";
+    drain();
+    EXPECT_EQ(rows(R"(SELECT id || ' ' || label || ' ' || url FROM profiles ORDER BY id)"),
+              (Rows{"1 one https://example.com/1", "2 a https://example.com/2",
+                    "3 b https://changed.example", "4 b(1) https://example.com/4"}));
 }
 
 // ---- when a list tells ----

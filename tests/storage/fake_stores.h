@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -13,14 +14,17 @@
 
 namespace ostrune::test {
 
-// The credential store in memory. Counts writes; can be told to fail every operation.
+// The credential store in memory. Records every call (operation and key, never the secret) and
+// counts writes; can be told to fail every operation.
 class MemoryCredentialStore final : public CredentialStore {
 public:
     QMap<QString, QString> entries;
     bool failing = false;
     int writes = 0;
+    QStringList calls;
 
     QCoro::Task<std::optional<QString>> read(QString key) override {
+        calls << QStringLiteral("read ") + key;
         check();
         if (!entries.contains(key))
             co_return std::nullopt;
@@ -28,12 +32,14 @@ public:
         co_return secret;
     }
     QCoro::Task<void> write(QString key, QString secret) override {
+        calls << QStringLiteral("write ") + key;
         check();
         ++writes;
         entries.insert(key, secret);
         co_return;
     }
     QCoro::Task<void> remove(QString key) override {
+        calls << QStringLiteral("remove ") + key;
         check();
         entries.remove(key);
         co_return;

@@ -4,10 +4,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 #include "common/common_print.h"
 #include "fake_stores.h"
 #include "models/record_json.h"
+#include "print.h"
 #include "run_task.h"
 #include "temp_home.h"
 
@@ -113,11 +115,14 @@ TEST_F(PreferencesTest, StoredTextsDecodeOnlyToObjects) {
     }
 }
 
-TEST_F(PreferencesTest, SaveConfigKeepsPasswordOutOfTextAndInCredentialStore) {
+TEST_F(PreferencesTest, SaveConfigKeepsThePasswordOutOfTheTextAndLeavesTheCredentialStoreAlone) {
     store({{"version", 1}, {"other", "kept"}});
+    credentials->entries.insert(davKey, "before");
     auto prefs = open();
     const Config config = davConfig("s3cret");
     ASSERT_TRUE(run(prefs->saveConfig(config)));
+    ASSERT_TRUE(run(prefs->saveConfig(Config{})));
+    ASSERT_TRUE(run(prefs->saveMigratedConfig(config, true)));
 
     const Json document = storedDocument(*backend);
     EXPECT_EQ(document["other"], "kept");
@@ -125,40 +130,62 @@ TEST_F(PreferencesTest, SaveConfigKeepsPasswordOutOfTextAndInCredentialStore) {
     const std::string text = document["config"].get<std::string>();
     EXPECT_EQ(text.find("s3cret"), std::string::npos);
     EXPECT_FALSE(Json::parse(text)["davProps"].contains("password"));
-    EXPECT_EQ(credentials->entries.value(davKey), "s3cret");
+    // Settings are saved after every change: none of those saves touches the store.
+    EXPECT_TRUE(credentials->calls.isEmpty()) << credentials->calls.join(", ").toStdString();
+    EXPECT_EQ(credentials->entries.value(davKey), "before");
 
-    // The text reads back as the same settings once the password is filled in.
+    // The text reads back as the same settings once the saved password is filled in.
+    run(prefs->saveDavPassword("s3cret"));
     const JsonValue map = run(prefs->getConfigMap());
     EXPECT_EQ(run(prefs->completeDavPassword(Config::fromJson(map.json()))), config);
 }
 
-TEST_F(PreferencesTest, CredentialEntryFollowsTheAccount) {
+TEST_F(PreferencesTest, TheCredentialEntryIsWrittenOrRemovedOnlyWhenItDiffers) {
+    using Step = std::function<void(Preferences&)>;
+    const Step save1 = [this](Preferences& p) { run(p.saveDavPassword("p1")); };
+    const Step read = [this](Preferences& p) { run(p.completeDavPassword(davConfig(""))); };
+    const Step remove = [this](Preferences& p) { run(p.removeDavPassword()); };
     const struct {
         const char* name;
         std::optional<QString> entry;
-        std::optional<QString> password;  // none: no account
+        QList<Step> steps;
         std::optional<QString> expectedEntry;
-        int expectedWrites;
+        QStringList expectedCalls;
     } cases[] = {
-        {"new password is written", std::nullopt, "p1", "p1", 1},
-        {"changed password is written", "p0", "p1", "p1", 1},
-        {"same password is not written again", "p1", "p1", "p1", 0},
-        {"empty password leaves the entry", "p0", "", "p0", 0},
-        {"no account removes the entry", "p0", std::nullopt, std::nullopt, 0},
+        {"a new password is written", std::nullopt, {save1}, "p1", {"write davPassword"}},
+        {"a changed password is written", "p0", {save1}, "p1", {"write davPassword"}},
+        {"a password just written is not written again",
+         std::nullopt,
+         {save1, save1},
+         "p1",
+         {"write davPassword"}},
+        {"a password read is not written again", "p1", {read, save1}, "p1", {"read davPassword"}},
+        {"an unknown entry is removed", "p0", {remove}, std::nullopt, {"remove davPassword"}},
+        {"an entry just removed is not removed again",
+         "p0",
+         {remove, remove},
+         std::nullopt,
+         {"remove davPassword"}},
+        {"a removed entry takes the password again",
+         "p1",
+         {remove, save1},
+         "p1",
+         {"remove davPassword", "write davPassword"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         credentials->entries.clear();
-        credentials->writes = 0;
+        credentials->calls.clear();
         if (c.entry)
             credentials->entries.insert(davKey, *c.entry);
         auto prefs = open();
-        ASSERT_TRUE(run(prefs->saveConfig(c.password ? davConfig(*c.password) : Config{})));
+        for (const Step& step : c.steps)
+            step(*prefs);
         EXPECT_EQ(credentials->entries.contains(davKey), c.expectedEntry.has_value());
         if (c.expectedEntry) {
             EXPECT_EQ(credentials->entries.value(davKey), *c.expectedEntry);
         }
-        EXPECT_EQ(credentials->writes, c.expectedWrites);
+        EXPECT_EQ(credentials->calls, c.expectedCalls);
     }
 }
 
@@ -172,17 +199,22 @@ TEST_F(PreferencesTest, CompleteDavPasswordFillsOnlyAnEmptyPassword) {
     EXPECT_EQ(run(prefs->completeDavPassword(davConfig(""))), davConfig(""));
 }
 
-TEST_F(PreferencesTest, FailingCredentialStoreNeitherFailsTheSaveNorLogsTheSecret) {
+TEST_F(PreferencesTest, AFailingCredentialStoreFailsOnlyThePasswordAndLogsNoSecret) {
     QStringList lines;
     commonPrint().setConsole([&](const QString& line) { lines.append(line); });
     credentials->failing = true;
     auto prefs = open();
     EXPECT_TRUE(run(prefs->saveConfig(davConfig("s3cret"))));
+    EXPECT_THROW(run(prefs->saveDavPassword("s3cret")), CredentialStoreError);
+    EXPECT_THROW(run(prefs->removeDavPassword()), CredentialStoreError);
     EXPECT_EQ(run(prefs->completeDavPassword(davConfig(""))), davConfig(""));
     commonPrint().setConsole({});
     ASSERT_FALSE(lines.isEmpty());
     for (const QString& line : lines)
         EXPECT_FALSE(line.contains("s3cret")) << line.toStdString();
+    // The save of the settings did not try the store.
+    EXPECT_EQ(credentials->calls,
+              QStringList({"write davPassword", "remove davPassword", "read davPassword"}));
 }
 
 TEST_F(PreferencesTest, FailedWriteReportsFalseAndKeepsTheStoredValues) {
