@@ -12,14 +12,15 @@ namespace {
 
 class ThemeFontFollower final : public QObject {
 public:
-    ThemeFontFollower(QWidget* widget, TextStyle TextTheme::*style)
-        : QObject(widget), _widget(widget), _style(style) {
+    ThemeFontFollower(QWidget* widget, TextStyle TextTheme::*style, int sizeDelta)
+        : QObject(widget), _widget(widget), _style(style), _sizeDelta(sizeDelta) {
         widget->installEventFilter(this);
         relink();
     }
 
-    void setStyle(TextStyle TextTheme::*style) {
+    void setStyle(TextStyle TextTheme::*style, int sizeDelta) {
         _style = style;
+        _sizeDelta = sizeDelta;
         apply();
     }
 
@@ -42,7 +43,9 @@ private:
     }
 
     void apply() {
-        const QFont font = (AppTheme::of(_widget).textTheme.*_style).toFont();
+        const TextStyle& style = AppTheme::of(_widget).textTheme.*_style;
+        const QFont font =
+            (_sizeDelta == 0 ? style : TextStyleExtension::adjustSize(style, _sizeDelta)).toFont();
         // The theme changes every frame while its colours move; the font rarely does.
         if (_widget->font() != font)
             _widget->setFont(font);
@@ -50,19 +53,20 @@ private:
 
     QWidget* _widget;
     TextStyle TextTheme::*_style;
+    int _sizeDelta;
     QPointer<QObject> _link;
 };
 
 }  // namespace
 
-void followThemeFont(QWidget* widget, TextStyle TextTheme::*style) {
+void followThemeFont(QWidget* widget, TextStyle TextTheme::*style, int sizeDelta) {
     for (QObject* child : widget->children()) {
         if (auto* follower = dynamic_cast<ThemeFontFollower*>(child)) {
-            follower->setStyle(style);
+            follower->setStyle(style, sizeDelta);
             return;
         }
     }
-    new ThemeFontFollower(widget, style);
+    new ThemeFontFollower(widget, style, sizeDelta);
 }
 
 }  // namespace ostrune

@@ -9,9 +9,9 @@ class QWidget;
 
 namespace ostrune {
 
-// Keeps widget's font at style of the type scale of the theme above it: set at once, again
-// whenever that theme changes (another text scale) and whenever the widget is shown or moved,
-// which may put it under another theme. A later call replaces the style.
-void followThemeFont(QWidget* widget, TextStyle TextTheme::*style);
+// Keeps widget's font at style of the type scale of the theme above it, sizeDelta pixels larger:
+// set at once, again whenever that theme changes (another text scale) and whenever the widget is
+// shown or moved, which may put it under another theme. A later call replaces the style.
+void followThemeFont(QWidget* widget, TextStyle TextTheme::*style, int sizeDelta = 0);
 
 }  // namespace ostrune

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "theme/app_theme.h"
+#include "theme/theme_font.h"
 #include "widgets/material/app_bar.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/material/material_colors.h"
@@ -215,9 +216,8 @@ void AdaptiveSheetScaffold::build() {
 
     bar->setBackgroundColor(QColor(Qt::transparent));
     bar->setBarHeight(kBottomSheetBarHeight);
-    TextStyle titleStyle =
-        TextStyleExtension::adjustSize(AppTheme::of(this).textTheme.titleLarge, -4);
-    bar->titleLabel()->setFont(titleStyle.toFont());
+    // The bar's own title follows the theme too: the smaller size must be what it follows.
+    followThemeFont(bar->titleLabel(), &TextTheme::titleLarge, -4);
 
     auto* content = new QWidget(this);
     _content = content;
