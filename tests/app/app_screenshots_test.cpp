@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +18,7 @@
 #include "providers/runtime.h"
 #include "providers/settings.h"
 #include "screenshots.h"
+#include "test_images.h"
 #include "theme/color_scheme.h"
 #include "widgets/icon/common_target_icon.h"
 #include "widgets/icon/file_cache.h"
@@ -92,14 +92,8 @@ public:
 
 TEST_F(AppScreenshotsTest, AnIconFromTheWebIsDownloadedOnceThenReadFromTheCache) {
     const QColor colour(0, 160, 255);
-    QImage png(8, 8, QImage::Format_ARGB32);
-    png.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    png.save(&buffer, "PNG");
     LoopbackHttpServer server;
-    server.answer({.body = bytes});
+    server.answer({.body = test::pngOf(colour, 8)});
     const QString url = server.url("/icon.png");
 
     storeTheme(ThemeMode::light);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 
@@ -9,6 +8,7 @@
 #include "net/network_http_client.h"
 #include "run_task.h"
 #include "temp_home.h"
+#include "test_images.h"
 #include "wait_until.h"
 #include "widgets/icon/common_image.h"
 #include "widgets/icon/common_target_icon.h"
@@ -23,15 +23,7 @@ using test::LoopbackHttpServer;
 using test::runTask;
 using test::waitUntil;
 
-QByteArray pngOf(QColor colour) {
-    QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using test::pngOf;
 
 // The colour at the centre of what the widget shows.
 QRgb centreOf(QWidget& widget) {
