@@ -31,9 +31,8 @@ function(ostrune_pch_donor name)
     string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
     separate_arguments(base_flags UNIX_COMMAND
         "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
-    set(tgt ${name})
-    set(options "$<FILTER:$<TARGET_PROPERTY:${tgt},COMPILE_OPTIONS>,EXCLUDE,^SHELL:>")
-    set(defines "$<TARGET_PROPERTY:${tgt},COMPILE_DEFINITIONS>")
+    set(options "$<FILTER:$<TARGET_PROPERTY:${name},COMPILE_OPTIONS>,EXCLUDE,^SHELL:>")
+    set(defines "$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>")
     # The compiler's own folders stay out, as CMake leaves them out of every other command.
     set(implicit "")
     foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
@@ -41,7 +40,7 @@ function(ostrune_pch_donor name)
         list(APPEND implicit "${escaped}")
     endforeach()
     list(JOIN implicit "|" implicit)
-    set(all_includes "$<TARGET_PROPERTY:${tgt},INCLUDE_DIRECTORIES>")
+    set(all_includes "$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>")
     set(includes "$<REMOVE_DUPLICATES:$<FILTER:${all_includes},EXCLUDE,^(${implicit})$>>")
     add_custom_command(OUTPUT ${pch_file}
         COMMAND ${PROJECT_SOURCE_DIR}/cmake/compile-pch ${pch_file} ${header_file}
@@ -54,33 +53,27 @@ function(ostrune_pch_donor name)
         VERBATIM
         COMMENT "Precompiling ${name}")
     add_custom_target(${name}_file DEPENDS ${pch_file})
-    set_target_properties(${name} PROPERTIES OSTRUNE_PCH_FILE ${pch_file})
     add_dependencies(${name} ${name}_file)
 endfunction()
 
 function(ostrune_use_pch target donor)
     if(OSTRUNE_PCH)
-        get_target_property(pch_file ${donor} OSTRUNE_PCH_FILE)
         add_dependencies(${target} ${donor}_file)
         target_compile_options(${target} PRIVATE
-            "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -include-pch -Xclang ${pch_file}>")
-        # Every C++ file of the target is compiled again when the header changes.
-        set_property(TARGET ${target} APPEND PROPERTY OSTRUNE_PCH_DEPENDS ${pch_file})
-        set_property(TARGET ${target} APPEND PROPERTY OSTRUNE_PCH_MAKERS ${donor}_file)
+            "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -include-pch -Xclang ${PROJECT_BINARY_DIR}/pch/${donor}.pch>")
         cmake_language(EVAL CODE
-            "cmake_language(DEFER CALL _ostrune_pch_depends [[${target}]])")
+            "cmake_language(DEFER CALL _ostrune_pch_depends [[${target}]] [[${donor}]])")
     endif()
 endfunction()
 
-function(_ostrune_pch_depends target)
-    get_target_property(pch_files ${target} OSTRUNE_PCH_DEPENDS)
+function(_ostrune_pch_depends target donor)
     # Qt's resource objects copy the target's compile options, the header's flag with them.
     foreach(i RANGE 1 9)
         if(TARGET ${target}_resources_${i})
-            get_target_property(makers ${target} OSTRUNE_PCH_MAKERS)
-            add_dependencies(${target}_resources_${i} ${makers})
+            add_dependencies(${target}_resources_${i} ${donor}_file)
         endif()
     endforeach()
+    # Every C++ file of the target is compiled again when the header changes.
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
     foreach(source IN LISTS sources)
@@ -88,7 +81,8 @@ function(_ostrune_pch_depends target)
             continue()
         endif()
         get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
-        set_property(SOURCE "${path}" APPEND PROPERTY OBJECT_DEPENDS ${pch_files})
+        set_property(SOURCE "${path}" APPEND PROPERTY OBJECT_DEPENDS
+            ${PROJECT_BINARY_DIR}/pch/${donor}.pch)
     endforeach()
 endfunction()
 
