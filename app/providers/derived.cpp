@@ -22,9 +22,15 @@ const rx::Provider<bool> suspendProvider{"suspendProvider", [](rx::Ref& ref) {
                                              return ssid.has_value() && excluded.contains(*ssid);
                                          }};
 
-const rx::Provider<double> contentWidthProvider{
-    "contentWidthProvider",
-    [](rx::Ref& ref) { return ref.watch(viewWidthProvider) - ref.watch(sideWidthProvider); }};
+const rx::Provider<double> contentWidthProvider{"contentWidthProvider", [](rx::Ref& ref) {
+                                                    // The side keeps its last wide width when
+                                                    // narrowed; in the mobile view no rail is
+                                                    // shown.
+                                                    if (ref.watch(isMobileViewProvider))
+                                                        return ref.watch(viewWidthProvider);
+                                                    return ref.watch(viewWidthProvider) -
+                                                           ref.watch(sideWidthProvider);
+                                                }};
 
 const rx::Provider<double> overlayTopOffsetProvider{
     "overlayTopOffsetProvider", [](rx::Ref& ref) {

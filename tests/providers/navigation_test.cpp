@@ -166,14 +166,17 @@ TEST(NavigationStateTest, MembersAndProfileDataDoNotRebuildTheNavigation) {
 }
 
 TEST(LayoutStateTest, DashboardAndProfileColumnsFollowTheContentWidth) {
+    // Widths 0 and -10 beside the rail give views of 72 and 62, in the mobile view, where the
+    // content is as wide as the view.
     struct Row {
+        double besideRail;
         double contentWidth;
         qint64 columns;
     };
-    for (const Row& row : {Row{559, 1}, Row{560, 2}, Row{0, 1}, Row{-10, 1}}) {
-        SCOPED_TRACE(row.contentWidth);
+    for (const Row& row : {Row{559, 559, 1}, Row{560, 560, 2}, Row{0, 72, 1}, Row{-10, 62, 1}}) {
+        SCOPED_TRACE(row.besideRail);
         rx::Container container(
-            {viewSizeProvider.overrideWithState(QSizeF(row.contentWidth + 72, 700)),
+            {viewSizeProvider.overrideWithState(QSizeF(row.besideRail + 72, 700)),
              sideWidthProvider.overrideWithState(72.0)});
         EXPECT_EQ(container.read(profilesStateProvider).columns, row.columns);
         EXPECT_EQ(container.read(dashboardStateProvider),

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "providers/database_lists.h"
+#include "providers/derived.h"
 #include "providers/profile_state.h"
 #include "providers/runtime.h"
 #include "providers/settings.h"
@@ -239,6 +240,37 @@ TEST(NeedUpdateGroupsTest, PageCounterAndSortTypeEachChangeIt) {
     EXPECT_EQ(told.count(), 3);
     EXPECT_EQ(container.read(needUpdateGroupsProvider),
               (VM3<bool, qint64, ProxiesSortType>{true, 1, ProxiesSortType::delay}));
+}
+
+// The side keeps its last wide width when the window narrows; the mobile view shows no rail,
+// so its content is the whole view.
+TEST(ContentWidthTest, ColumnsPerLayoutBesideTheRailAndInTheMobileViewAfterNarrowing) {
+    struct Row {
+        double viewWidth;
+        double contentWidth;
+        ProxiesLayout layout;
+        qint64 columns;
+    };
+    const std::vector<Row> rows = {
+        {900, 700, ProxiesLayout::loose, 2},    {900, 700, ProxiesLayout::standard, 3},
+        {900, 700, ProxiesLayout::tight, 4},    {600, 600, ProxiesLayout::loose, 2},
+        {600, 600, ProxiesLayout::standard, 3}, {600, 600, ProxiesLayout::tight, 4},
+        {300, 300, ProxiesLayout::loose, 1},    {300, 300, ProxiesLayout::standard, 2},
+        {300, 300, ProxiesLayout::tight, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2").arg(row.viewWidth).arg(enumName(row.layout)).toStdString());
+        rx::Container container({viewSizeProvider.overrideWithState(QSizeF(1200, 700)),
+                                 sideWidthProvider.overrideWithState(200.0)});
+        container.read(proxiesStyleSettingProvider.notifier())->update([&](ProxiesStyleProps s) {
+            s.layout = row.layout;
+            return s;
+        });
+        container.read(viewSizeProvider.notifier())->set(QSizeF(row.viewWidth, 700));
+        EXPECT_EQ(container.read(contentWidthProvider), row.contentWidth);
+        EXPECT_EQ(container.read(proxiesColumnsProvider), row.columns);
+    }
 }
 
 }  // namespace

@@ -3,26 +3,18 @@
 #include <QWidget>
 
 #include "l10n/app_localizations.h"
-#include "widgets/scaffold/common_scaffold.h"
+#include "views/placeholder_view.h"
 
 namespace ostrune {
 
 namespace {
-
-// A page whose own screen is not built yet: its frame, titled, with an empty body.
-QWidget* placeholderView(PageLabel label, QWidget* parent) {
-    CommonScaffold view;
-    view.title = pageLabelText(label, parent);
-    view.body = new QWidget;
-    return new CommonScaffoldState(std::move(view), parent);
-}
 
 NavigationPage pageOf(PageLabel label, const char* icon, bool keep) {
     NavigationPage page;
     page.icon = IconData{QString::fromLatin1(icon)};
     page.keep = keep;
     page.builder = [label](QWidget* parent) {
-        QWidget* view = placeholderView(label, parent);
+        QWidget* view = placeholderView(pageLabelText(label, parent), parent);
         // The back handling finds the page in view by this name.
         view->setObjectName(enumName(label));
         return view;
