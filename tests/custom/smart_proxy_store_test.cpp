@@ -224,6 +224,14 @@ TEST_F(SmartProxyEngineStore, OddRowsReadBack) {
     EXPECT_EQ(window[0].candidate, (SmartProxyCandidate{"1", "G|x", "n\nm", "", std::nullopt}));
     EXPECT_EQ(window[0].delayMs, -1);
     EXPECT_FALSE(window[0].success);
+
+    // Names are data, kept as they are.
+    const QString odd = QString(1000, QChar(u'x')) + QChar(0x200F) + "|🚀\n";
+    const SmartProxyProbeSample sample =
+        probe(SmartProxyCandidate{"1", odd, odd + "|", "JP", QStringLiteral("|")}, 100, 2000);
+    runTask(repository()->put(sample));
+    EXPECT_EQ(runTask(repository()->queryWindow("JP", "1", kStart)),
+              QList<SmartProxyProbeSample>{sample});
 }
 
 TEST_F(SmartProxyEngineStore, RecommendWithoutRowsScoresMemoryAlone) {

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "custom/smart_proxy/smart_proxy_country.h"
 #include "models/record_json.h"
@@ -157,24 +158,34 @@ QList<BeginnerProxyTarget> orderFailoverTargets(const QString& countryCode,
 }
 
 QList<SmartProxyProbeSample> mergeSmartProxySamples(const QList<SmartProxyProbeSample>& samples) {
-    QList<SmartProxyProbeSample> merged;
-    merged.reserve(samples.size());
+    // Each time read once: a local time's instant takes a time-zone look-up.
+    struct Kept {
+        qint64 ms;
+        qsizetype index;
+    };
+    std::vector<Kept> kept;
+    kept.reserve(static_cast<std::size_t>(samples.size()));
     QHash<beginner::SmartProxySampleKey, qsizetype> placeOf;
     placeOf.reserve(samples.size());
-    for (const SmartProxyProbeSample& sample : samples) {
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        const SmartProxyProbeSample& sample = samples[i];
         beginner::SmartProxySampleKey key = beginner::sampleKey(sample);
+        const qint64 ms = key.createdAtUs / 1000;
         const auto seen = placeOf.constFind(key);
         if (seen == placeOf.cend()) {
-            placeOf.insert(std::move(key), merged.size());
-            merged.append(sample);
+            placeOf.insert(std::move(key), static_cast<qsizetype>(kept.size()));
+            kept.push_back({ms, i});
         } else {
-            merged[*seen] = sample;
+            // A later copy replaces the earlier one in its place.
+            kept[static_cast<std::size_t>(*seen)].index = i;
         }
     }
-    std::stable_sort(merged.begin(), merged.end(),
-                     [](const SmartProxyProbeSample& a, const SmartProxyProbeSample& b) {
-                         return a.createdAt < b.createdAt;
-                     });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Kept& a, const Kept& b) { return a.ms < b.ms; });
+    QList<SmartProxyProbeSample> merged;
+    merged.reserve(static_cast<qsizetype>(kept.size()));
+    for (const Kept& k : kept)
+        merged.append(samples[k.index]);
     return merged;
 }
 

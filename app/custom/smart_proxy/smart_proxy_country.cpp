@@ -4,6 +4,7 @@
 #include <QVarLengthArray>
 #include <array>
 #include <initializer_list>
+#include <vector>
 
 namespace ostrune {
 
@@ -27,58 +28,77 @@ const std::array<CountryRow, 9> kCountries{{
     {u"FR", {u"FR", u"法国", u"FRANCE"}},
 }};
 
-bool isTokenChar(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+bool isUpperLatin(char16_t u) {
+    return u >= u'A' && u <= u'Z';
 }
 
-bool isLatinKeyword(QStringView keyword) {
-    for (QChar c : keyword) {
-        const char16_t u = c.unicode();
-        if (!(u >= u'A' && u <= u'Z') && u != u' ')
-            return false;
-    }
-    return true;
+bool isTokenChar(char16_t u) {
+    return isUpperLatin(u) || (u >= u'0' && u <= u'9');
 }
 
-// The runs of A-Z and 0-9 of an upper-cased text, as views into it. Node names have a few
-// tokens; longer texts spill to the heap.
+// How a keyword matches: a two-letter code as a whole token, a Latin word where a token
+// begins (not inside a word: "BUSAN" holds "USA"), anything else (Chinese) anywhere.
+enum class Match { token, tokenStart, anywhere };
+
+struct Keyword {
+    QStringView text;
+    Match match;
+    qsizetype row;
+};
+
+// The table in matching order with each keyword's kind, worked out once.
+const std::vector<Keyword>& keywords() {
+    static const std::vector<Keyword> table = [] {
+        std::vector<Keyword> out;
+        for (qsizetype row = 0; row < qsizetype(kCountries.size()); ++row) {
+            for (const char16_t* word : kCountries[std::size_t(row)].keywords) {
+                const QStringView text(word);
+                bool latin = true;
+                for (QChar c : text)
+                    latin = latin && (isUpperLatin(c.unicode()) || c == u' ');
+                const Match match = !latin             ? Match::anywhere
+                                    : text.size() == 2 ? Match::token
+                                                       : Match::tokenStart;
+                out.push_back({text, match, row});
+            }
+        }
+        return out;
+    }();
+    return table;
+}
+
+// The runs of A-Z and 0-9 of an upper-cased text, as views into it.
 class Tokens {
 public:
-    explicit Tokens(QStringView text) {
+    explicit Tokens(QStringView text) : _text(text) {
         qsizetype i = 0;
         const qsizetype n = text.size();
         while (i < n) {
-            while (i < n && !isTokenChar(text[i]))
+            while (i < n && !isTokenChar(text[i].unicode()))
                 ++i;
             const qsizetype start = i;
-            while (i < n && isTokenChar(text[i]))
+            while (i < n && isTokenChar(text[i].unicode()))
                 ++i;
             if (i > start)
                 _tokens.append(text.mid(start, i - start));
         }
     }
 
-    bool hasToken(QStringView keyword) const {
+    bool matches(const Keyword& keyword) const {
         for (QStringView token : _tokens) {
-            if (token == keyword)
+            if (keyword.match == Match::token) {
+                if (token == keyword.text)
+                    return true;
+            } else if (_text.mid(token.data() - _text.data()).startsWith(keyword.text)) {
+                // The keyword may run on past the token ("HONG KONG"), as the text does.
                 return true;
-        }
-        return false;
-    }
-
-    // Whether some token begins the keyword; the keyword may run on past that token
-    // ("HONG KONG"), as the text continues.
-    bool startsAtToken(QStringView text, QStringView keyword) const {
-        for (QStringView token : _tokens) {
-            const qsizetype at = token.data() - text.data();
-            if (text.mid(at).startsWith(keyword))
-                return true;
+            }
         }
         return false;
     }
 
 private:
+    QStringView _text;
     QVarLengthArray<QStringView, 8> _tokens;
 };
 
@@ -89,22 +109,16 @@ std::optional<QString> inferSmartProxyCountryCode(const QString& text) {
         return std::nullopt;
     const QString upper = text.toUpper();
     const QStringView view(upper);
+    bool onlyAscii = true;
+    for (QChar c : view)
+        onlyAscii = onlyAscii && c.unicode() < 0x80;
     const Tokens tokens(view);
-    for (const CountryRow& row : kCountries) {
-        for (const char16_t* word : row.keywords) {
-            const QStringView keyword(word);
-            bool found = false;
-            if (keyword.size() == 2 && isLatinKeyword(keyword)) {
-                found = tokens.hasToken(keyword);
-            } else if (isLatinKeyword(keyword)) {
-                // Not inside a word: "BUSAN" holds "USA", "JERUSALEM" too.
-                found = tokens.startsAtToken(view, keyword);
-            } else {
-                found = view.contains(keyword);
-            }
-            if (found)
-                return QString::fromUtf16(row.code);
-        }
+    for (const Keyword& keyword : keywords()) {
+        const bool found = keyword.match == Match::anywhere
+                               ? !onlyAscii && view.contains(keyword.text)
+                               : tokens.matches(keyword);
+        if (found)
+            return QString::fromUtf16(kCountries[std::size_t(keyword.row)].code);
     }
     return std::nullopt;
 }

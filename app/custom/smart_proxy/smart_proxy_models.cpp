@@ -13,7 +13,9 @@ QDateTime smartProxyWholeSeconds(const QDateTime& time) {
         return time;
     const qint64 ms = time.toMSecsSinceEpoch();
     const qint64 seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-    return QDateTime::fromSecsSinceEpoch(seconds);
+    // In UTC: the instant of a local time takes a time-zone look-up on every read, and the
+    // engine compares and sorts these times in bulk.
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
 
 SmartProxyProbeSample SmartProxyProbeSample::delay(SmartProxyCandidate candidate,

@@ -85,7 +85,8 @@ struct SmartProxyProbeSample {
                                               const QDateTime& createdAt, QString reason);
 };
 
-// The time at its whole second, the part below dropped toward the earlier second.
+// The time at its whole second, the part below dropped toward the earlier second, in UTC (the
+// same instant; toLocalTime() for display).
 QDateTime smartProxyWholeSeconds(const QDateTime& time);
 
 // The verdict on one candidate.

@@ -88,7 +88,8 @@ SmartProxyProbeSample toSample(const SmartProxyProbeRecord& record) {
                            .value_or(SmartProxyProbeEventType::manualTest);
     sample.delayMs = record.delayMs;
     sample.success = record.success;
-    sample.createdAt = record.createdAt;
+    // The same instant in UTC, as samples made in memory keep it.
+    sample.createdAt = record.createdAt.toUTC();
     sample.failureReason = record.failureReason;
     sample.testUrl = record.testUrl;
     return sample;

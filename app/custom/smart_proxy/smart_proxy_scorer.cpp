@@ -3,6 +3,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace ostrune {
 
@@ -22,33 +23,64 @@ QList<SmartProxyScore> SmartProxyScorer::score(const QList<SmartProxyCandidate>&
                                                const std::optional<SmartProxyCandidate>& current,
                                                const QDateTime& now,
                                                const QList<SmartProxyProbeSample>& samples) const {
-    const QDateTime since = now.addSecs(-windowSeconds);
-    // One pass over the samples: each candidate then finds its own at once.
-    QHash<SmartProxyCandidate, QList<const SmartProxyProbeSample*>> samplesOf;
-    samplesOf.reserve(candidates.size());
-    for (const SmartProxyCandidate& candidate : candidates)
-        samplesOf.insert(candidate, {});
-    for (const SmartProxyProbeSample& sample : samples) {
-        if (sample.createdAt < since)
-            continue;
-        const auto own = samplesOf.find(sample.candidate);
-        if (own != samplesOf.end())
-            own->append(&sample);
-    }
-    QList<SmartProxyScore> scores;
-    scores.reserve(candidates.size());
+    const qint64 sinceMs = now.toMSecsSinceEpoch() - windowSeconds * 1000;
+    // One slot per distinct candidate and one pass over the samples, each time read once (a
+    // local time's instant takes a time-zone look-up): linear in candidates plus samples.
+    QHash<SmartProxyCandidate, std::size_t> slotOf;
+    slotOf.reserve(candidates.size());
+    std::vector<std::size_t> slotOfCandidate;
+    slotOfCandidate.reserve(static_cast<std::size_t>(candidates.size()));
     for (const SmartProxyCandidate& candidate : candidates) {
-        QList<const SmartProxyProbeSample*> own = samplesOf.value(candidate);
-        std::stable_sort(own.begin(), own.end(),
-                         [](const SmartProxyProbeSample* a, const SmartProxyProbeSample* b) {
-                             return a->createdAt < b->createdAt;
-                         });
-        scores.append(_scoreCandidate(candidate, own, current && candidate == *current));
+        const auto found = slotOf.constFind(candidate);
+        if (found != slotOf.cend()) {
+            slotOfCandidate.push_back(*found);
+        } else {
+            slotOfCandidate.push_back(static_cast<std::size_t>(slotOf.size()));
+            slotOf.insert(candidate, static_cast<std::size_t>(slotOf.size()));
+        }
     }
-    std::stable_sort(
-        scores.begin(), scores.end(),
-        [](const SmartProxyScore& a, const SmartProxyScore& b) { return a.score > b.score; });
-    return scores;
+    struct Timed {
+        qint64 ms;
+        const SmartProxyProbeSample* sample;
+    };
+    std::vector<std::vector<Timed>> buckets(static_cast<std::size_t>(slotOf.size()));
+    for (const SmartProxyProbeSample& sample : samples) {
+        const qint64 ms = sample.createdAt.toMSecsSinceEpoch();
+        if (ms < sinceMs)
+            continue;
+        const auto found = slotOf.constFind(sample.candidate);
+        if (found != slotOf.cend())
+            buckets[*found].push_back({ms, &sample});
+    }
+    std::vector<std::vector<const SmartProxyProbeSample*>> ordered(buckets.size());
+    for (std::size_t i = 0; i < buckets.size(); ++i) {
+        std::stable_sort(buckets[i].begin(), buckets[i].end(),
+                         [](const Timed& a, const Timed& b) { return a.ms < b.ms; });
+        ordered[i].reserve(buckets[i].size());
+        for (const Timed& timed : buckets[i])
+            ordered[i].push_back(timed.sample);
+    }
+
+    std::vector<SmartProxyScore> scores;
+    scores.reserve(static_cast<std::size_t>(candidates.size()));
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        const SmartProxyCandidate& candidate = candidates[i];
+        scores.push_back(_scoreCandidate(candidate,
+                                         ordered[slotOfCandidate[static_cast<std::size_t>(i)]],
+                                         current && candidate == *current));
+    }
+    // Sorted by position, not by moving the scores around.
+    std::vector<std::size_t> rank(scores.size());
+    for (std::size_t i = 0; i < rank.size(); ++i)
+        rank[i] = i;
+    std::stable_sort(rank.begin(), rank.end(), [&](std::size_t a, std::size_t b) {
+        return scores[a].score > scores[b].score;
+    });
+    QList<SmartProxyScore> sorted;
+    sorted.reserve(static_cast<qsizetype>(scores.size()));
+    for (std::size_t i : rank)
+        sorted.append(std::move(scores[i]));
+    return sorted;
 }
 
 SmartProxyRecommendation SmartProxyScorer::recommend(
@@ -96,18 +128,20 @@ SmartProxyRecommendation SmartProxyScorer::recommend(
 }
 
 SmartProxyScore SmartProxyScorer::_scoreCandidate(
-    const SmartProxyCandidate& candidate, const QList<const SmartProxyProbeSample*>& samples,
+    const SmartProxyCandidate& candidate, const std::vector<const SmartProxyProbeSample*>& samples,
     bool isCurrent) {
     SmartProxyScore result;
     result.candidate = candidate;
-    if (samples.isEmpty()) {
+    if (samples.empty()) {
         result.score = isCurrent ? 46 : 44;
         result.stability = SmartProxyStabilityLevel::untested;
-        result.reasons = {QStringLiteral("还没有稳定性样本，建议先测速")};
+        // Shared: most candidates of a large profile are untested.
+        static const QList<QString> untested{QStringLiteral("还没有稳定性样本，建议先测速")};
+        result.reasons = untested;
         return result;
     }
     QList<qint64> delays;
-    delays.reserve(samples.size());
+    delays.reserve(static_cast<qsizetype>(samples.size()));
     qint64 failures = 0;
     for (const SmartProxyProbeSample* sample : samples) {
         if (!sample->success)
@@ -116,7 +150,7 @@ SmartProxyScore SmartProxyScorer::_scoreCandidate(
             delays.append(*sample->delayMs);
     }
     std::sort(delays.begin(), delays.end());
-    const qint64 n = samples.size();
+    const qint64 n = static_cast<qint64>(samples.size());
     const double failureRate = static_cast<double>(failures) / static_cast<double>(n);
     const qint64 consecutive = _consecutiveFailures(samples);
     const std::optional<qint64> p50 = _percentile(delays, 50);
@@ -174,7 +208,8 @@ qint64 SmartProxyScorer::_jitter(const QList<qint64>& sorted) {
     return *_percentile(deviations, 50);
 }
 
-qint64 SmartProxyScorer::_consecutiveFailures(const QList<const SmartProxyProbeSample*>& samples) {
+qint64 SmartProxyScorer::_consecutiveFailures(
+    const std::vector<const SmartProxyProbeSample*>& samples) {
     qint64 count = 0;
     for (auto it = samples.crbegin(); it != samples.crend() && !(*it)->success; ++it)
         ++count;

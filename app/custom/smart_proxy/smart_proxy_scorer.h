@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "custom/smart_proxy/smart_proxy_models.h"
 
@@ -38,12 +39,12 @@ public:
 private:
     // samples: the candidate's own within the window, oldest first.
     static SmartProxyScore _scoreCandidate(const SmartProxyCandidate& candidate,
-                                           const QList<const SmartProxyProbeSample*>& samples,
+                                           const std::vector<const SmartProxyProbeSample*>& samples,
                                            bool isCurrent);
     // The element at ceil((n - 1) * percent / 100), clamped; none for an empty list.
     static std::optional<qint64> _percentile(const QList<qint64>& sorted, qint64 percent);
     static qint64 _jitter(const QList<qint64>& sorted);
-    static qint64 _consecutiveFailures(const QList<const SmartProxyProbeSample*>& samples);
+    static qint64 _consecutiveFailures(const std::vector<const SmartProxyProbeSample*>& samples);
     static QList<QString> _reasons(SmartProxyStabilityLevel stability, std::optional<qint64> p50,
                                    std::optional<qint64> p95, double failureRate);
     static std::optional<SmartProxyScore> _findScore(
