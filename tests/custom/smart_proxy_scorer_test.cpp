@@ -2,6 +2,7 @@
 // beginner screens share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,11 @@ QList<SmartProxyProbeSample> probes(const SmartProxyCandidate& c, std::vector<qi
         ago -= 60;
     }
     return out;
+}
+
+QList<SmartProxyProbeSample> reversed(QList<SmartProxyProbeSample> samples) {
+    std::reverse(samples.begin(), samples.end());
+    return samples;
 }
 
 SmartProxyScore scoreOf(const SmartProxyCandidate& c, const QList<SmartProxyProbeSample>& samples,
@@ -77,6 +83,9 @@ TEST(SmartProxyEngineScorer, ScoresOfTheWorkedExamples) {
         // Half failed: 17.5 rounds to 18, and half is down.
         {"half failed", probes(kCurrent, {100, -1}), true, 70, 100, 1, S::down, downText,
          G::hidden},
+        // Taken in time order, whatever order they are given in.
+        {"given newest first", reversed(probes(kCurrent, {100, -1})), true, 70, 100, 1, S::down,
+         downText, G::hidden},
         {"one in eight failed", probes(kCurrent, {100, 100, 100, -1, 100, 100, 100, 100}), true, 96,
          100, 0, S::excellent, "延迟 100ms，很稳定", G::a},
         {"untested current",
