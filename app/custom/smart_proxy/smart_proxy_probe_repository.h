@@ -38,8 +38,6 @@ public:
     QCoro::Task<SmartProxyRecommendation> recommend(SmartProxyRecommendationRequest request,
                                                     SmartProxyScorer scorer);
 
-    bool operator==(const SmartProxyProbeRepository&) const = default;
-
 private:
     Database* _database;
 };

@@ -23,6 +23,8 @@ public:
     // failed write is logged and leaves the memory as it is.
     void add(const SmartProxyProbeSample& sample);
 
+    // The samples waiting for the write in flight; shared with that write, which may outlive
+    // the store.
     struct Writes;
 
 private:
