@@ -22,9 +22,11 @@ const std::vector<std::vector<std::string>> kLayerOrder = {
     {"database"},
     {"core", "builder"},
     {"providers", "actions"},
+    // The beginner mode's and smart proxy's logic; their widgets are custom/ui.
+    {"custom"},
     {"manager", "platform/ui"},
     {"theme", "widgets"},
-    {"pages", "views", "custom"},
+    {"pages", "views", "custom/ui"},
 };
 
 LinkLists projectLinkLists() {
@@ -125,6 +127,9 @@ TEST_F(LayerCheckTest, UiSubfolderIsALibraryOfItsOwn) {
     EXPECT_EQ(folderOf(root, root + "/app/platform/ui/q.cpp"), "app/platform/ui");
     EXPECT_EQ(folderOf(root, root + "/app/platform/linux/l.cpp"), "app/platform");
     EXPECT_EQ(folderOf(root, root + "/app/platform/ui.h"), "app/platform");
+    // Every logic subfolder of custom/ is custom's; its widgets are custom/ui.
+    EXPECT_EQ(folderOf(root, root + "/app/custom/smart_proxy/s.cpp"), "app/custom");
+    EXPECT_EQ(folderOf(root, root + "/app/custom/ui/t.cpp"), "app/custom/ui");
 
     const std::string platform = "target\tlib_platform\nsource\tlib_platform\t" + root +
                                  "/app/platform/p.cpp\ninclude\tlib_platform\t" + root +
