@@ -2,12 +2,12 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "enum/enum.h"
 #include "theme/num_ext_scale.h"
 #include "widgets/card/common_card.h"
+#include "widgets/list/lazy_list_view.h"
 #include "widgets/list/list_header.h"
 #include "widgets/material/divider.h"
 #include "widgets/scope/item_position_provider.h"
@@ -111,19 +111,18 @@ QWidget* generateSectionV3(const QList<QWidget*>& items, const QString& title) {
     return section;
 }
 
-QScrollArea* generateListView(const QList<QWidget*>& items) {
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget;
-    QVBoxLayout* column = sectionColumn(body);
-    column->setContentsMargins(0, 0, 0, 16);
-    for (QWidget* item : items)
-        column->addWidget(item);
-    column->addStretch();
-    area->setWidget(body);
-    return area;
+LazyListView* generateListView(qsizetype count, std::function<QWidget*(qsizetype index)> builder) {
+    auto* list = new LazyListView;
+    list->setPadding(QMargins(0, 0, 0, 16));
+    list->setRows(count, std::move(builder));
+    return list;
+}
+
+LazyListView* generateListView(const QList<QWidget*>& items) {
+    auto* list = new LazyListView;
+    list->setPadding(QMargins(0, 0, 0, 16));
+    list->setViews(items);
+    return list;
 }
 
 }  // namespace ostrune
