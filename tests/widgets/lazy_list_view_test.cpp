@@ -101,6 +101,8 @@ TEST_F(LazyListViewTest, FiveThousandRowsOpenWithTheRowsNearTheView) {
     EXPECT_GE(list->builtRowCount(), viewHeight() / 50);
     expectRowsCoverTheView();
     EXPECT_EQ(list->rowWidget(0)->y(), 0);
+    // Labels in rows draw in the page's text colour, not in the one of an editor's viewport.
+    EXPECT_EQ(list->rowWidget(0)->foregroundRole(), QPalette::WindowText);
     EXPECT_EQ(list->contentHeight(), 5000 * 50 + kBottom);
     EXPECT_EQ(list->verticalScrollBar()->maximum(), 5000 * 50 + kBottom - viewHeight());
     for (const auto& [index, count] : builds)

@@ -12,6 +12,9 @@ LazyListView::LazyListView(QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+    // As in a scroll area: rows take the roles of the page, not the Base and Text of an
+    // editor's viewport.
+    viewport()->setBackgroundRole(QPalette::NoRole);
     verticalScrollBar()->setSingleStep(20);
     // Views set aside stay alive but never show.
     _parking->hide();
