@@ -1,12 +1,11 @@
 #include "widgets/list/sections.h"
 
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "enum/enum.h"
 #include "theme/num_ext_scale.h"
 #include "widgets/card/common_card.h"
+#include "widgets/clip/anti_aliased_clip.h"
 #include "widgets/list/lazy_list_view.h"
 #include "widgets/list/list_header.h"
 #include "widgets/material/divider.h"
@@ -22,27 +21,6 @@ QVBoxLayout* sectionColumn(QWidget* widget, int spacing = 0) {
     column->setSpacing(spacing);
     return column;
 }
-
-// Children painted inside rounded corners: the corners of the group are cut from its cards.
-class RoundedClipColumn final : public QWidget {
-public:
-    explicit RoundedClipColumn(double radius) : _radius(radius) {}
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        if (size().isEmpty()) {
-            clearMask();
-            return;
-        }
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), _radius, _radius);
-        setMask(QRegion(path.toFillPolygon().toPolygon()));
-    }
-
-private:
-    double _radius;
-};
 
 }  // namespace
 
@@ -70,7 +48,9 @@ QWidget* generateSectionV2(const QList<QWidget*>& items, const QString& title) {
     QVBoxLayout* column = sectionColumn(section);
     if (!items.isEmpty())
         column->addWidget(new ListHeader(title));
-    auto* group = new RoundedClipColumn(18);
+    auto* group = new QWidget;
+    // The corners of the group are cut from its cards, smoothly.
+    AntiAliasedClip::apply(group, AntiAliasedClip::roundedRect(18));
     // A transparent gap of 2 between neighbours.
     QVBoxLayout* inner = sectionColumn(group, 2);
     for (QWidget* item : items) {
