@@ -323,6 +323,25 @@ void CommonCardSurface::keyPressEvent(QKeyEvent* event) {
 void CommonCardSurface::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
     placeSelectWidget();
+    cutContent();
+}
+
+void CommonCardSurface::cutContent() {
+    if (!_content)
+        return;
+    const QRect area = _content->geometry();
+    if (area.isEmpty() || size().isEmpty()) {
+        _content->clearMask();
+        return;
+    }
+    // Content that reaches the edge (a chart, a picture) is cut a pixel inside the shape: the
+    // edge itself is the card's own fill, painted smoothly, which a one-bit mask could not be.
+    const QRectF inner = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QPainterPath path = _options.shape
+                                  ? _options.shape(inner)
+                                  : roundedSuperellipse(inner, std::max(0.0, _options.radius - 1));
+    _content->setMask(
+        QRegion(path.translated(-QPointF(area.topLeft())).toFillPolygon().toPolygon()));
 }
 
 void CommonCardSurface::showEvent(QShowEvent* event) {
