@@ -240,7 +240,7 @@ int distance(QColor a, QColor b) {
 
 // Content reaching the card's edge is cut to its rounded shape, and the edge stays smooth: a
 // pixel the curve crosses mixes the card's fill and the page by the share of it inside; outside
-// lies the page, well inside the content.
+// lies the page, well inside and along the straight sides the content.
 TEST_P(CardScreenshots, ContentIsCutSmoothlyAtTheCorners) {
     auto* row = new QHBoxLayout(window.get());
     row->setContentsMargins(24, 24, 24, 24);
@@ -294,6 +294,12 @@ TEST_P(CardScreenshots, ContentIsCutSmoothlyAtTheCorners) {
         }
     }
     EXPECT_GE(edge, 10) << "the curve crosses pixels only partly";
+    // Along the straight sides the content reaches the very edge: a row's divider lies there.
+    for (const QPoint at :
+         {QPoint(size.width() / 2, 0), QPoint(size.width() / 2, size.height() - 1),
+          QPoint(0, size.height() / 2), QPoint(size.width() - 1, size.height() / 2)})
+        EXPECT_EQ(image.pixelColor(origin + at).rgb(), content.rgb())
+            << "side pixel " << at.x() << "," << at.y();
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, CardScreenshots,
