@@ -1,11 +1,13 @@
 #include "widgets/list/sections.h"
 
+#include <QPainterPath>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "enum/enum.h"
 #include "theme/num_ext_scale.h"
+#include "theme/rounded_superellipse.h"
 #include "widgets/card/common_card.h"
-#include "widgets/clip/anti_aliased_clip.h"
 #include "widgets/list/lazy_list_view.h"
 #include "widgets/list/list_header.h"
 #include "widgets/material/divider.h"
@@ -20,6 +22,28 @@ QVBoxLayout* sectionColumn(QWidget* widget, int spacing = 0) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
     return column;
+}
+
+// A card of radius 4 cut by the rounded corners of 18 of the group it starts or ends; the shape
+// of the last size asked for is kept, as cards ask on every paint.
+std::function<QPainterPath(const QRectF&)> groupEndShape(bool first, bool last) {
+    struct Kept {
+        QRectF rect;
+        QPainterPath path;
+    };
+    auto kept = std::make_shared<Kept>();
+    return [first, last, kept](const QRectF& rect) {
+        if (rect != kept->rect || kept->path.isEmpty()) {
+            constexpr double kGroupRadius = 18;
+            const double reach = 2 * kGroupRadius;
+            QPainterPath group;
+            group.addRoundedRect(rect.adjusted(0, first ? 0 : -reach, 0, last ? 0 : reach),
+                                 kGroupRadius, kGroupRadius);
+            kept->rect = rect;
+            kept->path = roundedSuperellipse(rect, 4).intersected(group);
+        }
+        return kept->path;
+    };
 }
 
 }  // namespace
@@ -49,15 +73,18 @@ QWidget* generateSectionV2(const QList<QWidget*>& items, const QString& title) {
     if (!items.isEmpty())
         column->addWidget(new ListHeader(title));
     auto* group = new QWidget;
-    // The corners of the group are cut from its cards, smoothly.
-    AntiAliasedClip::apply(group, AntiAliasedClip::roundedRect(18));
     // A transparent gap of 2 between neighbours.
     QVBoxLayout* inner = sectionColumn(group, 2);
-    for (QWidget* item : items) {
-        inner->addWidget(new CommonCard(
-            CommonCardType::filled, item,
-            CommonCardOptions{
-                .isSelected = false, .isDanger = false, .enterAnimation = false, .radius = 4}));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        CommonCardOptions options{
+            .isSelected = false, .isDanger = false, .enterAnimation = false, .radius = 4};
+        // The group's corners of 18 are cut from its first and last cards: each paints them
+        // itself, smoothly, and keeps its content inside.
+        const bool first = i == 0;
+        const bool last = i == items.size() - 1;
+        if (first || last)
+            options.shape = groupEndShape(first, last);
+        inner->addWidget(new CommonCard(CommonCardType::filled, items[i], std::move(options)));
     }
     column->addWidget(group);
     return section;
