@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace ostrune {
 
@@ -63,6 +66,13 @@ public:
     QString getLocalIpAddress() const;
     // The choice behind getLocalIpAddress: Wi-Fi interfaces first, then those with IPv4.
     static QString pickLocalIpAddress(const QList<NetworkInterfaceInfo>& interfaces);
+    // Awaits the task that function starts and hands back its result, or its failure,
+    // unchanged: the one door every request of the core channel goes through.
+    template <typename Function>
+    std::invoke_result_t<Function&> handleWatch(Function function) const {
+        auto task = function();
+        co_return co_await std::move(task);
+    }
 
 private:
     friend const Utils& utils();

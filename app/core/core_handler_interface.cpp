@@ -1,6 +1,7 @@
 #include "core/core_handler_interface.h"
 
 #include "common/common_print.h"
+#include "common/utils.h"
 #include "models/delay.h"
 #include "models/record_json.h"
 
@@ -65,7 +66,8 @@ QCoro::Task<CoreReply> CoreHandlerInterface::_invoke(ActionMethod method, JsonVa
                           LogLevel::error);
         co_return std::nullopt;
     }
-    co_return co_await invoke(method, std::move(data), timeout);
+    auto request = utils().handleWatch([&] { return invoke(method, std::move(data), timeout); });
+    co_return co_await std::move(request);
 }
 
 QCoro::Task<bool> CoreHandlerInterface::initClash(InitParams params) {

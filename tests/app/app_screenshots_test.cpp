@@ -3,12 +3,12 @@
 // that follows theme changes. Written to the build folder.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
-#include <QScrollArea>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -137,7 +137,7 @@ struct SettingsPage {
     ListItem* switchRow = nullptr;
     MaterialButton* button = nullptr;
     QLabel* note = nullptr;
-    QScrollArea* list = nullptr;
+    QAbstractScrollArea* list = nullptr;
 
     QWidget* build() {
         plainRow = new ListItem(
@@ -213,7 +213,7 @@ TEST_F(AppScreenshotsTest, AThemeChangeReachesThePageAlreadyShown) {
 
         // The list's own background below its last row, the track of the switch that is on,
         // and the filled button beside its label.
-        QWidget* body = page.list->widget();
+        QWidget* body = page.list->viewport();
         EXPECT_EQ(pixel(body, QPoint(body->width() / 2, body->height() - 4)),
                   scheme.color(&ColorRoles::surface));
         auto* toggle = qobject_cast<MaterialSwitch*>(page.switchRow->control());

@@ -6,12 +6,51 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "common/async.h"
+#include "run_task.h"
 #include "virtual_scheduler.h"
 
 using namespace ostrune;
 using test::VirtualScheduler;
 
 namespace {
+
+// handleWatch waits for the task it starts and gives back exactly what it gave: a value, nothing,
+// or the very failure.
+TEST(UtilsTest, HandleWatchHandsBackWhatTheTaskGives) {
+    VirtualScheduler clock;
+    Completer<QString> reply;
+    bool started = false;
+    auto watched = utils().handleWatch([&]() -> QCoro::Task<QString> {
+        started = true;
+        co_return co_await reply.future();
+    });
+    EXPECT_TRUE(started) << "the function runs at once";
+    scheduler().schedule(std::chrono::milliseconds(50), [&] { reply.complete("pong"); });
+    EXPECT_EQ(test::runTask(std::move(watched), &clock), "pong");
+
+    int steps = 0;
+    test::runTask(utils().handleWatch([&]() -> QCoro::Task<> {
+        co_await sleepFor(std::chrono::milliseconds(10));
+        ++steps;
+    }),
+                  &clock);
+    EXPECT_EQ(steps, 1);
+
+    struct Refused : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    try {
+        test::runTask(utils().handleWatch([]() -> QCoro::Task<int> {
+            throw Refused("refused");
+            co_return 0;
+        }),
+                      &clock);
+        ADD_FAILURE() << "the failure was swallowed";
+    } catch (const Refused& error) {
+        EXPECT_STREQ(error.what(), "refused");
+    }
+}
 
 TEST(UtilsTest, OverwriteLabelAlwaysChanges) {
     const QList<std::pair<QString, QString>> cases = {

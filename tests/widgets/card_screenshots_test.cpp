@@ -4,6 +4,8 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -202,6 +204,102 @@ TEST_P(CardScreenshots, ToastsWithAndWithoutAction) {
     EXPECT_FALSE(
         test::saveScreenshot("cards", name("toast_switching"), test::grabFromScreen(window.get()))
             .isEmpty());
+}
+
+namespace {
+
+// Content that paints to its very edge.
+class Block final : public QWidget {
+public:
+    explicit Block(QColor colour) : _colour(colour) {}
+    QSize sizeHint() const override { return {160, 72}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), _colour); }
+
+private:
+    QColor _colour;
+};
+
+// The share of the pixel at (x, y) inside path, counted on a 16 by 16 grid.
+double coverage(const QPainterPath& path, int x, int y) {
+    int inside = 0;
+    for (int i = 0; i < 16; ++i) {
+        for (int j = 0; j < 16; ++j)
+            inside += path.contains(QPointF(x + (i + 0.5) / 16, y + (j + 0.5) / 16)) ? 1 : 0;
+    }
+    return inside / 256.0;
+}
+
+int distance(QColor a, QColor b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                     std::abs(a.blue() - b.blue())});
+}
+
+}  // namespace
+
+// Content reaching the card's edge is cut to its rounded shape, and the edge stays smooth: a
+// pixel the curve crosses mixes the card's fill and the page by the share of it inside; outside
+// lies the page, well inside and along the straight sides the content.
+TEST_P(CardScreenshots, ContentIsCutSmoothlyAtTheCorners) {
+    auto* row = new QHBoxLayout(window.get());
+    row->setContentsMargins(24, 24, 24, 24);
+    const QColor content = scheme.color(&ColorRoles::tertiary);
+    auto* card = new CommonCard(CommonCardType::filled, new Block(content), {});
+    row->addWidget(card);
+    window->resize(260, 140);
+    ASSERT_TRUE(test::showAndWaitExposed(window.get()));
+    clock.advance(400ms);
+    const QImage image = test::grabFromScreen(window.get());
+    const QPoint origin = card->surface()->mapTo(window.get(), QPoint(0, 0));
+    const QSize size = card->surface()->size();
+    EXPECT_FALSE(
+        test::saveScreenshot("cards", name("content_corner"),
+                             image.copy(QRect(origin - QPoint(4, 4), QSize(28, 28)))
+                                 .scaled(224, 224, Qt::IgnoreAspectRatio, Qt::FastTransformation))
+            .isEmpty());
+
+    const QPainterPath shape = card->surface()->shapePath();
+    const QColor fill =
+        CommonCardColors::resolve(scheme.roles, CommonCardType::filled, false, false, false, false)
+            .background;
+    const QColor page = scheme.color(&ColorRoles::surface);
+    int edge = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            // The top-left corner and, mirrored, the bottom-right one.
+            for (const QPoint at :
+                 {QPoint(x, y), QPoint(size.width() - 1 - x, size.height() - 1 - y)}) {
+                const double c = coverage(shape, at.x(), at.y());
+                const QColor found = image.pixelColor(origin + at);
+                const QRectF pixel(at, QSizeF(1, 1));
+                if (c == 0) {
+                    EXPECT_LE(distance(found, page), 1) << at.x() << "," << at.y() << " outside";
+                } else if (c < 1) {
+                    ++edge;
+                    const auto mix = [c](int a, int b) {
+                        return int(std::lround(a * c + b * (1 - c)));
+                    };
+                    const QColor expected(mix(fill.red(), page.red()),
+                                          mix(fill.green(), page.green()),
+                                          mix(fill.blue(), page.blue()));
+                    EXPECT_LE(distance(found, expected), 3)
+                        << at.x() << "," << at.y() << " on the edge, covered " << c << ": found "
+                        << found.name().toStdString() << ", expected "
+                        << expected.name().toStdString();
+                } else if (shape.contains(pixel.adjusted(-2, -2, 2, 2))) {
+                    EXPECT_EQ(found.rgb(), content.rgb()) << at.x() << "," << at.y() << " inside";
+                }
+            }
+        }
+    }
+    EXPECT_GE(edge, 10) << "the curve crosses pixels only partly";
+    // Along the straight sides the content reaches the very edge: a row's divider lies there.
+    for (const QPoint at :
+         {QPoint(size.width() / 2, 0), QPoint(size.width() / 2, size.height() - 1),
+          QPoint(0, size.height() / 2), QPoint(size.width() - 1, size.height() / 2)})
+        EXPECT_EQ(image.pixelColor(origin + at).rgb(), content.rgb())
+            << "side pixel " << at.x() << "," << at.y();
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, CardScreenshots,

@@ -65,6 +65,7 @@ protected:
     ColorScheme scheme;
     ListItem* openRow = nullptr;
     QList<DecorationListItem*> decorated;
+    QWidget* coreSection = nullptr;
 
     void SetUp() override {
         globalState().setContainer(&container);
@@ -127,12 +128,13 @@ protected:
                                                    .textBuilder = text}),
              openRow},
             true, QStringLiteral("General"));
-        views.append(generateSectionV2(
-            {new ListItem(
-                 ListItemProps{.title = label(QStringLiteral("Log level")), .onTap = [] {}}),
-             new ListItem(
-                 ListItemProps{.title = label(QStringLiteral("Keep alive")), .onTap = [] {}})},
-            QStringLiteral("Core")));
+        coreSection =
+            generateSectionV2({new ListItem(ListItemProps{
+                                   .title = label(QStringLiteral("Log level")), .onTap = [] {}}),
+                               new ListItem(ListItemProps{
+                                   .title = label(QStringLiteral("Keep alive")), .onTap = [] {}})},
+                              QStringLiteral("Core"));
+        views.append(coreSection);
         QList<QWidget*> rules;
         for (const char* rule :
              {"DOMAIN,a.com,DIRECT", "DOMAIN-SUFFIX,b.org,PROXY", "MATCH,PROXY"}) {
@@ -155,6 +157,77 @@ TEST_P(ListScreenshots, SettingsPageWithThreeKindsOfSection) {
     EXPECT_EQ(image.pixelColor(inside).rgb(), expected.rgb()) << "a square middle corner";
     const QPoint corner = decorated[0]->card()->mapTo(window.get(), QPoint(1, 1));
     EXPECT_EQ(image.pixelColor(corner).rgb(), scheme.roles.surface) << "rounded start corner";
+}
+
+// The share of the pixel at (x, y) that lies inside a rounded rectangle of radius r at the
+// origin, counted on a 16 by 16 grid; only the top-left corner is asked about.
+double cornerCoverage(int x, int y, double r) {
+    int inside = 0;
+    for (int i = 0; i < 16; ++i) {
+        for (int j = 0; j < 16; ++j) {
+            const double px = x + (i + 0.5) / 16;
+            const double py = y + (j + 0.5) / 16;
+            const double dx = std::max(0.0, r - px);
+            const double dy = std::max(0.0, r - py);
+            inside += dx * dx + dy * dy <= r * r ? 1 : 0;
+        }
+    }
+    return inside / 256.0;
+}
+
+QColor blend(QColor over, QColor under, double coverage) {
+    const auto mix = [&](int a, int b) {
+        return int(std::lround(a * coverage + b * (1 - coverage)));
+    };
+    return QColor(mix(over.red(), under.red()), mix(over.green(), under.green()),
+                  mix(over.blue(), under.blue()));
+}
+
+// The group of a card section is cut to corners of 18 with smooth edges: a pixel the arc
+// crosses mixes the card and the page by the share of it inside, where a mask would give one
+// or the other.
+TEST_P(ListScreenshots, ASectionGroupsCornersBlendIntoThePage) {
+    const QImage image = shot("settings_page");
+    const QList<CommonCard*> cards = coreSection->findChildren<CommonCard*>();
+    ASSERT_EQ(cards.size(), 2);
+    QWidget* group = cards[0]->parentWidget();
+    const QPoint origin = group->mapTo(window.get(), QPoint(0, 0));
+    // Four times as large, for people to look at: the top-left and bottom-right corners.
+    const auto zoom = [&](QPoint at, const char* what) {
+        const QImage corner = image.copy(QRect(at, QSize(24, 24)));
+        EXPECT_FALSE(test::saveScreenshot("list", name(what),
+                                          corner.scaled(corner.size() * 8, Qt::IgnoreAspectRatio,
+                                                        Qt::FastTransformation))
+                         .isEmpty());
+    };
+    zoom(origin, "group_corner_top_left");
+    zoom(origin + QPoint(group->width() - 24, group->height() - 24), "group_corner_bottom_right");
+
+    const QColor card =
+        CommonCardColors::resolve(scheme.roles, CommonCardType::filled, false, false, false, false)
+            .background;
+    const QColor page = QColor::fromRgb(scheme.roles.surface);
+    int blended = 0;
+    for (int y = 0; y < 18; ++y) {
+        for (int x = 0; x < 18; ++x) {
+            const double coverage = cornerCoverage(x, y, 18);
+            // Mirrored to the bottom-right corner, which must look the same.
+            for (const QPoint at :
+                 {origin + QPoint(x, y),
+                  origin + QPoint(group->width() - 1 - x, group->height() - 1 - y)}) {
+                const QColor expected = blend(card, page, coverage);
+                const QColor found = image.pixelColor(at);
+                const int off = std::max({std::abs(found.red() - expected.red()),
+                                          std::abs(found.green() - expected.green()),
+                                          std::abs(found.blue() - expected.blue())});
+                EXPECT_LE(off, 2) << "pixel " << x << "," << y << " covered " << coverage
+                                  << ": expected " << expected.name().toStdString() << ", found "
+                                  << found.name().toStdString();
+            }
+            blended += coverage > 0.2 && coverage < 0.8 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(blended, 10) << "the arc crosses pixels only partly";
 }
 
 TEST_P(ListScreenshots, TheThreeDialogs) {

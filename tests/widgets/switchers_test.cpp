@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QPointer>
 #include <functional>
 
@@ -232,6 +233,33 @@ TEST_F(CrossSlideTest, TheChildUnderneathIsInertAndTheSizeFollowsTheTop) {
     advance(150);
     EXPECT_EQ(slide->sizeHint().height(), 80);
     EXPECT_FALSE(tickersEnabled(first));
+}
+
+// A screen reader finds the child on top only: the other is hidden or leaving.
+TEST_F(CrossSlideTest, AScreenReaderFindsOnlyTheChildOnTop) {
+    auto* slide = make(CrossSlideState::showFirst);
+    const auto children = [slide] {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(slide);
+        QList<QObject*> out;
+        for (int i = 0; node && i < node->childCount(); ++i)
+            out << node->child(i)->object();
+        return out;
+    };
+    EXPECT_EQ(children(), QList<QObject*>{slide->firstHost()});
+    QAccessibleInterface* host = QAccessible::queryAccessibleInterface(slide->firstHost());
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->child(0)->object(), first) << "the child itself is reached through its host";
+    EXPECT_EQ(host->parent()->object(), slide);
+    EXPECT_EQ(host->parent()->indexOfChild(host), 0);
+
+    slide->setCrossSlideState(CrossSlideState::showSecond);
+    EXPECT_EQ(children(), QList<QObject*>{slide->secondHost()}) << "as soon as it turns";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(slide)->indexOfChild(host), -1);
+    advance(300);
+    EXPECT_EQ(children(), QList<QObject*>{slide->secondHost()});
+    slide->setCrossSlideState(CrossSlideState::showFirst);
+    advance(300);
+    EXPECT_EQ(children(), QList<QObject*>{slide->firstHost()});
 }
 
 }  // namespace

@@ -323,6 +323,61 @@ void CommonCardSurface::keyPressEvent(QKeyEvent* event) {
 void CommonCardSurface::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
     placeSelectWidget();
+    cutContent();
+}
+
+void CommonCardSurface::cutContent() {
+    if (!_content)
+        return;
+    const QRect area = _content->geometry();
+    if (area.isEmpty() || size().isEmpty()) {
+        _content->clearMask();
+        return;
+    }
+    // Content that reaches a rounded corner (a chart, a picture) is cut a pixel inside the
+    // curve: the edge itself is the card's own fill, painted smoothly, which a one-bit mask
+    // could not be. Along the straight sides nothing is cut (a row's bottom divider stays).
+    const QPainterPath outline = shapePath();
+    const QRectF inner = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QPainterPath insideCurve =
+        _options.shape ? _options.shape(inner)
+                       : roundedSuperellipse(inner, std::max(0.0, _options.radius - 1));
+    const QRegion keep(insideCurve.toFillPolygon().toPolygon());
+    const int w = width();
+    const int h = height();
+    // How many pixels of a side, counted from a corner, the curve still cuts into: a pixel is
+    // whole once its outer corner, next to the side's edge, lies inside (one of dx, dy is 0).
+    const auto reach = [&](int x0, int y0, int dx, int dy) {
+        constexpr double kEdge = 0.01;
+        const double insetX = x0 == 0 ? kEdge : -kEdge;
+        const double insetY = y0 == 0 ? kEdge : -kEdge;
+        const int limit = (dx != 0 ? w : h) / 2;
+        int along = 0;
+        for (; along < limit; ++along) {
+            const double step = along + kEdge;
+            const QPointF probe = dx != 0 ? QPointF(x0 + dx * step, y0 + insetY)
+                                          : QPointF(x0 + insetX, y0 + dy * step);
+            if (outline.contains(probe))
+                break;
+        }
+        return along;
+    };
+    QRegion cut;
+    struct Corner {
+        int x, y, dx, dy;
+    };
+    for (const Corner c :
+         {Corner{0, 0, 1, 1}, Corner{w, 0, -1, 1}, Corner{0, h, 1, -1}, Corner{w, h, -1, -1}}) {
+        const int across = reach(c.x, c.y, c.dx, 0);
+        const int down = reach(c.x, c.y, 0, c.dy);
+        const QRect box(c.dx > 0 ? 0 : w - across, c.dy > 0 ? 0 : h - down, across, down);
+        cut += QRegion(box).subtracted(keep);
+    }
+    if (cut.isEmpty()) {
+        _content->clearMask();
+        return;
+    }
+    _content->setMask(QRegion(area).subtracted(cut).translated(-area.topLeft()));
 }
 
 void CommonCardSurface::showEvent(QShowEvent* event) {

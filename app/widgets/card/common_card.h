@@ -124,6 +124,7 @@ protected:
 private:
     void provideContentStyle();
     void placeSelectWidget();
+    void cutContent();
     void paintLook(QPainter& painter, const QSizeF& size, const QColor& fill, const QColor& layer,
                    const QColor& outline) const;
 

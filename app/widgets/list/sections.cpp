@@ -1,13 +1,14 @@
 #include "widgets/list/sections.h"
 
-#include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "enum/enum.h"
 #include "theme/num_ext_scale.h"
+#include "theme/rounded_superellipse.h"
 #include "widgets/card/common_card.h"
+#include "widgets/list/lazy_list_view.h"
 #include "widgets/list/list_header.h"
 #include "widgets/material/divider.h"
 #include "widgets/scope/item_position_provider.h"
@@ -23,26 +24,27 @@ QVBoxLayout* sectionColumn(QWidget* widget, int spacing = 0) {
     return column;
 }
 
-// Children painted inside rounded corners: the corners of the group are cut from its cards.
-class RoundedClipColumn final : public QWidget {
-public:
-    explicit RoundedClipColumn(double radius) : _radius(radius) {}
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        if (size().isEmpty()) {
-            clearMask();
-            return;
-        }
+// A card of radius 4 cut by the rounded corners of 18 of the group it starts or ends; the shape
+// of the last size asked for is kept, as cards ask on every paint.
+std::function<QPainterPath(const QRectF&)> groupEndShape(bool first, bool last) {
+    struct Kept {
+        QRectF rect;
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), _radius, _radius);
-        setMask(QRegion(path.toFillPolygon().toPolygon()));
-    }
-
-private:
-    double _radius;
-};
+    };
+    auto kept = std::make_shared<Kept>();
+    return [first, last, kept](const QRectF& rect) {
+        if (rect != kept->rect || kept->path.isEmpty()) {
+            constexpr double kGroupRadius = 18;
+            const double reach = 2 * kGroupRadius;
+            QPainterPath group;
+            group.addRoundedRect(rect.adjusted(0, first ? 0 : -reach, 0, last ? 0 : reach),
+                                 kGroupRadius, kGroupRadius);
+            kept->rect = rect;
+            kept->path = roundedSuperellipse(rect, 4).intersected(group);
+        }
+        return kept->path;
+    };
+}
 
 }  // namespace
 
@@ -70,14 +72,19 @@ QWidget* generateSectionV2(const QList<QWidget*>& items, const QString& title) {
     QVBoxLayout* column = sectionColumn(section);
     if (!items.isEmpty())
         column->addWidget(new ListHeader(title));
-    auto* group = new RoundedClipColumn(18);
+    auto* group = new QWidget;
     // A transparent gap of 2 between neighbours.
     QVBoxLayout* inner = sectionColumn(group, 2);
-    for (QWidget* item : items) {
-        inner->addWidget(new CommonCard(
-            CommonCardType::filled, item,
-            CommonCardOptions{
-                .isSelected = false, .isDanger = false, .enterAnimation = false, .radius = 4}));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        CommonCardOptions options{
+            .isSelected = false, .isDanger = false, .enterAnimation = false, .radius = 4};
+        // The group's corners of 18 are cut from its first and last cards: each paints them
+        // itself, smoothly, and keeps its content inside.
+        const bool first = i == 0;
+        const bool last = i == items.size() - 1;
+        if (first || last)
+            options.shape = groupEndShape(first, last);
+        inner->addWidget(new CommonCard(CommonCardType::filled, items[i], std::move(options)));
     }
     column->addWidget(group);
     return section;
@@ -111,19 +118,18 @@ QWidget* generateSectionV3(const QList<QWidget*>& items, const QString& title) {
     return section;
 }
 
-QScrollArea* generateListView(const QList<QWidget*>& items) {
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget;
-    QVBoxLayout* column = sectionColumn(body);
-    column->setContentsMargins(0, 0, 0, 16);
-    for (QWidget* item : items)
-        column->addWidget(item);
-    column->addStretch();
-    area->setWidget(body);
-    return area;
+LazyListView* generateListView(qsizetype count, std::function<QWidget*(qsizetype index)> builder) {
+    auto* list = new LazyListView;
+    list->setPadding(QMargins(0, 0, 0, 16));
+    list->setRows(count, std::move(builder));
+    return list;
+}
+
+LazyListView* generateListView(const QList<QWidget*>& items) {
+    auto* list = new LazyListView;
+    list->setPadding(QMargins(0, 0, 0, 16));
+    list->setViews(items);
+    return list;
 }
 
 }  // namespace ostrune

@@ -2,9 +2,11 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
-class QScrollArea;
+#include "widgets/list/lazy_list_view.h"
+
 class QWidget;
 
 namespace ostrune {
@@ -23,7 +25,10 @@ QWidget* generateSectionV2(const QList<QWidget*>& items, const QString& title);
 // first and last (or a single one) are wrapped in an ItemPositionProvider, the others are not.
 QWidget* generateSectionV3(const QList<QWidget*>& items, const QString& title);
 
-// A vertical scrolling list of the views, in order, with 16 below the last.
-QScrollArea* generateListView(const QList<QWidget*>& items);
+// A vertical scrolling list of count rows with 16 below the last; each row is built by builder
+// as it comes near the view and deleted once it is far out of it.
+LazyListView* generateListView(qsizetype count, std::function<QWidget*(qsizetype index)> builder);
+// The same list over views that exist already: each is laid out and shown only near the view.
+LazyListView* generateListView(const QList<QWidget*>& items);
 
 }  // namespace ostrune

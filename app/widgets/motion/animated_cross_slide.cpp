@@ -1,5 +1,7 @@
 #include "widgets/motion/animated_cross_slide.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 
@@ -32,6 +34,34 @@ void setFocusExcluded(QWidget* subtree, bool excluded) {
     if (excluded && focused && (focused == subtree || subtree->isAncestorOf(focused))) {
         focused->clearFocus();
     }
+}
+
+// What assistive technology sees of a cross-slide: the child on top alone. The one underneath
+// is hidden or on its way out, and a screen reader must not find it.
+class AccessibleCrossSlide final : public QAccessibleWidget {
+public:
+    explicit AccessibleCrossSlide(AnimatedCrossSlide* slide)
+        : QAccessibleWidget(slide, QAccessible::Grouping) {}
+
+    int childCount() const override { return top() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && top() ? QAccessible::queryAccessibleInterface(top()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && top() && child->object() == top() ? 0 : -1;
+    }
+
+private:
+    QWidget* top() const {
+        const auto* slide = static_cast<const AnimatedCrossSlide*>(widget());
+        return slide->secondOnTop() ? slide->secondHost() : slide->firstHost();
+    }
+};
+
+QAccessibleInterface* crossSlideAccessible(const QString&, QObject* object) {
+    if (auto* slide = qobject_cast<AnimatedCrossSlide*>(object))
+        return new AccessibleCrossSlide(slide);
+    return nullptr;
 }
 
 }  // namespace
@@ -70,6 +100,11 @@ AnimatedCrossSlide::AnimatedCrossSlide(QWidget* firstChild, QWidget* secondChild
       _state(state),
       _firstHost(new SnapshotTransformHost(this)),
       _secondHost(new SnapshotTransformHost(this)) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(crossSlideAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     _firstHost->setChild(firstChild);
     _secondHost->setChild(secondChild);
@@ -130,6 +165,9 @@ void AnimatedCrossSlide::restack() {
     setTickersEnabled(under, _controller->isAnimating());
     followTargetSize();
     layoutChildren();
+    // A screen reader reads the children again.
+    QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
 }
 
 QSize AnimatedCrossSlide::targetSize() const {
