@@ -1,5 +1,8 @@
 #include "builder/make_real_profile.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <QCryptographicHash>
 #include <algorithm>
 #include <cstring>
@@ -191,34 +194,72 @@ bool controllerKey(std::string_view key) {
 
 constexpr std::string_view kLoopback = "127.0.0.1";
 
-// A host that listens on every address: none at all, or the unspecified address of IPv4 or
-// IPv6 in any spelling (0.0.0.0, ::, [::], 0:0::0).
-bool everyAddress(std::string_view host) {
+// Whether host, brackets allowed, is a loopback address as the core reads it: 127.0.0.0/8 in
+// dotted decimal or ::1. Names, the unspecified address in any spelling and every other address
+// are not.
+bool loopbackHost(std::string_view host) {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
-    return host.find_first_not_of("0.:") == std::string_view::npos;
+    if (host.empty() || host.size() >= INET6_ADDRSTRLEN || host.find('\0') != host.npos)
+        return false;
+    const std::string text(host);
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.c_str(), &v6) == 1)
+        return IN6_IS_ADDR_LOOPBACK(&v6);
+    in_addr v4{};
+    return inet_pton(AF_INET, text.c_str(), &v4) == 1 &&
+           (ntohl(v4.s_addr) >> 24) == (INADDR_LOOPBACK >> 24);
 }
 
-// "host:port" with the host moved to loopback when it is every address; nullopt otherwise.
+// "host:port" ("[host]:port" for IPv6) with the host moved to loopback, the port kept; nullopt
+// when it is on loopback already or names no port.
 std::optional<std::string> loopbackAddress(std::string_view address) {
-    const size_t colon = address.rfind(':');
-    if (colon == std::string_view::npos || !everyAddress(address.substr(0, colon)))
+    size_t colon = std::string_view::npos;
+    if (address.starts_with('[')) {
+        const size_t close = address.find(']');
+        if (close != std::string_view::npos && address.substr(close + 1).starts_with(':'))
+            colon = close + 1;
+    } else {
+        colon = address.rfind(':');
+    }
+    if (colon == std::string_view::npos || loopbackHost(address.substr(0, colon)))
         return std::nullopt;
     return std::string(kLoopback) + std::string(address.substr(colon));
 }
 
-// Without LAN access the core's own ports listen on loopback only; the profile's listeners and
-// tunnels that would listen on every address are brought to loopback too. A listener without
-// "listen" listens on every address.
+void localAddressAt(Json& object, const char* key) {
+    const auto value = object.find(key);
+    if (value == object.end() || !value->is_string())
+        return;
+    if (auto local = loopbackAddress(value->get_ref<const std::string&>()))
+        *value = *local;
+}
+
+// Keys of the profile that hold listening addresses, beside "dns". With LAN access they pass as
+// written; without it the builder reads them.
+bool listeningKey(std::string_view key) {
+    return key == "listeners" || key == "tunnels" || key == "external-controller-tls";
+}
+
+// Without LAN access the core's own ports listen on loopback only; every other address the
+// configuration listens on moves there too, port kept: the DNS server's, the profile's listeners
+// and tunnels, and the control interface's TLS port. A listener without "listen" listens on
+// every address.
 void keepListenersLocal(Json& m) {
+    const auto dns = m.find("dns");
+    if (dns != m.end() && dns->is_object())
+        localAddressAt(*dns, "listen");
+    localAddressAt(m, "external-controller-tls");
     const auto listeners = m.find("listeners");
     if (listeners != m.end() && listeners->is_array()) {
         for (Json& listener : *listeners) {
             if (!listener.is_object())
                 continue;
             const Json* listen = present(listener, "listen");
-            if (listen ? listen->is_string() && everyAddress(listen->get_ref<const std::string&>())
-                       : present(listener, "port") != nullptr)
+            const bool local =
+                listen ? listen->is_string() && loopbackHost(listen->get_ref<const std::string&>())
+                       : present(listener, "port") == nullptr;
+            if (!local)
                 listener["listen"] = kLoopback;
         }
     }
@@ -241,11 +282,7 @@ void keepListenersLocal(Json& m) {
                 if (auto local = loopbackAddress(address))
                     line.replace(start + 1 + lead, address.size(), *local);
             } else if (tunnel.is_object()) {
-                const Json* address = present(tunnel, "address");
-                if (!address || !address->is_string())
-                    continue;
-                if (auto local = loopbackAddress(address->get_ref<const std::string&>()))
-                    tunnel["address"] = *local;
+                localAddressAt(tunnel, "address");
             }
         }
     }
@@ -457,7 +494,7 @@ PreparedProfile _makeRealProfileTask(const MakeRealProfileState& state) {
         if (key == "rules") {
             profileRules = it.value().is_null() ? nullptr : &it.value();
             m[key] = nullptr;
-        } else if (builderKey(key) || (!p.allowLan && (key == "listeners" || key == "tunnels"))) {
+        } else if (builderKey(key) || (!p.allowLan && listeningKey(key))) {
             m[key] = it.value();
         } else {
             kept.emplace(key, &it.value());
@@ -466,8 +503,6 @@ PreparedProfile _makeRealProfileTask(const MakeRealProfileState& state) {
     }
 
     writeOverrides(m, p);
-    if (!p.allowLan)
-        keepListenersLocal(m);
     writeTun(m, p.tun);
     m["geodata-loader"] = nameOf(p.geodataLoader);
     portsAsText(m);
@@ -479,6 +514,8 @@ PreparedProfile _makeRealProfileTask(const MakeRealProfileState& state) {
     m["global-ua"] = text(p.globalUa.value_or(state.defaultUA));
     writeHosts(m, p.hosts);
     writeDns(m, state);
+    if (!p.allowLan)
+        keepListenersLocal(m);
 
     RuleLines rules = buildRules(profileRules, state);
     if (!state.proxyGroups.isEmpty()) {

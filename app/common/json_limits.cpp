@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace ostrune {
 
@@ -38,6 +39,74 @@ void checkJsonDepth(std::string_view text, int maxDepth) {
                 break;
         }
     }
+}
+
+JsonCost measureJson(std::string_view text, const JsonCost& limit) {
+    JsonCost cost;
+    // The key count of each open map, -1 for an open list; levels past kMaxJsonDepth are only
+    // counted (the caller refuses them with checkJsonDepth).
+    std::vector<std::ptrdiff_t> open;
+    std::size_t deeper = 0;
+    bool inString = false;
+    bool escaped = false;
+    bool inScalar = false;  // inside a number, true, false or null
+    bool atKey = false;     // after "{" or "," in a map
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            inScalar = false;
+            continue;
+        }
+        const bool key = atKey && deeper == 0;
+        atKey = false;
+        bool scalar = false;
+        switch (c) {
+            case '"':
+                inString = true;
+                ++cost.nodes;
+                if (key)
+                    cost.keyCompares += std::size_t(open.back()++);
+                break;
+            case '[':
+            case '{':
+                ++cost.nodes;
+                if (deeper > 0 || open.size() >= std::size_t(kMaxJsonDepth))
+                    ++deeper;
+                else
+                    open.push_back(c == '{' ? 0 : -1);
+                atKey = c == '{';
+                break;
+            case ']':
+            case '}':
+                if (deeper > 0)
+                    --deeper;
+                else if (!open.empty())
+                    open.pop_back();
+                break;
+            case ',':
+                atKey = !open.empty() && open.back() >= 0;
+                break;
+            case ':':
+                break;
+            default:
+                scalar = true;
+                if (!inScalar)
+                    ++cost.nodes;
+                break;
+        }
+        inScalar = scalar;
+        if (cost.nodes > limit.nodes || cost.keyCompares > limit.keyCompares)
+            break;
+    }
+    return cost;
 }
 
 }  // namespace ostrune

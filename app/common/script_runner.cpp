@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -39,6 +40,17 @@ QByteArray requestOf(const QString& script, const Json& config) {
     out.append(configText);
     return QByteArray::fromStdString(out);
 }
+
+// What the application builds from a result at most, counted before there is a tree: a tree
+// takes many times its text (a short text in a list, twenty bytes of text, takes some hundred),
+// and each key of a map is compared with the keys before it. Large real configurations,
+// thousands of proxies and tens of thousands of rules, hold well under a million values and keys
+// and no map of more than a few thousand keys. With the text, the tree and the parser's own
+// buffers, the largest result accepted costs the application some 200 MB.
+constexpr JsonCost kMaxResultCost{.nodes = 1'500'000, .keyCompares = 200'000'000};
+constexpr std::size_t kMaxResultTextBytes = 48u << 20;
+
+constexpr const char* kResultTooLarge = "ERROR: The script's result is too large";
 
 // One helper process and what it answered so far. Nothing it sends is trusted: every frame is
 // checked against its kind's bound before it is waited for.
@@ -109,6 +121,8 @@ public:
 
     // The JSON text of the result; throws ScriptError for every other ending.
     std::string answer() {
+        if (_tooLarge)
+            throw ScriptError(kResultTooLarge);
         if (_damaged)
             throw ScriptError("ERROR: The script engine sent a damaged answer");
         if (_result)
@@ -140,7 +154,11 @@ public:
 
 private:
     void readOutput() {
-        _buffer += _process->readAllStandardOutput();
+        // Straight into the buffer: a copy on the way would be as large as the result.
+        const qsizetype kept = _buffer.size();
+        _buffer.resize(kept + qsizetype(_process->bytesAvailable()));
+        const qint64 read = _process->read(_buffer.data() + kept, _buffer.size() - kept);
+        _buffer.resize(kept + qsizetype(std::max<qint64>(read, 0)));
         qsizetype at = 0;
         while (!_damaged && _buffer.size() - at >= 5) {
             const char kind = _buffer.at(at);
@@ -149,8 +167,24 @@ private:
                 damaged();
                 break;
             }
-            if (_buffer.size() - at - 5 < qsizetype(length))
+            if (channel::Kind(kind) == channel::Kind::result && length > kMaxResultTextBytes) {
+                _tooLarge = true;
+                damaged();
                 break;
+            }
+            if (_buffer.size() - at - 5 < qsizetype(length)) {
+                // A result can be tens of megabytes: room for it at once, not by doubling.
+                if (channel::Kind(kind) == channel::Kind::result)
+                    _buffer.reserve(at + 5 + qsizetype(length));
+                break;
+            }
+            if (channel::Kind(kind) == channel::Kind::result) {
+                // The one copy of it the application keeps; the buffer keeps what follows.
+                _result.emplace(_buffer.constData() + at + 5, length);
+                _buffer = _buffer.sliced(at + 5 + qsizetype(length));
+                at = 0;
+                continue;
+            }
             take(channel::Kind(kind), _buffer.mid(at + 5, length));
             at += 5 + qsizetype(length);
         }
@@ -169,8 +203,7 @@ private:
                 }
                 return;
             case channel::Kind::result:
-                _result = payload.toStdString();
-                return;
+                return;  // taken from the buffer as it is
             case channel::Kind::failure:
                 _failure = payload.toStdString();
                 return;
@@ -206,24 +239,8 @@ private:
     std::optional<QString> _startError;
     bool _timedOut = false;
     bool _damaged = false;
+    bool _tooLarge = false;
 };
-
-Json parseResult(const std::string& text) {
-    try {
-        checkJsonDepth(text);
-    } catch (const std::exception&) {
-        throw ScriptError("ERROR: The result of main is nested deeper than " +
-                          std::to_string(kMaxJsonDepth) + " levels");
-    }
-    Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded())
-        throw ScriptError("ERROR: The result of main is not valid JSON");
-    if (!parsed.is_object())
-        throw ScriptError(
-            "ERROR: TypeError: main must return an object, not an object whose JSON "
-            "form is no map");
-    return parsed;
-}
 
 QCoro::Task<Json> evaluate(QString script, Json config, std::chrono::milliseconds limit) {
     const QString program = helperPath();
@@ -243,11 +260,36 @@ QCoro::Task<Json> evaluate(QString script, Json config, std::chrono::millisecond
     std::string text = run->answer();
     run.reset();
 
-    auto parsing = runOnWorker([text = std::move(text)] { return parseResult(text); });
-    co_return co_await std::move(parsing);
+    // Handed over by pointer: a value would be copied on its way back, and a tree can be large.
+    auto parsing = runOnWorker(
+        [text = std::move(text)] { return std::make_shared<Json>(readScriptResult(text)); });
+    const std::shared_ptr<Json> parsed = co_await std::move(parsing);
+    co_return std::move(*parsed);
 }
 
 }  // namespace
+
+Json readScriptResult(const std::string& text) {
+    if (text.size() > kMaxResultTextBytes)
+        throw ScriptError(kResultTooLarge);
+    try {
+        checkJsonDepth(text);
+    } catch (const std::exception&) {
+        throw ScriptError("ERROR: The result of main is nested deeper than " +
+                          std::to_string(kMaxJsonDepth) + " levels");
+    }
+    const JsonCost cost = measureJson(text, kMaxResultCost);
+    if (cost.nodes > kMaxResultCost.nodes || cost.keyCompares > kMaxResultCost.keyCompares)
+        throw ScriptError(kResultTooLarge);
+    Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded())
+        throw ScriptError("ERROR: The result of main is not valid JSON");
+    if (!parsed.is_object())
+        throw ScriptError(
+            "ERROR: TypeError: main must return an object, not an object whose JSON "
+            "form is no map");
+    return parsed;
+}
 
 void setScriptHelperPath(const QString& path) {
     helperPath() = path;

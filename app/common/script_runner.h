@@ -8,6 +8,7 @@
 #include <chrono>
 #include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
+#include <string>
 
 namespace ostrune {
 
@@ -25,6 +26,13 @@ public:
 // The helper program that evaluates scripts, by absolute path: the host sets the one shipped
 // beside it at start-up, tests set their build's. Until then every evaluation fails.
 void setScriptHelperPath(const QString& path);
+
+// The map a script's main returned, read from its JSON text (blocking: callers run it on a
+// worker). A text whose tree would take the application many times its size, or whose maps would
+// take it long to fill, fails before the tree is built with "ERROR: The script's result is too
+// large"; so do texts nested too deep, invalid JSON and anything but a map, each with its own
+// text.
+nlohmann::ordered_json readScriptResult(const std::string& text);
 
 // Calls the function "main" that script defines with config and gives the map it returns. Any
 // other result fails with ScriptError: a text that begins with "ERROR:" with that text, the rest

@@ -161,7 +161,7 @@ const GoldenCase kGoldenCases[] = {
      [] {
          return baseState(Json{{"proxies", baseProfile()["proxies"]}});
      },
-     "86ac8498a68f3bc97cb524d1f023c7e0",
+     "6f0533f882ae223d17a11aad54281a52",
      [](const Json& c, const PreparedProfile& p) {
          std::vector<std::string> keys = {"proxies"};
          keys.insert(keys.end(), kAppendedKeys.begin(), kAppendedKeys.end());
@@ -193,7 +193,7 @@ const GoldenCase kGoldenCases[] = {
              p.globalUa = QStringLiteral("custom-agent/1.0");
          });
      },
-     "9e33440a4225ee1b965ea22cae9cfeea",
+     "13a7e4af6dec843c524c410a76b8f704",
      [](const Json& c, const PreparedProfile&) {
          const auto keys = keysOf(c);
          // The profile's keys keep their places; the rest follows in the builder's order.
@@ -229,7 +229,7 @@ const GoldenCase kGoldenCases[] = {
              p["true"] = nullptr;
          });
      },
-     "3063fe6688e25e619832ebe8e4b324e5",
+     "72e6fc650e7908b6a17f5b74d7835b08",
      [](const Json& c, const PreparedProfile&) {
          // Sections the builder leaves alone are written from the state, and read back the same.
          const Json profile = baseProfile();
@@ -244,20 +244,16 @@ const GoldenCase kGoldenCases[] = {
          EXPECT_EQ(c["proxies"], profile["proxies"]);
      }},
     {"closed_to_the_lan", [] { return stateWith(exposingProfile); },
-     "bde6d2e77d2854fa98d8445bf27a63ad",
+     "c7f806015bcf5b67fff87fb92bea2d2f",
      [](const Json& c, const PreparedProfile&) {
          // The user keeps the control interface closed: no key of the profile opens it.
          EXPECT_EQ(c["external-controller"], "");
          for (const std::string& key : kControllerKeys)
              EXPECT_FALSE(c.contains(key)) << key;
-         // Without LAN access, what listens on every address listens on loopback.
+         // Without LAN access, everything listens on loopback.
          EXPECT_EQ(c["allow-lan"], false);
-         Json listeners = Json::array();
-         for (const char* listen :
-              {"127.0.0.1", "127.0.0.1", "127.0.0.1", "192.168.1.5", "127.0.0.1"})
-             listeners.push_back(listen);
-         for (std::size_t i = 0; i < listeners.size(); ++i)
-             EXPECT_EQ(c["listeners"][i]["listen"], listeners[i]) << i;
+         for (std::size_t i = 0; i < 5; ++i)
+             EXPECT_EQ(c["listeners"][i]["listen"], "127.0.0.1") << i;
          EXPECT_FALSE(c["listeners"][5].contains("listen")) << "a TUN listener has no address";
          EXPECT_EQ(c["tunnels"], Json::parse(R"J([
              "tcp/udp,127.0.0.1:6553,114.114.114.114:53,DIRECT",
@@ -265,8 +261,9 @@ const GoldenCase kGoldenCases[] = {
              "tcp,127.0.0.1:6555,example.com:443,Proxy",
              {"network": ["tcp", "udp"], "address": "127.0.0.1:7777",
               "target": "target.example:80", "proxy": "Proxy"},
-             {"network": ["tcp"], "address": "10.0.0.2:7778", "target": "t.example:1",
+             {"network": ["tcp"], "address": "127.0.0.1:7778", "target": "t.example:1",
               "proxy": "Proxy"}])J"));
+         EXPECT_EQ(c["dns"]["listen"], "127.0.0.1:1053");
      }},
     {"open_to_the_lan",
      [] {
@@ -303,7 +300,7 @@ const GoldenCase kGoldenCases[] = {
                  s.realPatchConfig.tun = TunExt::getRealTun(tun, RouteMode::bypassPrivate);
              });
      },
-     "4f6f9e688748eaa793d0b77f09b135c0",
+     "aa7513e33f0ea9bd3c150f578ee71c2a",
      [](const Json& c, const PreparedProfile& p) {
          EXPECT_EQ(c["tun"], Json::parse(R"J({"enable": true, "stack": "system", "mtu": 9000,
              "strict-route": true, "dns-hijack": ["any:53"], "device": "utun7",
@@ -320,7 +317,7 @@ const GoldenCase kGoldenCases[] = {
                  "QUIC": null}, "skip-domain": ["Mijia Cloud"]})J");
          });
      },
-     "151c5dbb21a7a7302dd21fcf6b9837bc",
+     "d905ad59eb123292d48538063da03675",
      [](const Json& c, const PreparedProfile&) {
          EXPECT_EQ(c["sniffer"], Json::parse(R"J({"enable": true, "sniff": {
              "TLS": {"ports": ["443", "8443"]},
@@ -343,7 +340,7 @@ const GoldenCase kGoldenCases[] = {
                  "custom": {"type": "file", "behavior": "classical", "path": "./custom.yaml"}})J");
          });
      },
-     "ffb9a080dc94eb82a6f4d6938a7ffc46",
+     "eb712cb497f1d63b86652880cb69b1b9",
      [](const Json& c, const PreparedProfile&) {
          const auto& proxies = c["proxy-providers"];
          EXPECT_EQ(proxies["airport"]["path"], "/home/user/profiles/providers/42/proxies/" +
@@ -376,7 +373,7 @@ const GoldenCase kGoldenCases[] = {
                  };
              });
      },
-     "20670624d2a691d697c21d5748e70c4e",
+     "a27b26349e652cf34935863b8d7d4dc5",
      [](const Json& c, const PreparedProfile&) {
          // The profile's host keeps its place; the user's follow in the user's order.
          EXPECT_EQ(c["hosts"], Json::parse(R"J({"router.lan": "10.0.0.1",
@@ -387,7 +384,7 @@ const GoldenCase kGoldenCases[] = {
          // No DNS in the profile: the override is written with the system resolver last.
          EXPECT_EQ(c["dns"]["nameserver"], Json({"https://doh.pub/dns-query",
                                                  "https://dns.alidns.com/dns-query", "system://"}));
-         EXPECT_EQ(c["dns"]["listen"], "0.0.0.0:1053");
+         EXPECT_EQ(c["dns"]["listen"], "127.0.0.1:1053") << "without LAN access";
      }},
     {"profile_dns_append_system",
      [] {
@@ -417,7 +414,7 @@ const GoldenCase kGoldenCases[] = {
                                  rule("IP-CIDR,10.0.0.0/8,DIRECT,no-resolve")};
              });
      },
-     "698665f3da121773fd02185791b9a9fa",
+     "0ad55a555a76f99ec7f3ae24d0762d44",
      [](const Json& c, const PreparedProfile&) {
          // The last MATCH rule names no exit, so the one before it gives the target.
          EXPECT_EQ(c["rules"],
@@ -436,7 +433,7 @@ const GoldenCase kGoldenCases[] = {
                         rule("AND,((DOMAIN,a.example),(NETWORK,UDP)),REJECT"), rule("MATCH,Auto")};
          });
      },
-     "8297cc58f4204f8853e7c1f8062f8243",
+     "46b828538d5959707bf6089f91dc8306",
      [](const Json& c, const PreparedProfile&) {
          ASSERT_EQ(c["proxy-groups"].size(), 2u);
          const Json& first = c["proxy-groups"][0];
@@ -470,7 +467,7 @@ const GoldenCase kGoldenCases[] = {
                             lane(LaneScene::direct, true, nullptr, {"  bank.example ", ""})};
              });
      },
-     "c675a783f1250d6b4e01be79105a6e80",
+     "90b450ab345c97eb3a6d54199818a4f1",
      [](const Json& c, const PreparedProfile& p) {
          EXPECT_EQ(p.laneExits, (QMap<LaneScene, QString>{
                                     {LaneScene::ai, QStringLiteral("Ostrune-AI (2)")},
@@ -512,7 +509,7 @@ const GoldenCase kGoldenCases[] = {
                         lane(LaneScene::streaming, false, "HK 01")};
          });
      },
-     "a19d569e2a3c509fa691da82f05faa43",
+     "206ef07197f4ecc8672beb22bb66d5f0",
      [](const Json& c, const PreparedProfile& p) {
          EXPECT_TRUE(p.laneExits.isEmpty());
          EXPECT_FALSE(c.contains("sniffer"));
@@ -529,7 +526,7 @@ const GoldenCase kGoldenCases[] = {
              s.lanes = {lane(LaneScene::ai, true, "Relay Out")};
          });
      },
-     "246c001a653d2788e2b68aabb63acbd4",
+     "cf69e157a20d9acaf598037f639d621e",
      [](const Json& c, const PreparedProfile& p) {
          EXPECT_EQ(p.laneExits.value(LaneScene::ai), QStringLiteral("Ostrune-AI (2)"));
          ASSERT_EQ(c["proxy-groups"].size(), 3u);
@@ -587,6 +584,7 @@ TEST(MakeRealProfileTest, DnsIsReplacedOrCompleted) {
     const Json overrideWithSystem = [] {
         Dns dns;
         dns.nameserver.append(QStringLiteral("system://"));
+        dns.listen = QStringLiteral("127.0.0.1:1053");  // without LAN access
         return readYaml(QString::fromUtf8(yaml.encode(dns.toJson())));
     }();
     struct Case {
@@ -631,43 +629,102 @@ TEST(MakeRealProfileTest, DnsIsReplacedOrCompleted) {
     }
 }
 
-// Every spelling of "every address" listens on loopback without LAN access; any other address,
-// and every address with LAN access, stays as the profile wrote it.
-TEST(MakeRealProfileTest, ListenersOnEveryAddressMoveToLoopbackOnlyWithoutLanAccess) {
+// Without LAN access every address the configuration listens on is a loopback address with its
+// port kept, however it is spelled; with LAN access all of them stay as the profile wrote them.
+TEST(MakeRealProfileTest, WithoutLanAccessEveryListeningAddressIsOnLoopback) {
     struct Case {
-        Json listen;  // null: no "listen" key
-        bool everyAddress;
+        Json host;  // null: a listener without "listen"
+        bool loopback;
     };
     const Case cases[] = {
-        {"0.0.0.0", true},    {"::", true},       {"[::]", true},
-        {"0:0::0", true},     {"", true},         {nullptr, true},
-        {"127.0.0.1", false}, {"::1", false},     {"192.168.1.5", false},
-        {"localhost", false}, {"0.0.0.1", false}, {"fe80::1", false},
+        {"0.0.0.0", false},
+        {"::", false},
+        {"[::]", false},
+        {"0:0::0", false},
+        {"::ffff:0.0.0.0", false},
+        {"0", false},
+        {0, false},
+        {"", false},
+        {nullptr, false},
+        {"192.168.1.10", false},
+        {"0.0.0.1", false},
+        {"fe80::1", false},
+        {"::ffff:127.0.0.1", false},
+        {"localhost", false},
+        {"127.0.0.1 ", false},
+        {std::string("127.0.0.1\0", 10), false},
+        {"127.0.0.1", true},
+        {"127.8.9.10", true},
+        {"::1", true},
+        {"[::1]", true},
+        {"0:0:0:0:0:0:0:1", true},
     };
     for (const Case& c : cases) {
         for (const bool allowLan : {false, true}) {
-            SCOPED_TRACE(c.listen.dump() + (allowLan ? " with LAN access" : ""));
+            SCOPED_TRACE(c.host.dump() + (allowLan ? " with LAN access" : ""));
             Json listener = {{"name", "in"}, {"type", "mixed"}, {"port", 7001}};
-            if (!c.listen.is_null())
-                listener["listen"] = c.listen;
-            Json tunnel = {
-                {"network", Json::array({"tcp"})}, {"address", "x:1"}, {"target", "t:1"}};
-            if (c.listen.is_string())
-                tunnel["address"] = c.listen.get<std::string>() + ":6553";
+            if (!c.host.is_null())
+                listener["listen"] = c.host;
+            // The same host in the "host:port" of the other listening keys.
+            std::optional<std::string> address;
+            if (c.host.is_string()) {
+                const std::string host = c.host.get<std::string>();
+                const bool bare6 = host.find(':') != std::string::npos && !host.starts_with('[');
+                address = (bare6 ? "[" + host + "]" : host) + ":6553";
+            }
             const auto state = stateWith(
                 [&](Json& p) {
                     // Brace lists of one value copy it under some compilers: arrays spelled out.
                     p["listeners"] = Json::array({listener});
-                    p["tunnels"] = Json::array({tunnel});
+                    if (!address)
+                        return;
+                    p["tunnels"] =
+                        Json::array({"tcp/udp," + *address + ",114.114.114.114:53,DIRECT",
+                                     Json{{"network", Json::array({"tcp"})},
+                                          {"address", *address},
+                                          {"target", "t:1"}}});
+                    p["dns"] = {{"enable", true}, {"listen", *address}};
+                    p["external-controller-tls"] = *address;
                 },
-                [&](MakeRealProfileState& s) { s.realPatchConfig.allowLan = allowLan; });
+                [&](MakeRealProfileState& s) {
+                    s.realPatchConfig.allowLan = allowLan;
+                    s.realPatchConfig.externalController = ExternalControllerStatus::open;
+                });
             const Json config = readYaml(_makeRealProfileTask(state).yaml);
-            const bool moved = c.everyAddress && !allowLan;
+            const bool moved = !c.loopback && !allowLan;
             EXPECT_EQ(config["listeners"][0].value("listen", Json()),
-                      moved ? Json("127.0.0.1") : c.listen);
-            EXPECT_EQ(config["tunnels"][0]["address"],
-                      moved && c.listen.is_string() ? Json("127.0.0.1:6553") : tunnel["address"]);
+                      moved ? Json("127.0.0.1") : c.host);
+            if (!address)
+                continue;
+            const std::string expected = moved ? "127.0.0.1:6553" : *address;
+            EXPECT_EQ(config["tunnels"][0], "tcp/udp," + expected + ",114.114.114.114:53,DIRECT");
+            EXPECT_EQ(config["tunnels"][1]["address"], expected);
+            EXPECT_EQ(config["dns"]["listen"], expected);
+            EXPECT_EQ(config["external-controller-tls"], expected);
         }
+    }
+}
+
+// Addresses without a port listen nowhere and pass as written; the app's own DNS server listens
+// on loopback without LAN access.
+TEST(MakeRealProfileTest, ListeningAddressesWithoutAPortAndTheAppsOwnDns) {
+    for (const char* address : {"0.0.0.0", "[::]", "192.168.1.10"}) {
+        SCOPED_TRACE(address);
+        const auto state = stateWith([&](Json& p) {
+            p["tunnels"] = Json::array({Json{{"address", address}}});
+            p["dns"] = {{"enable", true}, {"listen", address}};
+        });
+        const Json config = readYaml(_makeRealProfileTask(state).yaml);
+        EXPECT_EQ(config["tunnels"][0]["address"], address);
+        EXPECT_EQ(config["dns"]["listen"], address);
+    }
+    for (const bool allowLan : {false, true}) {
+        const auto state = stateWith(nullptr, [&](MakeRealProfileState& s) {
+            s.realPatchConfig.allowLan = allowLan;
+            s.realPatchConfig.dns.listen = QStringLiteral("0.0.0.0:1053");
+        });
+        EXPECT_EQ(readYaml(_makeRealProfileTask(state).yaml)["dns"]["listen"],
+                  allowLan ? "0.0.0.0:1053" : "127.0.0.1:1053");
     }
 }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
@@ -31,7 +34,8 @@ const bool kHelperSet = [] {
 
 Json evaluate(const std::string& script, Json config,
               std::chrono::milliseconds limit = kScriptTimeLimit) {
-    return test::runTask(handleEvaluate(QString::fromStdString(script), config, limit));
+    return test::runTask(handleEvaluate(QString::fromStdString(script), config, limit), nullptr,
+                         int(limit.count()) + 20000);
 }
 
 // The error text of a run that must fail.
@@ -186,15 +190,19 @@ TEST(ScriptRunnerTest, EachRunGetsAFreshContext) {
         (Json{{"leak", "undefined"}, {"polluted", "undefined"}}));
 }
 
-long peakKb() {
+long statusKb(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(field))
+            return line.mid(qsizetype(strlen(field))).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+long peakKb() {
+    return statusKb("VmHWM:");
 }
 
 // Whatever a script does, the caller gets its error (or its result) and the process goes on:
@@ -261,6 +269,98 @@ TEST(ScriptRunnerTest, HostileScriptsEndWithAnErrorAndTheNextScriptRuns) {
     }
     commonPrint().setConsole({});
     EXPECT_LT(peakKb() - before, 64 * 1024) << "the application's own memory grew";
+}
+
+// "{"a":[item,item,...]}" with n > 0 items.
+std::string listOf(std::string_view item, size_t n) {
+    const std::string unit = std::string(item) + ',';
+    std::string items;
+    items.reserve(unit.size() * n);
+    items = unit;
+    while (items.size() < unit.size() * n)
+        items.append(items, 0, std::min(items.size(), unit.size() * n - items.size()));
+    items.pop_back();
+    return R"({"a":[)" + items + "]}";
+}
+
+// The peak of the memory in use from now on, and what is in use now.
+long resetPeakKb() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return -1;
+    clear.close();
+    return statusKb("VmRSS:");
+}
+
+// "{"k0":0,"k1":0,...}" with n > 0 keys.
+std::string mapOf(size_t n) {
+    std::string text = "{";
+    for (size_t i = 0; i < n; ++i)
+        text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+    return text + "}";
+}
+
+// A result whose tree would take the application many times its size, or whose maps would take
+// it minutes to fill, is refused before the tree exists: the application's memory stays near
+// where it was. Large real configurations pass.
+TEST(ScriptRunnerTest, ResultsTooLargeForTheApplicationAreRefused) {
+    const std::string tooLarge = "ERROR: The script's result is too large";
+    // The map, its key and its list are three values: the list holds the rest of the count.
+    const size_t items = 1'500'000 - 3;
+    const struct {
+        const char* name;
+        std::function<std::string()> text;
+    } refused[] = {
+        {"21 million empty lists (63 MB)", [] { return listOf("[]", 21'000'000); }},
+        {"15.6 million empty maps (47 MB)", [] { return listOf("{}", 15'600'000); }},
+        {"one value past the count", [&] { return listOf("0", items + 1); }},
+        {"keys count too", [&] { return listOf(R"({"k":0})", items / 3 + 1); }},
+        {"a map of 20,001 keys", [] { return mapOf(20'001); }},
+        {"101 maps of 2,000 keys",
+         [] {
+             const std::string map = mapOf(2'000);
+             return listOf(map, 101);
+         }},
+        {"a text past 48 MiB",
+         [] { return R"({"s":")" + std::string((size_t(48) << 20) - 7, 'x') + R"("})"; }},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.text();
+        const long before = resetPeakKb();
+        try {
+            readScriptResult(text);
+            ADD_FAILURE() << "accepted";
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(e.what(), tooLarge);
+        }
+        if (before >= 0)
+            EXPECT_LT(peakKb() - before, 16 * 1024) << "a tree was built";
+    }
+
+    std::string proxies;
+    for (int i = 0; i < 5000; ++i) {
+        proxies += std::string(i ? "," : "") + R"({"name":"node )" + std::to_string(i) +
+                   R"(","type":"ss","server":"n.example.com","port":443,"udp":true})";
+    }
+    const Json config =
+        readScriptResult(R"({"mode":"rule","proxies":[)" + proxies + "]," +
+                         listOf(R"("DOMAIN-SUFFIX,example.com,Proxy")", 200'000).substr(1));
+    EXPECT_EQ(config["proxies"].size(), 5000u);
+    EXPECT_EQ(config["proxies"][4999]["name"], "node 4999");
+    EXPECT_EQ(config["a"].size(), 200'000u);
+
+    // Through the helper: the run fails as any script error does, and the next script runs. A
+    // result past 48 MiB (three bytes a character here) is refused before it is read.
+    for (const char* script : {"const main = () => ({a: new Array(1500000).fill(0)});",
+                               "const main = () => ({s: '\u4e2d'.repeat(17 << 20)});"}) {
+        const long before = resetPeakKb();
+        EXPECT_EQ(failure(script, 60s), tooLarge) << script;
+        if (before >= 0)
+            EXPECT_LT(peakKb() - before, 16 * 1024) << script;
+        EXPECT_EQ(evaluate(kTemplate, Json{{"mode", "rule"}}),
+                  (Json{{"mode", "rule"}, {"proxy-providers", Json::object()}}));
+    }
 }
 
 // What scripts print goes to the console, never to the in-app log list, and a script cannot

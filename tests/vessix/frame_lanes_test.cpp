@@ -39,6 +39,16 @@ TEST(FrameKind, OnlyLogAndTrafficEventsMayBeDropped) {
         {R"({"data":{"type":"log"},"id":""})", true},
         {R"({"data":{"msg":"a\\\\","type":"log"},"id":""})", true},
         {"", false},
+        // A key or a value looked at that holds an escape: the application decodes it, so the
+        // message may be a reply there.
+        {R"({"id":"","data":{"type":"log"},"i\u0064":"getIsInit#1"})", false},
+        {R"({"\u0069d":"getIsInit#1","data":{"type":"log"},"id":""})", false},
+        {R"({"id":"","d\u0061ta":{"type":"delay"},"data":{"type":"log"}})", false},
+        {R"({"id":"","data":{"type":"log","typ\u0065":"delay"}})", false},
+        {R"({"id":"","data":{"type":"l\u006fg"}})", false},
+        {R"({"id":"\u0000","data":{"type":"log"}})", false},
+        // Escapes in what is not looked at leave a log line droppable.
+        {R"({"id":"","data":{"type":"log","data":{"Pay\u006coad":"a\"b\n"}},"x":"\\"})", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isSheddableEvent(c.message), c.droppable) << c.message;

@@ -117,23 +117,34 @@ bool isSheddableEvent(std::string_view message) {
     Scanner scan(message);
     std::optional<std::string_view> id;
     std::optional<std::string_view> type;
+    // Keys and values are compared as raw text here; the application decodes escapes, so text
+    // with one ("i\u0064") could be a reply here and read as one there.
+    bool escaped = false;
+    const auto plain = [&](std::string_view text) {
+        escaped = escaped || text.find('\\') != std::string_view::npos;
+    };
     using Read = Scanner::Read;
     const auto readString = [&](std::optional<std::string_view>& out) {
         out = scan.string();
+        if (out)
+            plain(*out);
         return out ? Read::taken : Read::damaged;
     };
     const bool readable = scan.members([&](std::string_view key) {
+        plain(key);
         if (key == "id" && scan.at('"'))
             return readString(id);
         if (key == "data" && scan.at('{')) {
             const bool ok = scan.members([&](std::string_view inner) {
+                plain(inner);
                 return inner == "type" && scan.at('"') ? readString(type) : Read::skipped;
             });
             return ok ? Read::taken : Read::damaged;
         }
         return Read::skipped;
     });
-    return readable && id && id->empty() && type && (*type == "log" || *type == "request");
+    return readable && !escaped && id && id->empty() && type &&
+           (*type == "log" || *type == "request");
 }
 
 }  // namespace ostrune

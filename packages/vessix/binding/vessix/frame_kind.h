@@ -8,8 +8,8 @@
 namespace ostrune {
 
 // True for an event envelope ("id" the empty text) whose "data" holds a "type" of "log" or
-// "request", of at most 64 KiB. Anything else, unreadable text included, is false: it must reach
-// the application.
+// "request", of at most 64 KiB. Anything else, unreadable text and keys or values looked at that
+// hold an escape included, is false: it must reach the application.
 bool isSheddableEvent(std::string_view message);
 
 }  // namespace ostrune
