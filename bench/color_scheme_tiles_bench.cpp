@@ -83,11 +83,13 @@ void BM_PlainTiles(benchmark::State& state) {
     });
 }
 
+// In the variant the theme page starts with.
 void BM_OneColdScheme(benchmark::State& state) {
+    const ostrune::DynamicSchemeVariant variant = ostrune::ThemeProps{}.schemeVariant;
     for (auto _ : state) {
         ostrune::clearSchemeCache();
-        const ostrune::ColorRoles roles = ostrune::schemeFromSeed(
-            0xFF6750A4, ostrune::Brightness::light, ostrune::DynamicSchemeVariant::tonalSpot);
+        const ostrune::ColorRoles roles =
+            ostrune::schemeFromSeed(0xFF6750A4, ostrune::Brightness::light, variant);
         benchmark::DoNotOptimize(roles.primary);
     }
 }
