@@ -1,6 +1,7 @@
-// The theme page's ten colour-scheme tiles built and drawn once from a cold scheme cache,
-// against ten plain tiles: the same selectable card holding a square of one fixed colour, so the
-// ratio is what the generated schemes and their previews cost.
+// The theme page's ten colour-scheme tiles built and drawn once from a cold scheme cache (the
+// first opening of the theme page), against ten plain tiles: the same selectable card holding a
+// square of one fixed colour, so the ratio is what the generated schemes and their previews
+// cost. One cold scheme alone is measured too.
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include "models/theme_props.h"
 #include "rx/container.h"
 #include "theme/app_theme.h"
+#include "theme/color/color_roles.h"
 #include "widgets/card/common_card.h"
 #include "widgets/card/select_icon.h"
 #include "widgets/common/color_scheme_box.h"
@@ -52,7 +54,8 @@ template <class Build>
 void buildAndDraw(benchmark::State& state, Build build) {
     QImage target(kTiles * 96, 96, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        // A fresh container: every scheme is generated again.
+        // A fresh container and no cached scheme: every scheme is generated again.
+        ostrune::clearSchemeCache();
         ostrune::rx::Container container;
         QWidget page;
         ostrune::AppTheme::provideScope(&page, ostrune::AppTheme{});
@@ -80,8 +83,20 @@ void BM_PlainTiles(benchmark::State& state) {
     });
 }
 
+// In the variant the theme page starts with.
+void BM_OneColdScheme(benchmark::State& state) {
+    const ostrune::DynamicSchemeVariant variant = ostrune::ThemeProps{}.schemeVariant;
+    for (auto _ : state) {
+        ostrune::clearSchemeCache();
+        const ostrune::ColorRoles roles =
+            ostrune::schemeFromSeed(0xFF6750A4, ostrune::Brightness::light, variant);
+        benchmark::DoNotOptimize(roles.primary);
+    }
+}
+
 BENCHMARK(BM_ColorSchemeTiles);
 BENCHMARK(BM_PlainTiles);
+BENCHMARK(BM_OneColdScheme)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 // One wobble frame of the editable grid with 24 cards (the tick that turns them and the paint
-// of their turned pictures and delete buttons on a cleared target), against painting the same
-// 24 pictures unturned on a cleared target.
+// of their turned pictures and delete buttons on a cleared target), against the floor of such a
+// frame: the same 24 pictures, drawn once, each painted on a cleared target with the transform
+// and smooth-pixmap hint its card has in that frame.
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -10,6 +12,7 @@
 #include "virtual_scheduler.h"
 #include "widgets/grid/grid_item.h"
 #include "widgets/grid/super_grid.h"
+#include "widgets/motion/snapshot_transform_host.h"
 
 namespace {
 
@@ -65,23 +68,46 @@ void BM_WobbleFrame(benchmark::State& state) {
     }
 }
 
-void BM_UnturnedPicturesFrame(benchmark::State& state) {
+void BM_TurnedPicturesFrame(benchmark::State& state) {
     WobbleScene scene;
+    // Into the wobble, so the cards stand turned.
+    for (int i = 0; i < 5; ++i)
+        scene.clock.advance(std::chrono::milliseconds(16));
     QList<QPixmap> pictures;
-    QList<QPoint> places;
-    for (int i = 0; i < scene.grid->length(); ++i) {
-        QWidget* slot = scene.grid->slotAt(i);
-        QPixmap pixmap(slot->size());
+    QList<QTransform> transforms;
+    const auto take = [&](QWidget* widget, const QTransform& transform) {
+        QPixmap pixmap(widget->size());
         pixmap.fill(Qt::transparent);
-        slot->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
+        // The card as it is, not as its host hides it.
+        QGraphicsEffect* hiding = widget->graphicsEffect();
+        if (hiding)
+            hiding->setEnabled(false);
+        widget->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
+        if (hiding)
+            hiding->setEnabled(true);
         pictures.append(pixmap);
-        places.append(slot->pos() + scene.grid->gridOrigin());
+        transforms.append(transform);
+    };
+    for (int i = 0; i < scene.grid->length(); ++i) {
+        auto* host = scene.grid->slotAt(i)->findChild<ostrune::SnapshotTransformHost*>();
+        QWidget* card = host->child();
+        const QPoint hostInGrid = host->mapTo(scene.grid, QPoint());
+        take(card, QTransform::fromTranslate(card->x(), card->y()) * host->paintTransform() *
+                       QTransform::fromTranslate(hostInGrid.x(), hostInGrid.y()));
+    }
+    for (int i = 0; i < scene.grid->length(); ++i) {
+        QWidget* button = scene.grid->deleteButtonAt(i);
+        if (button)
+            take(button, QTransform::fromTranslate(button->x(), button->y()));
     }
     for (auto _ : state) {
         scene.target.fill(Qt::white);
         QPainter p(&scene.target);
-        for (qsizetype i = 0; i < pictures.size(); ++i)
-            p.drawPixmap(places[i], pictures[i]);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (qsizetype i = 0; i < pictures.size(); ++i) {
+            p.setTransform(transforms[i]);
+            p.drawPixmap(0, 0, pictures[i]);
+        }
         p.end();
         benchmark::DoNotOptimize(scene.target.constBits());
     }
@@ -90,11 +116,11 @@ void BM_UnturnedPicturesFrame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_WobbleFrame);
-BENCHMARK(BM_UnturnedPicturesFrame);
+BENCHMARK(BM_TurnedPicturesFrame);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return ostrune::bench::runWithRatio(argc, argv, "BM_WobbleFrame", "BM_UnturnedPicturesFrame");
+    return ostrune::bench::runWithRatio(argc, argv, "BM_WobbleFrame", "BM_TurnedPicturesFrame");
 }

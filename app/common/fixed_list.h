@@ -17,8 +17,17 @@ public:
     qsizetype maxLength() const { return _maxLength; }
 
     void add(T item) {
+        if (_maxLength > 0 && _items.size() >= _maxLength) {
+            // A fresh list: dropping from the front of a QList keeps the room in front, and each
+            // copy that grows keeps it too, so a list fed for days would grow without end.
+            QList<T> next;
+            next.reserve(_maxLength);
+            next.append(_items.cbegin() + (_items.size() - _maxLength + 1), _items.cend());
+            next.append(std::move(item));
+            _items = std::move(next);
+            return;
+        }
         _items.append(std::move(item));
-        trim();
     }
 
     void clear() { _items.clear(); }

@@ -106,12 +106,18 @@ QString Tray::trayTitle(bool show, const Traffic& traffic) {
 }
 
 QCoro::Task<> Tray::updateTrayTitle(bool show, Traffic traffic) {
-    _service.setTitle(trayTitle(show, traffic));
+    // The speed changes every second, its rounded text far less often.
+    QString title = trayTitle(show, traffic);
+    if (_title != title) {
+        _service.setTitle(title);
+        _title = std::move(title);
+    }
     co_return;
 }
 
 QCoro::Task<> Tray::destroy() {
     _service.destroy();
+    _title.reset();
     co_return;
 }
 

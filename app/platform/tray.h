@@ -63,6 +63,8 @@ private:
     TrayActions _actions;
     QString _iconPath;
     std::function<void(const QString&)> _clipboard;
+    // The title last set, so an equal one is not set again.
+    std::optional<QString> _title;
 };
 
 // The process's tray; hasTray() is false where there is none.

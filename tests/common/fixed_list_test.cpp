@@ -48,4 +48,18 @@ TEST(FixedListTest, CopiesAndSnapshotsAreIndependent) {
     static_assert(std::is_const_v<decltype(original.list())>, "snapshots are read-only");
 }
 
+TEST(FixedListTest, StaysSmallWhenFedForLong) {
+    // Every sample arrives in a new copy, as in the state that keeps the traffic.
+    FixedList<int> list(30);
+    for (int i = 0; i < 20000; ++i) {
+        FixedList<int> next = list.copyWith();
+        next.add(i);
+        list = next;
+    }
+    EXPECT_EQ(list.size(), 30);
+    EXPECT_EQ(list[0], 20000 - 30);
+    EXPECT_EQ(list[29], 19999);
+    EXPECT_LE(list.list().capacity(), 60) << "room freed at the front is not carried on";
+}
+
 }  // namespace

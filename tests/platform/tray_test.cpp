@@ -159,6 +159,13 @@ TEST_F(TrayTest, TitleFollowsTheSwitchAndTheTraffic) {
         test::runTask(tray->updateTrayTitle(c.show, c.traffic));
         EXPECT_EQ(service.title, c.expected);
     }
+    // A new sample with the same text leaves the title alone; a new text is set.
+    service.calls.clear();
+    test::runTask(tray->updateTrayTitle(true, {1024.0 * 1024 * 1024 * 1024 * 2048 + 10, 1}));
+    EXPECT_EQ(service.calls.count("title"), 0);
+    test::runTask(tray->updateTrayTitle(true, {1536, 1}));
+    EXPECT_EQ(service.calls.count("title"), 1);
+    EXPECT_EQ(service.title, "2 KB/s \n 1 B/s");
     // Off is still set, so a running speed disappears from the icon.
     TrayState state;
     state.showTrayTitle = false;

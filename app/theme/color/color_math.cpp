@@ -1,6 +1,7 @@
 #include "theme/color/color_math.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ostrune::color {
@@ -34,11 +35,28 @@ ColorVector matrixMultiply(const ColorVector& row, const ColorMatrix& matrix) {
     return out;
 }
 
-double linearized(int component) {
+namespace {
+
+double computeLinearized(int component) {
     const double normalized = component / 255.0;
     if (normalized <= 0.040449936)
         return normalized / 12.92 * 100.0;
     return std::pow((normalized + 0.055) / 1.055, 2.4) * 100.0;
+}
+
+}  // namespace
+
+double linearized(int component) {
+    // Every scheme converts thousands of colours, each channel through a power: 256 values.
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> values{};
+        for (int i = 0; i < 256; ++i)
+            values[i] = computeLinearized(i);
+        return values;
+    }();
+    if (component < 0 || component > 255)
+        return computeLinearized(component);
+    return table[component];
 }
 
 int delinearized(double component) {

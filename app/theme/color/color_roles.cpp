@@ -127,4 +127,11 @@ ColorRoles schemeFromSeed(QRgb seed, Brightness brightness, DynamicSchemeVariant
     return roles;
 }
 
+void clearSchemeCache() {
+    SchemeCache& cache = schemeCache();
+    QMutexLocker lock(&cache.mutex);
+    cache.used = 0;
+    cache.next = 0;
+}
+
 }  // namespace ostrune

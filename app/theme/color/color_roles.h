@@ -79,5 +79,7 @@ struct ColorRoles {
 // seed's alpha is ignored (picked colours may be stored transparent). Recent results are
 // cached; safe from any thread.
 ColorRoles schemeFromSeed(QRgb seed, Brightness brightness, DynamicSchemeVariant variant);
+// Forgets the cached schemes: what a fresh process would compute, for measuring it.
+void clearSchemeCache();
 
 }  // namespace ostrune

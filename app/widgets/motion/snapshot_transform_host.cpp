@@ -1,9 +1,12 @@
 #include "widgets/motion/snapshot_transform_host.h"
 
+#include <QGraphicsEffect>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace ostrune {
 
@@ -15,6 +18,25 @@ const QRegion& nothingMask() {
     static const QRegion region(-2, -2, 1, 1);
     return region;
 }
+
+}  // namespace
+
+// Keeps the child and everything in it from painting, background included, while its requests
+// to be repainted still reach the window (a mask would drop them), and paints it only into the
+// host's picture.
+class SnapshotHidingEffect final : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+    bool drawing = false;
+
+protected:
+    void draw(QPainter* painter) override {
+        if (drawing)
+            drawSource(painter);
+    }
+};
+
+namespace {
 
 QPointF anchorOf(const QRectF& box, Qt::Alignment alignment) {
     double x = box.center().x();
@@ -54,8 +76,10 @@ void SnapshotTransformHost::setChild(QWidget* child, Qt::Alignment alignment) {
         leaveSnapshotMode();
     delete _child.data();
     _child = child;
-    if (child)
+    if (child) {
         _layout->addWidget(child, 0, alignment);
+        child->installEventFilter(this);
+    }
     if (snapshot)
         enterSnapshotMode();
 }
@@ -68,14 +92,19 @@ void SnapshotTransformHost::setSnapshotTransform(const SnapshotTransform& transf
         leaveSnapshotMode();
     } else {
         enterSnapshotMode();
-        update();
+        requestFrame();
     }
 }
 
 void SnapshotTransformHost::updateSnapshot() {
     _snapshot = QPixmap();
     if (_snapshotMode)
-        update();
+        requestFrame();
+}
+
+void SnapshotTransformHost::requestFrame() {
+    _frameRequested = true;
+    update();
 }
 
 QTransform SnapshotTransformHost::paintTransform() const {
@@ -104,7 +133,16 @@ void SnapshotTransformHost::enterSnapshotMode() {
         return;
     _snapshotMode = true;
     _snapshot = QPixmap();
-    _child->setMask(nothingMask());
+    _childWasTransparent = _child->testAttribute(Qt::WA_TransparentForMouseEvents);
+    _child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A child with an effect of its own is hidden by a mask; its picture then follows only
+    // updateSnapshot().
+    if (_child->graphicsEffect()) {
+        _child->setMask(nothingMask());
+    } else {
+        _hiding = new SnapshotHidingEffect;
+        _child->setGraphicsEffect(_hiding);
+    }
 }
 
 void SnapshotTransformHost::leaveSnapshotMode() {
@@ -113,8 +151,31 @@ void SnapshotTransformHost::leaveSnapshotMode() {
     _snapshotMode = false;
     _snapshot = QPixmap();
     if (_child)
-        _child->clearMask();
+        showChild();
     update();
+}
+
+void SnapshotTransformHost::showChild() {
+    if (_hiding && _child->graphicsEffect() == _hiding)
+        _child->setGraphicsEffect(nullptr);
+    else
+        _child->clearMask();
+    _hiding = nullptr;
+    _child->setAttribute(Qt::WA_TransparentForMouseEvents, _childWasTransparent);
+}
+
+bool SnapshotTransformHost::eventFilter(QObject* watched, QEvent* event) {
+    // A child taken elsewhere during an animation shows itself there.
+    if (watched == _child && event->type() == QEvent::ParentChange &&
+        _child->parentWidget() != this) {
+        _child->removeEventFilter(this);
+        if (_snapshotMode)
+            showChild();
+        _child = nullptr;
+        _snapshot = QPixmap();
+        update();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SnapshotTransformHost::grabChild() {
@@ -123,13 +184,22 @@ void SnapshotTransformHost::grabChild() {
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     // No window background: a child that paints no background stays see-through.
+    if (_hiding)
+        _hiding->drawing = true;
     _child->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
+    if (_hiding)
+        _hiding->drawing = false;
     _snapshot = pixmap;
 }
 
-void SnapshotTransformHost::paintEvent(QPaintEvent*) {
+void SnapshotTransformHost::paintEvent(QPaintEvent* event) {
+    const bool frame = std::exchange(_frameRequested, false);
     if (!_snapshotMode || !_child || _transform.opacity <= 0.0)
         return;
+    // Qt tells no one when the hidden child asks to be repainted, only that our area is dirty: a
+    // paint we did not ask for over the child means the child (or something over it) changed.
+    if (!frame && event->region().intersects(_child->geometry()))
+        _snapshot = QPixmap();
     if (_snapshot.isNull())
         grabChild();
     QPainter painter(this);

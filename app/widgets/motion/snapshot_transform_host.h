@@ -10,6 +10,8 @@ class QVBoxLayout;
 
 namespace ostrune {
 
+class SnapshotHidingEffect;
+
 // How a host shows its child: scaled about a point of the child's box, turned about its centre,
 // moved, faded. Applied in that order.
 struct SnapshotTransform {
@@ -29,7 +31,8 @@ struct SnapshotTransform {
 // laid out and focused as before, but unpainted and out of reach of the pointer. Qt widgets
 // have no paint-time transforms, and a graphics effect over a big subtree renders it offscreen
 // on every frame; the picture is taken once, at the first paint after leaving rest, and again
-// only on updateSnapshot().
+// on updateSnapshot() or when a paint comes that no new transform asked for (the child, hidden,
+// asked to be repainted).
 class SnapshotTransformHost : public QWidget {
     Q_OBJECT
 public:
@@ -51,16 +54,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void enterSnapshotMode();
     void leaveSnapshotMode();
     void grabChild();
+    void showChild();
+    void requestFrame();
 
     QVBoxLayout* _layout;
     QPointer<QWidget> _child;
     SnapshotTransform _transform;
     bool _snapshotMode = false;
+    bool _frameRequested = false;
+    bool _childWasTransparent = false;
+    QPointer<SnapshotHidingEffect> _hiding;
     QPixmap _snapshot;
 };
 

@@ -1,9 +1,5 @@
 #include "widgets/navigation/common_filter.h"
 
-#include <QCoreApplication>
-#include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -14,10 +10,6 @@ namespace {
 
 using Byte = unsigned char;
 
-// Columns per vertical strip: its two working copies stay in the core's own cache.
-constexpr int kStripPixels = 64;
-// Rows per horizontal band handed to one worker.
-constexpr int kBandRows = 32;
 // From this sigma on, the blur runs at half the resolution.
 constexpr double kHalvingSigma = 3.0;
 
@@ -33,50 +25,6 @@ struct MeanOf {
                  static_cast<quint32>(2 * radius + 1)) {}
 };
 
-// A pixel's four bytes spread into two 64-bit words, two 32-bit lanes each, so one add or
-// multiply works on two channels: blue and red in one word, green and alpha in the other.
-quint64 lanesBR(quint32 p) {
-    return (p & 0xFFu) | (static_cast<quint64>(p & 0xFF0000u) << 16);
-}
-quint64 lanesGA(quint32 p) {
-    return ((p >> 8) & 0xFFu) | (static_cast<quint64>(p & 0xFF000000u) << 8);
-}
-
-// One box pass along a row of pixels: each becomes the mean of the 2r + 1 around it, the edge
-// pixels repeated past the ends.
-void boxRow(const quint32* in, quint32* out, int width, int radius) {
-    const MeanOf mean(radius);
-    const quint64 half = mean.half | (static_cast<quint64>(mean.half) << 32);
-    const int last = width - 1;
-    quint64 br = static_cast<quint64>(radius + 1) * lanesBR(in[0]);
-    quint64 ga = static_cast<quint64>(radius + 1) * lanesGA(in[0]);
-    for (int i = 1; i <= radius; ++i) {
-        br += lanesBR(in[std::min(i, last)]);
-        ga += lanesGA(in[std::min(i, last)]);
-    }
-    auto step = [&](int x, int add, int sub) {
-        const quint64 mbr = (br + half) * mean.factor;
-        const quint64 mga = (ga + half) * mean.factor;
-        out[x] = static_cast<quint32>(((mbr >> 16) & 0xFFu) | ((mga >> 8) & 0xFF00u) |
-                                      ((mbr >> 32) & 0xFF0000u) | ((mga >> 24) & 0xFF000000u));
-        br += lanesBR(in[add]) - lanesBR(in[sub]);
-        ga += lanesGA(in[add]) - lanesGA(in[sub]);
-    };
-    if (width < 2 * radius + 2) {
-        for (int x = 0; x < width; ++x)
-            step(x, std::min(x + radius + 1, last), std::max(x - radius, 0));
-        return;
-    }
-    // The ends clamp; the long middle needs no checks.
-    int x = 0;
-    for (; x < radius; ++x)
-        step(x, x + radius + 1, 0);
-    for (; x < width - radius - 1; ++x)
-        step(x, x + radius + 1, x - radius);
-    for (; x < width; ++x)
-        step(x, last, x - radius);
-}
-
 // One box pass down n bytes of columns: a row of 16-bit sums at a time, so memory is read in
 // order and eight channels go through at once.
 void boxColumns(const Byte* src, qsizetype srcStride, Byte* dst, qsizetype dstStride, int n,
@@ -90,40 +38,20 @@ void boxColumns(const Byte* src, qsizetype srcStride, Byte* dst, qsizetype dstSt
         for (int i = 0; i < n; ++i)
             sum[i] = static_cast<quint16>(sum[i] + row[i]);
     }
+    // Sums and the factor fit 16 bits (r >= 1): the mean is the high half of their product.
+    const auto half = static_cast<quint16>(mean.half);
+    const auto factor = static_cast<quint16>(mean.factor);
     for (int y = 0; y < height; ++y) {
         Byte* out = dst + y * dstStride;
-        for (int i = 0; i < n; ++i)
-            out[i] = static_cast<Byte>(((sum[i] + mean.half) * mean.factor) >> 16);
+        for (int i = 0; i < n; ++i) {
+            const auto biased = static_cast<quint16>(sum[i] + half);
+            out[i] = static_cast<Byte>((static_cast<quint32>(biased) * factor) >> 16);
+        }
         const Byte* add = src + std::min(y + radius + 1, last) * srcStride;
         const Byte* sub = src + std::max(y - radius, 0) * srcStride;
         for (int i = 0; i < n; ++i)
             sum[i] = static_cast<quint16>(sum[i] + add[i] - sub[i]);
     }
-}
-
-// The bands of every blur run here and nowhere else. A band never waits for anything, so a
-// caller waiting for its bands always wakes, however many callers wait at once; a caller must
-// never be one of these threads.
-QThreadPool& bandPool() {
-    static QThreadPool* pool = nullptr;
-    if (!pool) {
-        pool = new QThreadPool();
-        pool->setObjectName(QStringLiteral("blur bands"));
-        pool->setMaxThreadCount(QThread::idealThreadCount());
-        // Bands still running when the application object goes end first.
-        qAddPostRoutine([] { pool->waitForDone(); });
-    }
-    return *pool;
-}
-
-// Runs fn over [0, count) in pieces of `piece`, spread over the band pool.
-template <typename Fn>
-void inPieces(int count, int piece, Fn fn) {
-    std::vector<std::pair<int, int>> ranges;
-    for (int begin = 0; begin < count; begin += piece)
-        ranges.emplace_back(begin, std::min(count, begin + piece));
-    QtConcurrent::blockingMap(&bandPool(), ranges,
-                              [&fn](const std::pair<int, int>& r) { fn(r.first, r.second); });
 }
 
 // Two channels of a pixel in 16-bit lanes: blue and red, or (shifted) green and alpha.
@@ -141,45 +69,49 @@ QImage halved(const QImage& source) {
     const qsizetype sourceStride = source.bytesPerLine();
     uchar* outBits = out.bits();
     const qsizetype outStride = out.bytesPerLine();
-    inPieces(hh, kBandRows, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            const auto* top = reinterpret_cast<const quint32*>(sourceBits + 2 * y * sourceStride);
-            const auto* bottom = reinterpret_cast<const quint32*>(
-                sourceBits + std::min(2 * y + 1, h - 1) * sourceStride);
-            auto* row = reinterpret_cast<quint32*>(outBits + y * outStride);
-            for (int x = 0; x < hw; ++x) {
-                const int left = 2 * x;
-                const int right = std::min(2 * x + 1, w - 1);
-                const quint32 lo = (top[left] & kLaneMask) + (top[right] & kLaneMask) +
-                                   (bottom[left] & kLaneMask) + (bottom[right] & kLaneMask) +
-                                   0x00020002u;
-                const quint32 hi = ((top[left] >> 8) & kLaneMask) +
-                                   ((top[right] >> 8) & kLaneMask) +
-                                   ((bottom[left] >> 8) & kLaneMask) +
-                                   ((bottom[right] >> 8) & kLaneMask) + 0x00020002u;
-                row[x] = ((lo >> 2) & kLaneMask) | (((hi >> 2) & kLaneMask) << 8);
-            }
-        }
-    });
+    const auto mean = [](quint32 a, quint32 b, quint32 c, quint32 d) {
+        const quint32 lo =
+            (a & kLaneMask) + (b & kLaneMask) + (c & kLaneMask) + (d & kLaneMask) + 0x00020002u;
+        const quint32 hi = ((a >> 8) & kLaneMask) + ((b >> 8) & kLaneMask) +
+                           ((c >> 8) & kLaneMask) + ((d >> 8) & kLaneMask) + 0x00020002u;
+        return ((lo >> 2) & kLaneMask) | (((hi >> 2) & kLaneMask) << 8);
+    };
+    // Whole pairs of columns first; an odd last column pairs with itself.
+    const int pairs = w / 2;
+    for (int y = 0; y < hh; ++y) {
+        const auto* top = reinterpret_cast<const quint32*>(sourceBits + 2 * y * sourceStride);
+        const auto* bottom = reinterpret_cast<const quint32*>(
+            sourceBits + std::min(2 * y + 1, h - 1) * sourceStride);
+        auto* row = reinterpret_cast<quint32*>(outBits + y * outStride);
+        for (int x = 0; x < pairs; ++x)
+            row[x] = mean(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
+        if (pairs < hw)
+            row[pairs] = mean(top[w - 1], top[w - 1], bottom[w - 1], bottom[w - 1]);
+    }
     return out;
 }
 
 // One small row at twice its width, four times over: every output pixel lies a quarter of a
 // source pixel from the nearest, so it weighs that one 3 and the next one 1 (edges repeat).
 void doubledRow(const quint32* in, int sw, int width, quint32* lo, quint32* hi) {
-    for (int n = 0; n < sw; ++n) {
+    const auto put = [&](int n, quint32 before, quint32 after, bool second) {
         const quint32 p = in[n];
-        const quint32 before = in[std::max(n - 1, 0)];
-        const quint32 after = in[std::min(n + 1, sw - 1)];
         const quint32 pl = 3 * (p & kLaneMask);
         const quint32 ph = 3 * ((p >> 8) & kLaneMask);
         lo[2 * n] = pl + (before & kLaneMask);
         hi[2 * n] = ph + ((before >> 8) & kLaneMask);
-        if (2 * n + 1 < width) {
+        if (second) {
             lo[2 * n + 1] = pl + (after & kLaneMask);
             hi[2 * n + 1] = ph + ((after >> 8) & kLaneMask);
         }
-    }
+    };
+    // The ends repeat their edge pixel; the middle needs no checks.
+    const int last = sw - 1;
+    put(0, in[0], in[std::min(1, last)], 1 < width);
+    for (int n = 1; n < last; ++n)
+        put(n, in[n - 1], in[n + 1], true);
+    if (last > 0)
+        put(last, in[last - 1], in[last], 2 * last + 1 < width);
 }
 
 // Back to full size by linear interpolation, along the rows and then between them (3 to 1
@@ -198,7 +130,7 @@ QImage doubled(const QImage& small, QSize size) {
         int row = -1;
         std::vector<quint32> lo, hi;
     };
-    inPieces(height, kBandRows, [&](int begin, int end) {
+    {
         std::array<Doubled, 3> cache;
         auto doubledOf = [&](int row) -> const Doubled& {
             Doubled& slot = cache[static_cast<size_t>(row % 3)];
@@ -211,7 +143,7 @@ QImage doubled(const QImage& small, QSize size) {
             }
             return slot;
         };
-        for (int y = begin; y < end; ++y) {
+        for (int y = 0; y < height; ++y) {
             const int near = std::min(y / 2, sh - 1);
             const int far = std::clamp(y % 2 == 0 ? near - 1 : near + 1, 0, sh - 1);
             const Doubled& a = doubledOf(near);
@@ -227,8 +159,26 @@ QImage doubled(const QImage& small, QSize size) {
                 row[x] = ((l >> 4) & kLaneMask) | (((h >> 4) & kLaneMask) << 8);
             }
         }
-    });
+    }
     return out;
+}
+
+// A w x h picture mirrored about its diagonal into an h x w one, in small blocks so both sides
+// stay in cache.
+void transpose(const uchar* inBits, qsizetype inStride, int w, int h, uchar* outBits,
+               qsizetype outStride) {
+    constexpr int kBlock = 16;
+    for (int by = 0; by < h; by += kBlock) {
+        const int ey = std::min(by + kBlock, h);
+        for (int bx = 0; bx < w; bx += kBlock) {
+            const int ex = std::min(bx + kBlock, w);
+            for (int y = by; y < ey; ++y) {
+                const auto* row = reinterpret_cast<const quint32*>(inBits + y * inStride);
+                for (int x = bx; x < ex; ++x)
+                    reinterpret_cast<quint32*>(outBits + x * outStride)[y] = row[x];
+            }
+        }
+    }
 }
 
 std::vector<int> passesOf(double sigma) {
@@ -238,6 +188,55 @@ std::vector<int> passesOf(double sigma) {
             radii.push_back(r);
     }
     return radii;
+}
+
+// Working memory kept by each thread that blurs: fresh megabytes on every blur cost more in
+// page faults than the passes themselves.
+struct Scratch {
+    std::vector<Byte> a, b;
+    std::vector<quint16> sums;
+    std::vector<quint32> turned;
+};
+
+Scratch& scratch() {
+    thread_local Scratch instance;
+    return instance;
+}
+
+template <typename T>
+T* sized(std::vector<T>& buffer, size_t size) {
+    if (buffer.size() < size)
+        buffer.resize(size);
+    return buffer.data();
+}
+
+// All passes down the columns of a w x h picture, in place: each over whole rows, a row of sums
+// at a time, between two buffers.
+void passesDown(Byte* bits, qsizetype stride, int w, int h, const std::vector<int>& radii) {
+    Scratch& work = scratch();
+    const int n = w * 4;
+    const size_t bytes = static_cast<size_t>(n) * h;
+    Byte* a = sized(work.a, bytes);
+    Byte* b = sized(work.b, bytes);
+    quint16* sums = sized(work.sums, static_cast<size_t>(n));
+    const Byte* in = bits;
+    qsizetype inStride = stride;
+    for (size_t i = 0; i < radii.size(); ++i) {
+        const bool lastPass = i + 1 == radii.size();
+        Byte* target = lastPass ? bits : (i % 2 == 0 ? a : b);
+        const qsizetype targetStride = lastPass ? stride : n;
+        // The last pass writes into the picture it may still be reading from: only when it is
+        // the only pass, so copy the picture out first then.
+        if (lastPass && in == target) {
+            for (int y = 0; y < h; ++y)
+                std::copy_n(in + y * inStride, n, a + static_cast<size_t>(y) * n);
+            in = a;
+            inStride = n;
+        }
+        boxColumns(in, inStride, target, targetStride, n, h, radii[i], sums);
+        in = target;
+        inStride = targetStride;
+    }
 }
 
 }  // namespace
@@ -284,56 +283,20 @@ QImage BlurFilter::boxPasses(QImage out) const {
     const int h = out.height();
     const qsizetype stride = out.bytesPerLine();
     Byte* bits = out.bits();
-
-    // Along the rows: all passes of a row at once, in two row buffers.
+    // Along the rows as down the columns of the turned picture: a running sum down whole rows
+    // handles every channel of a row at once, while one along a row waits on itself.
     const std::vector<int> across = passesOf(sigmaX);
     if (!across.empty()) {
-        inPieces(h, kBandRows, [&](int begin, int end) {
-            std::vector<quint32> a(static_cast<size_t>(w)), b(a.size());
-            for (int y = begin; y < end; ++y) {
-                auto* row = reinterpret_cast<quint32*>(bits + y * stride);
-                const quint32* in = row;
-                for (size_t i = 0; i < across.size(); ++i) {
-                    quint32* target =
-                        i + 1 == across.size() ? row : (i % 2 == 0 ? a.data() : b.data());
-                    if (target == in) {
-                        std::copy_n(in, a.size(), b.data());
-                        in = b.data();
-                    }
-                    boxRow(in, target, w, across[i]);
-                    in = target;
-                }
-            }
-        });
+        const qsizetype turnedStride = qsizetype(h) * 4;
+        auto* turned = reinterpret_cast<Byte*>(
+            sized(scratch().turned, static_cast<size_t>(w) * static_cast<size_t>(h)));
+        transpose(bits, stride, w, h, turned, turnedStride);
+        passesDown(turned, turnedStride, h, w, across);
+        transpose(turned, turnedStride, h, w, bits, stride);
     }
-
-    // Down the columns: all passes of a strip at once, in two strip buffers.
     const std::vector<int> down = passesOf(sigmaY);
-    if (!down.empty()) {
-        inPieces(w, kStripPixels, [&](int begin, int end) {
-            const int n = (end - begin) * 4;
-            std::vector<Byte> a(static_cast<size_t>(n) * h), b(a.size());
-            std::vector<quint16> sums(static_cast<size_t>(n));
-            const Byte* in = bits + begin * 4;
-            qsizetype inStride = stride;
-            for (size_t i = 0; i < down.size(); ++i) {
-                const bool lastPass = i + 1 == down.size();
-                Byte* target = lastPass ? bits + begin * 4 : (i % 2 == 0 ? a.data() : b.data());
-                const qsizetype targetStride = lastPass ? stride : n;
-                // The last pass writes into the image it may still be reading from: only when
-                // it is the only pass, so copy the strip out first then.
-                if (lastPass && in == target) {
-                    for (int y = 0; y < h; ++y)
-                        std::copy_n(in + y * inStride, n, a.data() + static_cast<size_t>(y) * n);
-                    in = a.data();
-                    inStride = n;
-                }
-                boxColumns(in, inStride, target, targetStride, n, h, down[i], sums.data());
-                in = target;
-                inStride = targetStride;
-            }
-        });
-    }
+    if (!down.empty())
+        passesDown(bits, stride, w, h, down);
     return out;
 }
 
