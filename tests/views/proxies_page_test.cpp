@@ -510,6 +510,53 @@ TEST_F(ProxyGrid, LocateScrollsALongPageAndPositionsOutliveThePage) {
     const QString key = ProxiesTabView::pageStorageKey(
         rootContainer().read(currentProfileIdProvider), QStringLiteral("Big"));
     EXPECT_EQ(ScrollPositionStore::instance().read(key), kept);
+    // A page of that group built again starts where it was left.
+    Group big;
+    for (const Group& g : getCurrentGroups()) {
+        if (g.name == QStringLiteral("Big"))
+            big = g;
+    }
+    ProxyGroupView rebuilt(key);
+    rebuilt.resize(grid()->parentWidget()->size());
+    rebuilt.show();
+    rebuilt.setGroup(big, grid()->columns(), grid()->cardType());
+    EXPECT_EQ(rebuilt.grid()->scrollOffset(), kept);
+}
+
+TEST_F(ProxyGrid, ATextScaleChangeGivesNewCardHeights) {
+    openPage();
+    const double before = grid()->itemHeight();
+    EXPECT_EQ(before, getItemHeight(ProxyCardType::expand));
+    rootContainer().read(themeSettingProvider.notifier())->update([](ThemeProps p) {
+        p.textScale = TextScale{true, 1.4};
+        return p;
+    });
+    ASSERT_TRUE(settle([&] { return grid()->itemHeight() > before; }));
+    EXPECT_EQ(grid()->itemHeight(), getItemHeight(ProxyCardType::expand));
+    EXPECT_NEAR(grid()->cellRect(4).top() - grid()->cellRect(0).top(),
+                grid()->itemHeight() + ProxyGridView::kSpacing, 0.01);
+    shot(QStringLiteral("proxies_text_scale_1_4"));
+}
+
+TEST_F(DelayTests, ThePageGoingAwayMidBatchEndsNothingEarly) {
+    nlohmann::ordered_json script;
+    script["delays"] = {{"node-3", {{"value", 90}, {"afterMs", 300}}},
+                        {"node-4", {{"value", 80}, {"afterMs", 300}}}};
+    openPage(script);
+    updateCurrentGroupName(QStringLiteral("Auto"));
+    drawFrames(5);
+    auto* own = new ProxiesView;
+    own->resize(600, 500);
+    own->show();
+    drawFrames(5);
+    const qint64 sortBefore = sortNum();
+    own->delayTestButton()->healthcheck();
+    EXPECT_TRUE(own->delayTestButton()->isBusy());
+    delete own;
+    ASSERT_TRUE(settle([&] { return sortNum() == sortBefore + 1; }));
+    drawFrames(5);
+    const QString url = QStringLiteral("http://127.0.0.1:9/auto");
+    EXPECT_GT(delays().value(url).value(QStringLiteral("node-3")).value_or(0), 0);
 }
 
 TEST_F(ProxiesPageTest, HostileNamesShowAsPlainText) {

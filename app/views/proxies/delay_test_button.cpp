@@ -1,5 +1,6 @@
 #include "views/proxies/delay_test_button.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <algorithm>
 
@@ -29,6 +30,20 @@ DelayTestButton::DelayTestButton(std::function<QCoro::Task<>()> onPressed, QWidg
         transform.opacity = std::clamp(1 - v, 0.0, 1.0);
         setSnapshotTransform(transform);
     });
+}
+
+bool DelayTestButton::event(QEvent* event) {
+    const bool handled = SnapshotTransformHost::event(event);
+    // The frame places the button once by its size; a label that grows (a larger text scale, a
+    // folded label unfolding) keeps the corner the frame gave it.
+    if (event->type() == QEvent::LayoutRequest && parentWidget()) {
+        const QSize wanted = sizeHint();
+        if (wanted.isValid() && wanted != size()) {
+            const QPoint corner = geometry().bottomRight();
+            setGeometry(QRect(corner - QPoint(wanted.width() - 1, wanted.height() - 1), wanted));
+        }
+    }
+    return handled;
 }
 
 bool DelayTestButton::isBusy() const {

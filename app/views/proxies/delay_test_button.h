@@ -27,6 +27,9 @@ public:
     // The press, as the button's click runs it.
     void healthcheck();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     static QCoro::Task<> run(DelayTestButton* self);
 

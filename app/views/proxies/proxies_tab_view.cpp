@@ -69,7 +69,14 @@ void ProxiesTabController::animateTo(int index) {
 
 ProxiesTabBar::ProxiesTabBar(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    AppTheme::dependOn(this, [this] { relayout(); });
+}
+
+void ProxiesTabBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Made before it had a theme above it: it follows the theme from its first show.
+    if (!_followsTheme)
+        _followsTheme = AppTheme::dependOn(this, [this] { relayout(); });
+    relayout();
 }
 
 QSize ProxiesTabBar::sizeHint() const {
@@ -283,17 +290,28 @@ ProxiesTabView::ProxiesTabView(QWidget* parent)
         _more->setIconName(mobile ? QStringLiteral("expand_more")
                                   : QStringLiteral("chevron_right"));
     });
-    // The card heights follow the text scale.
-    AppTheme::dependOn(this, [this] {
-        const ProxiesLineHeights lines = ProxiesLineHeights::current();
-        for (const auto& page : std::as_const(_pages)) {
-            if (page)
-                page->grid()->setLineHeights(lines);
-        }
-        _empty->label()->setText(AppLocalizations::current()
-                                     ? AppLocalizations::current()->nullTip(text(this, "proxies"))
-                                     : QStringLiteral("No Proxies yet"));
-    });
+    const AppLocalizations* texts = AppLocalizations::maybeOf(this);
+    if (!texts)
+        texts = AppLocalizations::current();
+    _empty->label()->setText(texts ? texts->nullTip(text(this, "proxies"))
+                                   : QStringLiteral("No Proxies yet"));
+}
+
+void ProxiesTabView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!_followsTheme) {
+        _followsTheme = AppTheme::dependOn(this, [this] { followTheme(); });
+        followTheme();
+    }
+}
+
+// The card heights follow the text scale, the empty view's text the language.
+void ProxiesTabView::followTheme() {
+    const ProxiesLineHeights lines = ProxiesLineHeights::current();
+    for (const auto& page : std::as_const(_pages)) {
+        if (page)
+            page->grid()->setLineHeights(lines);
+    }
     const AppLocalizations* texts = AppLocalizations::maybeOf(this);
     if (!texts)
         texts = AppLocalizations::current();

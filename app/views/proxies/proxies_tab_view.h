@@ -58,6 +58,7 @@ signals:
     void overflowChanged(bool overflow);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -72,6 +73,7 @@ private:
     int _current = 0;
     double _offset = 0;
     bool _overflow = false;
+    bool _followsTheme = false;
 };
 
 class ProxiesTabView final : public QWidget {
@@ -103,8 +105,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void followTheme();
     void _updateTabController(int length, int index);
     void _destroyTabController();
     void _tabControllerListener(std::optional<int> index = std::nullopt);
@@ -128,6 +132,7 @@ private:
     QPointer<ProxyGroupView> _leaving;
     int _slideDirection = 1;
     AnimationController* _slide;
+    bool _followsTheme = false;
 };
 
 }  // namespace ostrune

@@ -73,7 +73,6 @@ ProxyGridView::ProxyGridView(QWidget* parent)
         const double eased = Curves::easeIn()->transform(t);
         setScrollOffset(int(std::lround(_scrollFrom + (_scrollTo - _scrollFrom) * eased)));
     });
-    AppTheme::dependOn(this, [this] { viewport()->update(); });
 }
 
 ProxyGridView::~ProxyGridView() {
@@ -338,6 +337,8 @@ void ProxyGridView::scrollContentsBy(int, int) {
 
 void ProxyGridView::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
+    if (!_followsTheme)
+        _followsTheme = AppTheme::dependOn(this, [this] { viewport()->update(); });
     relayout();
 }
 

@@ -107,6 +107,7 @@ private:
     AnimationController* _scroller;
     int _scrollFrom = 0;
     int _scrollTo = 0;
+    bool _followsTheme = false;
 };
 
 }  // namespace ostrune
