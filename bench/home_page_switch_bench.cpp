@@ -2,6 +2,7 @@
 // not kept, each on its own navigator as in the wide views) to the first frame of the new page,
 // against a QStackedWidget switching between the same ten pages, all built once.
 #include <QApplication>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -72,6 +73,10 @@ void BM_HomePageViewJump(benchmark::State& state) {
 }
 
 void BM_StackedWidgetSwitch(benchmark::State& state) {
+    // Built pages watch the state, as on the other side.
+    rx::Container container({viewSizeProvider.overrideWithState(QSizeF(kWidth, kHeight))});
+    globalState().setContainer(&container);
+    const auto restore = qScopeGuard([] { globalState().setContainer(nullptr); });
     Frame frame;
     auto* stack = new QStackedWidget(&frame.window);
     stack->setGeometry(0, 0, kWidth, kHeight);

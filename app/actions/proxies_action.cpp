@@ -59,6 +59,10 @@ void ProxiesAction::setDelay(const Delay& delay) {
     ref().read(delayDataSourceProvider.notifier())->setDelay(delay);
 }
 
+void ProxiesAction::setDelays(const QList<Delay>& delays) {
+    ref().read(delayDataSourceProvider.notifier())->setDelays(delays);
+}
+
 QCoro::Task<> ProxiesAction::changeProxy(QString groupName, QString proxyName) {
     const rx::Ref r = ref();
     const std::shared_ptr<ProxiesAction> self = r.read(proxiesActionProvider.notifier());
@@ -83,7 +87,8 @@ QCoro::Task<> ProxiesAction::changeProxy(QString groupName, QString proxyName) {
 
 void ProxiesAction::changeProxyDebounce(QString groupName, QString proxyName) {
     const std::shared_ptr<ProxiesAction> self = ref().read(proxiesActionProvider.notifier());
-    debouncer().call(FunctionTag::changeProxy, [self, groupName, proxyName] {
+    // Keyed by the group: a switch in another group must not swallow this one.
+    debouncer().call(TimerKey(groupName), [self, groupName, proxyName] {
         if (self->mounted()) {
             detach(runDebouncedChange(self, groupName, proxyName),
                    QStringLiteral("changeProxyDebounce"));

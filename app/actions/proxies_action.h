@@ -27,11 +27,14 @@ public:
     // One reload 600 ms after the last of a burst of requests.
     void updateGroupsDebounce();
     void setDelay(const Delay& delay);
+    // One write for the lot; nothing when none changes.
+    void setDelays(const QList<Delay>& delays);
 
     // Selects proxyName in groupName on the core, then closes or resets the connections as the
     // setting says and asks for a new exit-IP check. Fails with the core's refusal.
     QCoro::Task<> changeProxy(QString groupName, QString proxyName);
-    // Of the switches asked for within 600 ms, the last one reaches the core; the groups are
+    // Of the switches of one group asked for within 600 ms, the last one reaches the core
+    // (each group debounces on its own); the groups are
     // then reloaded (debounced). A refusal shows as a toast and also reloads them, so the list
     // shows what the core really selected.
     void changeProxyDebounce(QString groupName, QString proxyName);

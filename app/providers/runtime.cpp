@@ -37,6 +37,30 @@ void DelayDataSource::setDelay(const Delay& delay) {
     set(std::move(next));
 }
 
+void DelayDataSource::setDelays(const QList<Delay>& delays) {
+    const DelayMap& current = state();
+    std::optional<DelayMap> next;
+    for (const Delay& delay : delays) {
+        const DelayMap& seen = next ? *next : current;
+        std::optional<qint64> recorded;
+        if (const auto inner = seen.constFind(delay.url); inner != seen.cend()) {
+            if (const auto entry = inner->constFind(delay.name); entry != inner->cend())
+                recorded = *entry;
+        }
+        if (recorded == delay.value)
+            continue;
+        if (!next) {
+            next = current;
+            next->detach();
+        }
+        // The first write to an inner map detaches it from the previous state; later ones to
+        // the same map change it in place.
+        (*next)[delay.url][delay.name] = delay.value;
+    }
+    if (next)
+        set(std::move(*next));
+}
+
 void Providers::setProvider(const std::optional<ExternalProvider>& provider) {
     if (!provider)
         return;

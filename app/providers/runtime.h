@@ -83,6 +83,9 @@ public:
     // Silent when that delay is already recorded (no entry reads as no delay); otherwise a new
     // outer map whose touched inner map is a changed copy.
     void setDelay(const Delay& delay);
+    // All of them in one write, later entries over earlier ones of the same node; silent when
+    // none changes what is recorded. Only the touched inner maps are copied, each once.
+    void setDelays(const QList<Delay>& delays);
 };
 
 // The core's proxy groups.

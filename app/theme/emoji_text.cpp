@@ -130,15 +130,20 @@ TextStyle EmojiText::effectiveStyle() const {
     return _style.value_or(AppTheme::of(this).textTheme.bodyMedium);
 }
 
-TextElement EmojiText::element() const {
-    TextElement e{_text, effectiveStyle(), _maxLines, layoutDirection(), {}};
+TextElement EmojiText::buildElement(const QString& text, const TextStyle& style,
+                                    std::optional<int> maxLines, Qt::LayoutDirection direction) {
+    TextElement e{text, style, maxLines, direction, {}};
     QTextCharFormat emojiFormat;
     emojiFormat.setFontFamilies(QStringList{FontRegistry::emojiFamily()});
-    for (const EmojiSpan& span : buildTextSpans(_text)) {
+    for (const EmojiSpan& span : buildTextSpans(text)) {
         if (span.emoji)
             e.formats.append({span.start, span.length, emojiFormat});
     }
     return e;
+}
+
+TextElement EmojiText::element() const {
+    return buildElement(_text, effectiveStyle(), _maxLines, layoutDirection());
 }
 
 QSize EmojiText::sizeHint() const {

@@ -43,6 +43,10 @@ public:
     // One grapheme that shows as an emoji: a pictographic code point, a flag (two regional
     // indicators) or a keycap sequence.
     static bool isEmojiGrapheme(QStringView grapheme);
+    // The text as this widget lays it out: its emoji in the emoji font, the rest in style.
+    static TextElement buildElement(const QString& text, const TextStyle& style,
+                                    std::optional<int> maxLines,
+                                    Qt::LayoutDirection direction = Qt::LeftToRight);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

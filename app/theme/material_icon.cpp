@@ -57,6 +57,7 @@ constexpr IconEntry kIcons[] = {
     {"expand_more", 0xe5cf},
     {"file_upload", 0xe2c6},
     {"folder", 0xe2c7},
+    {"gps_fixed", 0xe1b3},
     {"history", 0xe889},
     {"home", 0xe88a},
     {"info", 0xe88e},

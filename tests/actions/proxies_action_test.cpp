@@ -26,7 +26,8 @@ protected:
     }
     void TearDown() override {
         debouncer().cancel(FunctionTag::updateGroups);
-        debouncer().cancel(FunctionTag::changeProxy);
+        for (const char* group : {"Proxy", "Auto"})
+            debouncer().cancel(TimerKey(QString::fromLatin1(group)));
         harness.reset();
         CoreFixture::TearDown();
     }
@@ -200,6 +201,39 @@ TEST_F(ProxiesActionTest, FiveClicksSendTheLastChoiceOnceThenReload) {
     ASSERT_TRUE(waitUntil([&] { return !groupNames().isEmpty(); }));
     EXPECT_EQ(count("getProxies"), 1);
     EXPECT_TRUE(harness->ui.toasts.isEmpty());
+}
+
+TEST_F(ProxiesActionTest, SwitchesInTwoGroupsWithin600msBothReachTheCore) {
+    readyCore(true);
+    action()->changeProxyDebounce("Proxy", "node-a");
+    clock.advance(200ms);
+    action()->changeProxyDebounce("Auto", "node-b");
+    clock.advance(200ms);
+    action()->changeProxyDebounce("Proxy", "node-b");
+    clock.advance(600ms);
+    ASSERT_TRUE(waitUntil([&] { return count("changeProxy") == 2; }));
+    QMap<std::string, std::string> sent;
+    for (const auto& request : requests()) {
+        if (request.value("method", "") != "changeProxy")
+            continue;
+        const auto params = nlohmann::json::parse(request["data"].get<std::string>());
+        sent[params.value("group-name", "")] = params.value("proxy-name", "");
+    }
+    EXPECT_EQ(sent.value("Proxy"), "node-b");
+    EXPECT_EQ(sent.value("Auto"), "node-b");
+}
+
+TEST_F(ProxiesActionTest, SetDelaysWritesOnceAndOnlyWhatChanged) {
+    int told = 0;
+    auto counting = container().listen(delayDataSourceProvider, [&](const DelayMap&) { ++told; });
+    action()->setDelays({});
+    EXPECT_EQ(told, 0);
+    action()->setDelays(
+        {Delay{"node-a", "u", 0}, Delay{"node-b", "u", 0}, Delay{"node-a", "u", 40}});
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(container().read(delayDataSourceProvider)["u"]["node-a"], 40);
+    action()->setDelays({Delay{"node-a", "u", 40}, Delay{"node-c", "v", std::nullopt}});
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(ProxiesActionTest, ARefusedDebouncedSwitchShowsTheRefusalAndReloads) {

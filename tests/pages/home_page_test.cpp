@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -270,6 +271,10 @@ TEST_F(HomePageTest, EveryPageCarriesItsIconKeepFlagAndNamedView) {
     };
     AppLocalizations::load(Locale(QStringLiteral("en")));
     installNavigationPages();
+    // Built pages watch the state: a container of defaults, without a core.
+    rx::Container container;
+    globalState().setContainer(&container);
+    const auto restore = qScopeGuard([] { globalState().setContainer(nullptr); });
     const QList<NavigationItem> items = navigation().getItems(true, true);
     ASSERT_EQ(items.size(), std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i) {
@@ -283,8 +288,13 @@ TEST_F(HomePageTest, EveryPageCarriesItsIconKeepFlagAndNamedView) {
         std::unique_ptr<QWidget> view(item.builder(nullptr));
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->objectName(), enumName(row.label));
+        // Built pages hold their frame; the others are a frame standing in.
         auto* scaffold = qobject_cast<CommonScaffoldState*>(view.get());
-        ASSERT_NE(scaffold, nullptr) << "no page is built yet: its frame stands in";
+        if (row.label == PageLabel::proxies) {
+            EXPECT_EQ(scaffold, nullptr) << "the proxies page is built";
+            scaffold = view->findChild<CommonScaffoldState*>();
+        }
+        ASSERT_NE(scaffold, nullptr);
         EXPECT_EQ(scaffold->view().title, pageLabelText(row.label, nullptr));
     }
     EXPECT_EQ(pageLabelText(PageLabel::connections, nullptr), "Connections");

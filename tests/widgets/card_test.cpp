@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -156,6 +157,46 @@ TEST(CommonCardLook, FillAndOutlineFollowTheTablesInEveryState) {
                             ++cases;
                         }
         EXPECT_EQ(cases, 32);
+    }
+}
+
+// Cells painted by hand (the proxy cards) draw through the same routine as the card widget.
+TEST(CommonCardLook, TheSharedPainterDrawsWhatTheCardDraws) {
+    ThemedWindow w(Brightness::dark);
+    w.window->show();
+    struct Case {
+        bool selected;
+        bool hovered;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(::testing::Message() << "selected=" << c.selected << " hovered=" << c.hovered);
+        CommonCardOptions options;
+        options.onPressed = [] {};
+        options.isSelected = c.selected;
+        auto* card = new CommonCard(CommonCardType::plain, new Block, options, w.window.get());
+        card->setGeometry(20, 20, 160, 80);
+        card->show();
+        if (c.hovered)
+            card->surface()->setAttribute(Qt::WA_UnderMouse, true);
+        const QImage shown = w.window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+
+        const CommonCardColors colors = CommonCardColors::resolve(
+            w.scheme.roles, CommonCardType::plain, c.selected, false, true, c.hovered);
+        QImage drawn(shown.size(), QImage::Format_ARGB32);
+        drawn.setDevicePixelRatio(shown.devicePixelRatio());
+        drawn.fill(w.background);
+        QPainter painter(&drawn);
+        painter.translate(20, 20);
+        paintCommonCardLook(painter, QSizeF(160, 80), shown.devicePixelRatio(), colors,
+                            commonCardStateLayer(colors, false, false, c.hovered));
+        painter.end();
+        int differing = 0;
+        for (int y = 20; y < 100; ++y) {
+            for (int x = 20; x < 180; ++x)
+                differing += distance(shown.pixelColor(x, y), drawn.pixelColor(x, y)) > 2 ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0);
+        delete card;
     }
 }
 

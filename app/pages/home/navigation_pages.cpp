@@ -4,6 +4,7 @@
 
 #include "l10n/app_localizations.h"
 #include "views/placeholder_view.h"
+#include "views/proxies/proxies_view.h"
 
 namespace ostrune {
 
@@ -14,7 +15,9 @@ NavigationPage pageOf(PageLabel label, const char* icon, bool keep) {
     page.icon = IconData{QString::fromLatin1(icon)};
     page.keep = keep;
     page.builder = [label](QWidget* parent) {
-        QWidget* view = placeholderView(pageLabelText(label, parent), parent);
+        QWidget* view = label == PageLabel::proxies
+                            ? static_cast<QWidget*>(new ProxiesView(parent))
+                            : placeholderView(pageLabelText(label, parent), parent);
         // The back handling finds the page in view by this name.
         view->setObjectName(enumName(label));
         return view;

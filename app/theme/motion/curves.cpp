@@ -40,6 +40,11 @@ const CurvePtr& Curves::easeOutBack() {
     return curve;
 }
 
+const CurvePtr& Curves::easeInOutBack() {
+    static const CurvePtr curve = cubic(0.68, -0.55, 0.265, 1.55);
+    return curve;
+}
+
 const CurvePtr& Curves::easeInBack() {
     static const CurvePtr curve = cubic(0.6, -0.28, 0.735, 0.045);
     return curve;

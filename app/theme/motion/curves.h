@@ -14,6 +14,7 @@ public:
     static const CurvePtr& easeInOut();
     static const CurvePtr& easeOutBack();
     static const CurvePtr& easeInBack();
+    static const CurvePtr& easeInOutBack();
     static const CurvePtr& fastOutSlowIn();
     static const CurvePtr& legacyDecelerate();
     static const CurvePtr& standardDecelerate();

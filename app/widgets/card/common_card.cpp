@@ -213,6 +213,57 @@ void CommonCardSurface::placeSelectWidget() {
     _options.selectWidget->raise();
 }
 
+QColor commonCardStateLayer(const CommonCardColors& colors, bool pressed, bool focused,
+                            bool hovered) {
+    double share = 0;
+    if (pressed)
+        share = StateOpacity::pressed;
+    else if (focused)
+        share = StateOpacity::focus;
+    else if (hovered)
+        share = StateOpacity::hover;
+    if (share <= 0)
+        return Qt::transparent;
+    QColor layer = colors.foreground;
+    layer.setAlphaF(layer.alphaF() * share);
+    return layer;
+}
+
+void paintCommonCardLook(QPainter& painter, const QSizeF& size, qreal devicePixelRatio,
+                         const CommonCardColors& colors, const QColor& layer, double radius) {
+    const QString key = QStringLiteral("ostrune-card:%1x%2@%3:%4:%5:%6:%7")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(devicePixelRatio)
+                            .arg(radius)
+                            .arg(colors.background.rgba())
+                            .arg(layer.rgba())
+                            .arg(colors.outline.rgba());
+    QPixmap look;
+    if (!QPixmapCache::find(key, &look)) {
+        look = QPixmap((size * devicePixelRatio).toSize());
+        look.setDevicePixelRatio(devicePixelRatio);
+        look.fill(Qt::transparent);
+        QPainter p(&look);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(QPointF(0, 0), size);
+        const QPainterPath path = roundedSuperellipse(box, radius);
+        p.fillPath(path, colors.background);
+        if (layer.alpha() > 0)
+            p.fillPath(path, layer);
+        if (colors.outline.alpha() > 0) {
+            // The outline lies inside the shape, a logical pixel wide.
+            const QRectF inner = box.adjusted(0.5, 0.5, -0.5, -0.5);
+            p.setPen(QPen(colors.outline, 1.0));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(roundedSuperellipse(inner, radius));
+        }
+        p.end();
+        QPixmapCache::insert(key, look);
+    }
+    painter.drawPixmap(QPointF(0, 0), look);
+}
+
 void CommonCardSurface::paintLook(QPainter& painter, const QSizeF& size, const QColor& fill,
                                   const QColor& layer, const QColor& outline) const {
     painter.setRenderHint(QPainter::Antialiasing);
@@ -234,47 +285,14 @@ void CommonCardSurface::paintLook(QPainter& painter, const QSizeF& size, const Q
 
 void CommonCardSurface::paintEvent(QPaintEvent*) {
     const CommonCardColors c = colors();
-    // The state layer over the fill, in the content's colour.
-    QColor layer = Qt::transparent;
-    if (isPressable()) {
-        double share = 0;
-        if (isDown())
-            share = StateOpacity::pressed;
-        else if (hasFocus())
-            share = StateOpacity::focus;
-        else if (underMouse())
-            share = StateOpacity::hover;
-        if (share > 0) {
-            layer = c.foreground;
-            layer.setAlphaF(layer.alphaF() * share);
-        }
-    }
+    const QColor layer = isPressable() ? commonCardStateLayer(c, isDown(), hasFocus(), underMouse())
+                                       : QColor(Qt::transparent);
     QPainter painter(this);
     if (_options.shape) {
         paintLook(painter, size(), c.background, layer, c.outline);
         return;
     }
-    // Lists show many cards of one size in a few looks: each look is drawn once and kept.
-    const qreal dpr = devicePixelRatioF();
-    const QString key = QStringLiteral("ostrune-card:%1x%2@%3:%4:%5:%6:%7")
-                            .arg(width())
-                            .arg(height())
-                            .arg(dpr)
-                            .arg(_options.radius)
-                            .arg(c.background.rgba())
-                            .arg(layer.rgba())
-                            .arg(c.outline.rgba());
-    QPixmap look;
-    if (!QPixmapCache::find(key, &look)) {
-        look = QPixmap(size() * dpr);
-        look.setDevicePixelRatio(dpr);
-        look.fill(Qt::transparent);
-        QPainter p(&look);
-        paintLook(p, size(), c.background, layer, c.outline);
-        p.end();
-        QPixmapCache::insert(key, look);
-    }
-    painter.drawPixmap(0, 0, look);
+    paintCommonCardLook(painter, size(), devicePixelRatioF(), c, layer, _options.radius);
 }
 
 bool CommonCardSurface::event(QEvent* event) {

@@ -44,6 +44,17 @@ struct CommonCardColors {
                                     bool danger, bool enabled, bool active);
 };
 
+// The state layer over a card's fill, in its content colour: pressed over focused over hovered;
+// transparent when none holds.
+QColor commonCardStateLayer(const CommonCardColors& colors, bool pressed, bool focused,
+                            bool hovered);
+
+// Draws a card's look at the painter's origin: the rounded fill, the state layer and the outline
+// a logical pixel inside the shape. Each look of one size is drawn once and then kept, so a list
+// of many cards of one size costs a few drawings.
+void paintCommonCardLook(QPainter& painter, const QSizeF& size, qreal devicePixelRatio,
+                         const CommonCardColors& colors, const QColor& layer, double radius = 14);
+
 struct CommonCardOptions {
     // None: the card takes no presses and shows its idle look.
     std::function<void()> onPressed;

@@ -83,15 +83,27 @@ void CircularProgress::paintEvent(QPaintEvent*) {
         p.drawArc(ring, 90 * 16, -static_cast<int>(*_value * 360 * 16));
         return;
     }
+    paintIndeterminate(p, QRectF((width() - side) / 2, (height() - side) / 2, side, side),
+                       _cycle->value(), _stroke, pen.color());
+}
+
+void CircularProgress::paintIndeterminate(QPainter& painter, const QRectF& square, double phase,
+                                          double strokeWidth, const QColor& colour) {
     // The head runs ahead in the first half, the tail catches up in the second; the whole
     // arc turns meanwhile.
-    const double t = _cycle->value();
+    const double t = phase;
     const double head = Interval(0.0, 0.5, Curves::fastOutSlowIn()).transform(t) * 0.75;
     const double tail = Interval(0.5, 1.0, Curves::fastOutSlowIn()).transform(t) * 0.75;
     const double sweep = std::max(0.02, head - tail);
     const double start = 0.25 - t * 1.0 - tail;
-    p.setPen(pen);
-    p.drawArc(ring, static_cast<int>(start * 360 * 16), -static_cast<int>(sweep * 360 * 16));
+    const QRectF ring =
+        square.adjusted(strokeWidth / 2, strokeWidth / 2, -strokeWidth / 2, -strokeWidth / 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colour, strokeWidth, Qt::SolidLine, Qt::FlatCap));
+    painter.drawArc(ring, static_cast<int>(start * 360 * 16), -static_cast<int>(sweep * 360 * 16));
+    painter.restore();
 }
 
 }  // namespace ostrune

@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <optional>
 
+class QPainter;
+
 namespace ostrune {
 
 class AnimationController;
@@ -21,6 +23,11 @@ public:
     // The arc's colour; none for the scheme's primary.
     void setColor(std::optional<QColor> colour);
     QSize sizeHint() const override;
+
+    // Draws the indeterminate ring inside square at phase (0 to 1 of one cycle), as the widget
+    // does: for cells that paint their own spinner.
+    static void paintIndeterminate(QPainter& painter, const QRectF& square, double phase,
+                                   double strokeWidth, const QColor& colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

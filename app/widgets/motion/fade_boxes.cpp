@@ -46,14 +46,22 @@ const Interval& fadeThroughOut() {
 FadeThroughBox::FadeThroughBox(Qt::Alignment alignment, QWidget* parent)
     : AnimatedSwitcher(kSwitchDuration, Curves::linear(), Curves::linear(), alignment, parent) {}
 
-SnapshotTransform FadeThroughBox::transitionAt(double t) const {
+SnapshotTransform FadeThroughBox::enterTransform(double t) {
     const double p = fadeThroughIn().transform(t);
     return {.scale = lerpValue(0.92, 1.0, p), .opacity = p};
 }
 
+SnapshotTransform FadeThroughBox::exitTransform(double e) {
+    return {.opacity = 1.0 - fadeThroughOut().transform(e)};
+}
+
+SnapshotTransform FadeThroughBox::transitionAt(double t) const {
+    return enterTransform(t);
+}
+
 SnapshotTransform FadeThroughBox::exitAt(double t, double e) const {
     SnapshotTransform transform = transitionAt(t);
-    transform.opacity *= 1.0 - fadeThroughOut().transform(e);
+    transform.opacity *= exitTransform(e).opacity;
     return transform;
 }
 

@@ -49,6 +49,11 @@ public:
     explicit FadeThroughBox(Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter,
                             QWidget* parent = nullptr);
 
+    // The entering child at t of its entry, and the leaving one at e of its exit, for what paints
+    // the same switch by hand.
+    static SnapshotTransform enterTransform(double t);
+    static SnapshotTransform exitTransform(double e);
+
 protected:
     SnapshotTransform transitionAt(double t) const override;
     bool hasOwnExit() const override { return true; }

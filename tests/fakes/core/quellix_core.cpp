@@ -421,8 +421,6 @@ private:
                 return;
             }
         }
-        if (!_journal.empty())
-            journal(text, request.is_null() ? json::parse(text, nullptr, false) : request);
         const auto field = [&](const char* key) -> json {
             if (request.is_object())
                 return request.contains(key) ? request[key] : json();
@@ -433,6 +431,16 @@ private:
         const json idField = field("id");
         const std::string method = methodField.is_string() ? methodField.get<std::string>() : "";
         const std::string id = idField.is_string() ? idField.get<std::string>() : "";
+        const bool delayTest = method == "asyncTestDelay";
+        if (delayTest)
+            ++_delayTestsInFlight;
+        if (!_journal.empty()) {
+            json line = request.is_null() ? json::parse(text, nullptr, false) : request;
+            // How many delay tests the application has open at once, this one included.
+            if (delayTest && line.is_object())
+                line["inFlight"] = _delayTestsInFlight;
+            journal(text, line);
+        }
         std::string rawStorage;
         std::string_view rawData = "null";
         if (request.is_object()) {
@@ -527,6 +535,8 @@ private:
             finish();
         }
     }
+
+    long long _delayTestsInFlight = 0;
 
     struct Reply {
         json data;
@@ -803,8 +813,14 @@ private:
                 value = -1;
                 afterMs = timeout;
             }
-            Reply reply = ok(json{{"name", name}, {"url", url}, {"value", value}}.dump());
+            const json delays = _script.value("delays", json::object());
+            const bool malformed = delays.contains(name) && delays[name].is_object() &&
+                                   delays[name].value("malformed", false);
+            Reply reply =
+                ok(malformed ? json("{\"name\": unreadable")
+                             : json(json{{"name", name}, {"url", url}, {"value", value}}.dump()));
             reply.delay = std::chrono::milliseconds(afterMs);
+            reply.followUp = [this] { --_delayTestsInFlight; };
             return reply;
         }
         if (method == "getConnections") {
