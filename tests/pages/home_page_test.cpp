@@ -8,11 +8,13 @@
 #include <QTest>
 
 #include "actions/system_action.h"
+#include "fake_process_memory.h"
 #include "fake_stores.h"
 #include "home_fixture.h"
 #include "platform/system.h"
 #include "scripted_system_platform.h"
 #include "storage/preferences.h"
+#include "views/dashboard/dashboard_view.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/navigation/base_navigator.h"
 #include "widgets/scaffold/common_scaffold.h"
@@ -270,6 +272,14 @@ TEST_F(HomePageTest, EveryPageCarriesItsIconKeepFlagAndNamedView) {
     };
     AppLocalizations::load(Locale(QStringLiteral("en")));
     installNavigationPages();
+    // The built pages read the settings only, and no core is there; the memory card reads a fake.
+    rx::Container container({appSettingProvider.overrideWithState(AppSettingProps{})});
+    struct ContainerScope {
+        explicit ContainerScope(rx::Container* container) { globalState().setContainer(container); }
+        ~ContainerScope() { globalState().setContainer(nullptr); }
+    } containerScope(&container);
+    test::FakeProcessMemory memory;
+    const test::ProcessMemoryScope memoryScope(&memory);
     const QList<NavigationItem> items = navigation().getItems(true, true);
     ASSERT_EQ(items.size(), std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i) {
@@ -284,7 +294,9 @@ TEST_F(HomePageTest, EveryPageCarriesItsIconKeepFlagAndNamedView) {
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->objectName(), enumName(row.label));
         auto* scaffold = qobject_cast<CommonScaffoldState*>(view.get());
-        ASSERT_NE(scaffold, nullptr) << "no page is built yet: its frame stands in";
+        if (auto* dashboard = qobject_cast<DashboardView*>(view.get()))
+            scaffold = dashboard->scaffold();
+        ASSERT_NE(scaffold, nullptr) << "every page stands in its frame";
         EXPECT_EQ(scaffold->view().title, pageLabelText(row.label, nullptr));
     }
     EXPECT_EQ(pageLabelText(PageLabel::connections, nullptr), "Connections");
