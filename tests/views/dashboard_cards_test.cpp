@@ -425,7 +425,8 @@ TEST_F(OutboundModeTest, HeightsAtTheStandardScale) {
     ASSERT_NE(radio, nullptr);
     EXPECT_EQ(sliding->height(), 80);
     EXPECT_EQ(radio->height(), 174);
-    EXPECT_EQ(sliding->tabBar()->height(), 48);
+    EXPECT_EQ(sliding->segmentBox()->height(), 48);
+    EXPECT_EQ(sliding->strip()->height(), 8);
 }
 
 TEST_F(OutboundModeTest, AChoiceGoesThroughTheSetUpActionAndARefusalShowsTheStoredMode) {

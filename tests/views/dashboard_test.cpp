@@ -7,6 +7,8 @@
 #include "dashboard_fixture.h"
 #include "providers/database_lists.h"
 #include "providers/derived.h"
+#include "providers/network_detection.h"
+#include "providers/profile_state.h"
 #include "providers/runtime.h"
 #include "views/dashboard/add_widgets_sheet.h"
 #include "views/dashboard/core_status_button.h"
@@ -61,7 +63,11 @@ TEST_F(DashboardTest, TheStoredCardsInTheirColumnsAndTheSpeedCardFillsANarrowRow
     view = find<DashboardView>();
     EXPECT_EQ(view->columns(),
               DashboardView::columnsFor(rootContainer().read(contentWidthProvider)));
-    shot(QStringLiteral("dashboard_1400"));
+    // Wider than the display: the window's own picture.
+    drawFrames(5);
+    EXPECT_FALSE(saveScreenshot(QStringLiteral("views"), QStringLiteral("dashboard_1400"),
+                                window->grab().toImage())
+                     .isEmpty());
 }
 
 TEST_F(DashboardTest, StoredListsDecideWhatIsShownAndWhatIsOffered) {
@@ -96,7 +102,8 @@ TEST_F(DashboardTest, StoredListsDecideWhatIsShownAndWhatIsOffered) {
     }
 
     // The first change in edit mode stores only what is on the grid: the VPN card goes.
-    setStored({DashboardWidget::vpnButton, DashboardWidget::memoryInfo, DashboardWidget::tunButton});
+    setStored(
+        {DashboardWidget::vpnButton, DashboardWidget::memoryInfo, DashboardWidget::tunButton});
     click(view->editToggle());
     ASSERT_TRUE(settle([&] { return view->isEdit() && view->superGrid(); }));
     drawFrames(5);
@@ -257,6 +264,59 @@ TEST_F(DashboardTest, TheCoreStatusButtonAsksBeforeRestarting) {
     }));
     // The restart finishes its apply before the test ends.
     settle([] { return false; }, 3000);
+}
+
+TEST_F(DashboardTest, PicturesInTheLightAndTheDarkTheme) {
+    ASSERT_TRUE(mountAt(QSize(1000, 700)));
+    ASSERT_TRUE(importProfile(kDashboardProfile, QStringLiteral("mine.yaml")));
+    ASSERT_TRUE(goTo(PageLabel::dashboard));
+    const qint64 id = rootContainer().read(currentProfileProvider)->id;
+    rootContainer().read(profilesProvider.notifier())->updateProfile(id, [](Profile p) {
+        p.subscriptionInfo = SubscriptionInfo{.upload = 3LL << 30,
+                                              .download = 12LL << 30,
+                                              .total = 100LL << 30,
+                                              .expire = 1893456000};
+        return p;
+    });
+    setStored({DashboardWidget::networkSpeed, DashboardWidget::outboundModeV2,
+               DashboardWidget::trafficUsage, DashboardWidget::memoryInfo,
+               DashboardWidget::networkDetection, DashboardWidget::intranetIp,
+               DashboardWidget::tunButton, DashboardWidget::outboundMode});
+    rootContainer().read(localIpProvider.notifier())->set(QStringLiteral("192.168.1.23"));
+    rootContainer()
+        .read(networkDetectionProvider.notifier())
+        ->set(NetworkDetectionState{
+            .isLoading = false,
+            .ipInfo = IpInfo{QStringLiteral("203.0.113.9"), QStringLiteral("jp")}});
+    rootContainer().read(runTimeProvider.notifier())->set(3723000);
+    for (int i = 0; i < 30; ++i) {
+        rootContainer()
+            .read(trafficsProvider.notifier())
+            ->addTraffic(Traffic{static_cast<double>(20000 + (i * 7919) % 90000),
+                                 static_cast<double>(150000 + (i * 104729) % 400000)});
+    }
+    rootContainer().read(totalTrafficProvider.notifier())->set(Traffic{3.5e8, 2.1e9});
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        rootContainer().read(themeSettingProvider.notifier())->update([mode](ThemeProps p) {
+            p.themeMode = mode;
+            return p;
+        });
+        drawFrames(60);
+        const QString name = enumName(mode);
+        shot(QStringLiteral("dashboard_1000_") + name);
+        DashboardView* view = find<DashboardView>();
+        ASSERT_NE(view, nullptr);
+        auto* traffic = view->findChild<QWidget*>(QStringLiteral("trafficUsage"));
+        ASSERT_NE(traffic, nullptr);
+        click(traffic, QPoint(traffic->width() / 2, 20));
+        QWidget* sheet = nullptr;
+        ASSERT_TRUE(
+            settle([&] { return (sheet = find<QWidget>(QStringLiteral("trafficUsageDetails"))); }));
+        drawFrames(40);
+        shot(QStringLiteral("dashboard_traffic_sheet_") + name);
+        Navigator::popRouteOf(sheet, {});
+        drawFrames(40);
+    }
 }
 
 }  // namespace

@@ -153,9 +153,17 @@ OutboundModeV2::OutboundModeV2(QWidget* parent) : DashboardCard(1, parent) {
         segments, _mode, [this](const Mode& mode) { OutboundMode::_handleChangeMode(mode, this); },
         QColor());
     _tabBar->setObjectName(QStringLiteral("modeTabBar"));
+    // The segments' box; the bar keeps its own segment height and stands centred in it.
+    _segmentBox = new QWidget;
+    _segmentBox->setObjectName(QStringLiteral("segmentBox"));
     const double h = getWidgetHeight(1);
-    _tabBar->setFixedHeight(std::max(0, qRound(h - NumExt::ap(8) - 24)));
-    barLayout->addWidget(_tabBar, 1, Qt::AlignVCenter);
+    _segmentBox->setFixedHeight(std::max(0, qRound(h - NumExt::ap(8) - 24)));
+    auto* segmentLayout = new QVBoxLayout(_segmentBox);
+    segmentLayout->setContentsMargins(0, 0, 0, 0);
+    segmentLayout->addStretch(1);
+    segmentLayout->addWidget(_tabBar);
+    segmentLayout->addStretch(1);
+    barLayout->addWidget(_segmentBox, 1, Qt::AlignVCenter);
     column->addWidget(barBox, 1);
     auto* strip = new ModeStrip;
     strip->setObjectName(QStringLiteral("modeStrip"));

@@ -52,6 +52,7 @@ public:
     QColor _getTextColor(Mode mode) const;
 
     CommonTabBar<Mode>* tabBar() const { return _tabBar; }
+    QWidget* segmentBox() const { return _segmentBox; }
     QWidget* strip() const { return _strip; }
     void showStored();
 
@@ -60,6 +61,7 @@ protected:
 
 private:
     CommonTabBar<Mode>* _tabBar;
+    QWidget* _segmentBox;
     QWidget* _strip;
     Mode _mode = Mode::rule;
 };
