@@ -1,8 +1,7 @@
-// Jumping between the ten main pages of the home shell's page view (placeholder pages, kept and
-// not kept, each on its own navigator as in the wide views) to the first frame of the new page,
-// against a QStackedWidget switching between the same ten pages, all built once.
+// Jumping between the ten main pages of the home shell's page view (the dashboard and placeholder
+// pages, kept and not kept, each on its own navigator as in the wide views) to the first frame of
+// the new page, against a QStackedWidget switching between the same ten pages, all built once.
 #include <QApplication>
-#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -11,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "pages/home/home_page_view.h"
 #include "pages/home/navigation_pages.h"
+#include "platform/process_memory.h"
 #include "providers/navigation.h"
 #include "providers/runtime.h"
 #include "providers/settings.h"
@@ -45,12 +45,34 @@ struct Frame {
     }
 };
 
+// The application's own memory as the dashboard's memory card reads it; no core is there.
+class SteadyMemory final : public ProcessMemory {
+public:
+    qint64 residentBytes() override { return 80 * 1024 * 1024; }
+};
+
+// The settings, the view size and a memory reader, for as long as the pages live.
+struct PageScope {
+    SteadyMemory memory;
+    rx::Container container{{appSettingProvider.overrideWithState(settings()),
+                             viewSizeProvider.overrideWithState(QSizeF(kWidth, kHeight))}};
+    PageScope() {
+        setProcessMemory(&memory);
+        globalState().setContainer(&container);
+    }
+    ~PageScope() {
+        globalState().setContainer(nullptr);
+        setProcessMemory(nullptr);
+    }
+    static AppSettingProps settings() {
+        AppSettingProps app;
+        app.isAnimateToPage = false;
+        return app;
+    }
+};
+
 void BM_HomePageViewJump(benchmark::State& state) {
-    AppSettingProps app;
-    app.isAnimateToPage = false;
-    rx::Container container({appSettingProvider.overrideWithState(app),
-                             viewSizeProvider.overrideWithState(QSizeF(kWidth, kHeight))});
-    globalState().setContainer(&container);
+    PageScope scope;
     {
         Frame frame;
         auto* view = new HomePageView(&frame.window);
@@ -69,14 +91,10 @@ void BM_HomePageViewJump(benchmark::State& state) {
             frame.render();
         }
     }
-    globalState().setContainer(nullptr);
 }
 
 void BM_StackedWidgetSwitch(benchmark::State& state) {
-    // Built pages watch the state, as on the other side.
-    rx::Container container({viewSizeProvider.overrideWithState(QSizeF(kWidth, kHeight))});
-    globalState().setContainer(&container);
-    const auto restore = qScopeGuard([] { globalState().setContainer(nullptr); });
+    PageScope scope;
     Frame frame;
     auto* stack = new QStackedWidget(&frame.window);
     stack->setGeometry(0, 0, kWidth, kHeight);

@@ -22,6 +22,7 @@
 #include "net/network_http_client.h"
 #include "net/quellix_http_overrides.h"
 #include "platform/auto_launch.h"
+#include "platform/linux/linux_process_memory.h"
 #include "platform/picker.h"
 #include "platform/platform_colours.h"
 #include "platform/single_instance_lock.h"
@@ -75,6 +76,7 @@ struct RunningApp::Parts {
     std::unique_ptr<AutoLaunch> autoLaunch;
     std::unique_ptr<Picker> picker;
     std::optional<rx::Subscription<ProxyRouteSnapshot>> route;
+    std::shared_ptr<ProcessMemory> processMemory;
     bool uiInstalled = false;
     bool openerInstalled = false;
 };
@@ -106,6 +108,8 @@ RunningApp::~RunningApp() {
         setRequest(nullptr);
     if (_parts->openerInstalled)
         setUrlOpener(nullptr);
+    if (_parts->processMemory)
+        setProcessMemory(nullptr);
     if (_parts->uiInstalled)
         setUiServices(nullptr);
     _parts.reset();
@@ -142,6 +146,9 @@ QCoro::Task<StartUpResult> startUp(HostContext context) {
             setUrlOpener(context.urlOpener);
             parts.openerInstalled = true;
         }
+        parts.processMemory =
+            context.processMemory ? context.processMemory : std::make_shared<LinuxProcessMemory>();
+        setProcessMemory(parts.processMemory.get());
 
         step = QStringLiteral("VessixLib.init");
         if (!VessixLib::instance().isInitialised()) {

@@ -17,6 +17,7 @@
 #include "net/http_client.h"
 #include "net/request.h"
 #include "platform/macos/macos_dns.h"
+#include "platform/process_memory.h"
 #include "platform/process_runner.h"
 #include "platform/system_platform.h"
 #include "platform/system_proxy.h"
@@ -75,6 +76,8 @@ struct HostContext {
     std::shared_ptr<FileDialogs> fileDialogs;
     std::shared_ptr<QrReader> qrReader;
     UrlOpener* urlOpener = nullptr;
+    // The reader of the application's own resident memory; none: this machine's.
+    std::shared_ptr<ProcessMemory> processMemory;
     PlatformColours* platformColours = nullptr;
     UiServices* uiServices = nullptr;
     // The host's main window, hidden until the deferred start-up shows it; the entry puts the

@@ -130,6 +130,8 @@ public:
     // The system proxy of the last context made.
     EffectSystemProxy* proxy = nullptr;
     RequestSettings requestSettings;
+    // The application's own memory as start-up reads it; none: this machine's reader.
+    std::shared_ptr<ProcessMemory> processMemory;
     Locale systemLocale{QStringLiteral("en"), QStringLiteral("US")};
     std::unique_ptr<RunningApp> app;
 
@@ -194,6 +196,7 @@ public:
         c.platformColours = &colours;
         c.uiServices = &ui;
         c.requestSettings = requestSettings;
+        c.processMemory = processMemory;
         c.systemLocale = systemLocale;
         c.endProcess = [this](int code) {
             endCodes << code;

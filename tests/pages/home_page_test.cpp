@@ -9,11 +9,13 @@
 #include <QTest>
 
 #include "actions/system_action.h"
+#include "fake_process_memory.h"
 #include "fake_stores.h"
 #include "home_fixture.h"
 #include "platform/system.h"
 #include "scripted_system_platform.h"
 #include "storage/preferences.h"
+#include "views/dashboard/dashboard_view.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/navigation/base_navigator.h"
 #include "widgets/scaffold/common_scaffold.h"
@@ -271,10 +273,14 @@ TEST_F(HomePageTest, EveryPageCarriesItsIconKeepFlagAndNamedView) {
     };
     AppLocalizations::load(Locale(QStringLiteral("en")));
     installNavigationPages();
-    // Built pages watch the state: a container of defaults, without a core.
-    rx::Container container;
-    globalState().setContainer(&container);
-    const auto restore = qScopeGuard([] { globalState().setContainer(nullptr); });
+    // The built pages read the settings only, and no core is there; the memory card reads a fake.
+    rx::Container container({appSettingProvider.overrideWithState(AppSettingProps{})});
+    struct ContainerScope {
+        explicit ContainerScope(rx::Container* container) { globalState().setContainer(container); }
+        ~ContainerScope() { globalState().setContainer(nullptr); }
+    } containerScope(&container);
+    test::FakeProcessMemory memory;
+    const test::ProcessMemoryScope memoryScope(&memory);
     const QList<NavigationItem> items = navigation().getItems(true, true);
     ASSERT_EQ(items.size(), std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i) {
@@ -290,11 +296,13 @@ TEST_F(HomePageTest, EveryPageCarriesItsIconKeepFlagAndNamedView) {
         EXPECT_EQ(view->objectName(), enumName(row.label));
         // Built pages hold their frame; the others are a frame standing in.
         auto* scaffold = qobject_cast<CommonScaffoldState*>(view.get());
+        if (auto* dashboard = qobject_cast<DashboardView*>(view.get()))
+            scaffold = dashboard->scaffold();
         if (row.label == PageLabel::proxies) {
             EXPECT_EQ(scaffold, nullptr) << "the proxies page is built";
             scaffold = view->findChild<CommonScaffoldState*>();
         }
-        ASSERT_NE(scaffold, nullptr);
+        ASSERT_NE(scaffold, nullptr) << "every page stands in its frame";
         EXPECT_EQ(scaffold->view().title, pageLabelText(row.label, nullptr));
     }
     EXPECT_EQ(pageLabelText(PageLabel::connections, nullptr), "Connections");

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "l10n/app_localizations.h"
+#include "views/dashboard/dashboard_view.h"
 #include "views/placeholder_view.h"
 #include "views/proxies/proxies_view.h"
 
@@ -25,12 +26,24 @@ NavigationPage pageOf(PageLabel label, const char* icon, bool keep) {
     return page;
 }
 
+NavigationPage dashboardPage() {
+    NavigationPage page;
+    page.icon = IconData{QStringLiteral("space_dashboard")};
+    page.keep = false;
+    page.builder = [](QWidget* parent) {
+        auto* view = new DashboardView(parent);
+        view->setObjectName(enumName(PageLabel::dashboard));
+        return static_cast<QWidget*>(view);
+    };
+    return page;
+}
+
 }  // namespace
 
 const QMap<PageLabel, NavigationPage>& navigationPages() {
     static const QMap<PageLabel, NavigationPage> pages{
         {PageLabel::home, pageOf(PageLabel::home, "home", false)},
-        {PageLabel::dashboard, pageOf(PageLabel::dashboard, "space_dashboard", false)},
+        {PageLabel::dashboard, dashboardPage()},
         {PageLabel::proxies, pageOf(PageLabel::proxies, "article", true)},
         {PageLabel::profiles, pageOf(PageLabel::profiles, "folder", true)},
         {PageLabel::requests, pageOf(PageLabel::requests, "view_timeline", true)},

@@ -716,8 +716,21 @@ private:
         return list;
     }
 
-    json trafficJson(const char* key) const {
-        const json traffic = _script.value(key, json::object());
+    // A scripted list answers its entries in turn, the last one again and again.
+    json scriptedEntry(const char* key, const json& fallback) {
+        if (!_script.contains(key))
+            return fallback;
+        const json& value = _script[key];
+        if (!value.is_array())
+            return value;
+        if (value.empty())
+            return fallback;
+        const size_t index = _entryCalls[key]++;
+        return value[std::min(index, value.size() - 1)];
+    }
+
+    json trafficJson(const char* key) {
+        const json traffic = scriptedEntry(key, json::object());
         const auto figure = [&](const char* name) {
             return traffic.contains(name) ? traffic[name] : json(0);
         };
@@ -883,7 +896,7 @@ private:
             return ok(true);
         }
         if (method == "getMemory")
-            return ok(std::to_string(_script.value("memory", 52428800LL)));
+            return ok(std::to_string(scriptedEntry("memory", 52428800LL).get<long long>()));
         if (method == "crash") {
             pushEvent("crash", "crash requested");
             std::abort();
@@ -903,6 +916,7 @@ private:
     }
 
     int _fd;
+    std::map<std::string, size_t> _entryCalls;
     json _script;
     std::string _journal;
     wire::FrameReader _reader;
