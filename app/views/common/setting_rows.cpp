@@ -1,0 +1,46 @@
+#include "views/common/setting_rows.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "theme/material_icon.h"
+#include "widgets/list/list_item.h"
+
+namespace ostrune {
+
+SettingRow::SettingRow(const QString& name, QWidget* parent)
+    : QWidget(parent), _column(new QVBoxLayout(this)) {
+    setObjectName(name);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(0);
+}
+
+void SettingRow::setItem(ListItem* item) {
+    if (_item) {
+        _column->removeWidget(_item);
+        _item->hide();
+        _item->deleteLater();
+    }
+    _item = item;
+    _column->addWidget(_item);
+}
+
+void SettingRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The tile's texts come from the catalogue of the moment it was built.
+    if (event->type() == QEvent::LanguageChange && _rebuild)
+        _rebuild();
+}
+
+QLabel* rowText(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+MaterialIcon* rowIcon(const QString& name) {
+    return new MaterialIcon(name);
+}
+
+}  // namespace ostrune

@@ -1,0 +1,72 @@
+#pragma once
+
+// The shape of every settings row: a small widget over one ListItem that watches one selection
+// of one settings provider, builds its tile again only when that value changes, and writes back
+// a copy of the record in which only its field differs. It keeps no page state, so the same row
+// stands on any page or sheet.
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <utility>
+
+#include "actions/global_state.h"
+#include "rx/binding.h"
+#include "rx/container.h"
+#include "rx/notifier.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace ostrune {
+
+class ListItem;
+class MaterialIcon;
+
+class SettingRow : public QWidget {
+    Q_OBJECT
+public:
+    // name: the row's class name, kept as its object name.
+    explicit SettingRow(const QString& name, QWidget* parent = nullptr);
+
+    // The tile as built for the current value.
+    ListItem* item() const { return _item; }
+
+    // Builds the tile from the selection's value now and again whenever it changes.
+    template <typename L, typename B>
+    void bind(const L& selection, B build) {
+        rx::watch(this, globalState().container(), selection,
+                  [this, build](const typename L::Value& value) {
+                      _rebuild = [this, build, value] { setItem(build(value)); };
+                      _rebuild();
+                  });
+    }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void setItem(ListItem* item);
+
+    QVBoxLayout* _column;
+    ListItem* _item = nullptr;
+    // Builds the tile again with the current texts.
+    std::function<void()> _rebuild;
+};
+
+// Writes one change of the record behind provider: change edits a copy, the notifier keeps it
+// only when it differs.
+template <typename N, typename F>
+void updateSetting(const rx::NotifierProvider<N>& provider, F change) {
+    globalState().container().read(provider.notifier())->update([&](auto value) {
+        change(value);
+        return value;
+    });
+}
+
+// A plain-text label for a row's title or subtitle.
+QLabel* rowText(const QString& text);
+// A row's leading icon.
+MaterialIcon* rowIcon(const QString& name);
+
+}  // namespace ostrune
