@@ -33,6 +33,12 @@ void SettingRow::changeEvent(QEvent* event) {
         _rebuild();
 }
 
+ListItemProps rowProps(const RowTexts& texts) {
+    return ListItemProps{.leading = texts.icon.isEmpty() ? nullptr : rowIcon(texts.icon),
+                         .title = rowText(texts.title ? texts.title() : QString()),
+                         .subtitle = texts.subtitle ? rowText(texts.subtitle()) : nullptr};
+}
+
 QLabel* rowText(const QString& text) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);

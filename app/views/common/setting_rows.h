@@ -11,16 +11,17 @@
 #include <utility>
 
 #include "actions/global_state.h"
+#include "l10n/app_localizations.h"
 #include "rx/binding.h"
 #include "rx/container.h"
 #include "rx/notifier.h"
+#include "widgets/list/list_item.h"
 
 class QLabel;
 class QVBoxLayout;
 
 namespace ostrune {
 
-class ListItem;
 class MaterialIcon;
 
 class SettingRow : public QWidget {
@@ -57,11 +58,55 @@ private:
 // Writes one change of the record behind provider: change edits a copy, the notifier keeps it
 // only when it differs.
 template <typename N, typename F>
-void updateSetting(const rx::NotifierProvider<N>& provider, F change) {
+void updateSetting(const rx::NotifierProvider<N>& provider, F&& change) {
     globalState().container().read(provider.notifier())->update([&](auto value) {
         change(value);
         return value;
     });
+}
+
+// The texts of a row, read each time its tile is built so that they follow the language.
+struct RowTexts {
+    QString icon;
+    std::function<QString()> title;
+    std::function<QString()> subtitle;
+};
+
+ListItemProps rowProps(const RowTexts& texts);
+
+// A switch row over one flag of the record behind provider: get reads it, set writes it into a
+// copy.
+template <typename N, typename Get, typename Set>
+SettingRow* switchRow(const QString& name, RowTexts texts, const rx::NotifierProvider<N>& provider,
+                      Get get, Set set) {
+    auto* row = new SettingRow(name);
+    const rx::NotifierProvider<N>* source = &provider;
+    row->bind(provider.select(get), [texts, source, set](bool value) {
+        return new ListItem(
+            rowProps(texts),
+            SwitchDelegate{.value = value, .onChanged = [source, set](bool next) {
+                               updateSetting(*source, [&](auto& record) { set(record, next); });
+                           }});
+    });
+    return row;
+}
+
+using TextOf = QString (AppLocalizations::*)() const;
+
+// The text of the current language.
+inline QString textOf(TextOf text) {
+    const AppLocalizations texts;
+    return (texts.*text)();
+}
+
+// The text looked up each time it is asked for.
+inline std::function<QString()> keyText(TextOf text) {
+    return [text] { return textOf(text); };
+}
+
+// A text that reads the same in every language.
+inline std::function<QString()> fixedText(const QString& text) {
+    return [text] { return text; };
 }
 
 // A plain-text label for a row's title or subtitle.
