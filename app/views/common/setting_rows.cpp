@@ -39,6 +39,14 @@ ListItemProps rowProps(const RowTexts& texts) {
                          .subtitle = texts.subtitle ? rowText(texts.subtitle()) : nullptr};
 }
 
+QWidget* listEnd(int extra) {
+    auto* end = new QWidget;
+    end->setObjectName(QStringLiteral("listEnd"));
+    end->setMinimumHeight(extra);
+    end->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    return end;
+}
+
 QLabel* rowText(const QString& text) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);

@@ -109,6 +109,10 @@ inline std::function<QString()> fixedText(const QString& text) {
     return [text] { return text; };
 }
 
+// The last item of a settings list: it takes the height the rows leave, so that a short list
+// keeps its rows at their own height. extra: fixed space it keeps at least.
+QWidget* listEnd(int extra = 0);
+
 // A plain-text label for a row's title or subtitle.
 QLabel* rowText(const QString& text);
 // A row's leading icon.

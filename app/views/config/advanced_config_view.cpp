@@ -78,9 +78,10 @@ AdvancedConfigView::AdvancedConfigView(QWidget* parent) : QWidget(parent) {
     };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(BaseScaffold{.title = textOf(&AppLocalizations::advancedConfig),
-                                   .body = generateListView(generateSection(rows, true))}
-                          .build());
+    layout->addWidget(
+        BaseScaffold{.title = textOf(&AppLocalizations::advancedConfig),
+                     .body = generateListView(generateSection(rows, true) << listEnd())}
+            .build());
 }
 
 }  // namespace ostrune

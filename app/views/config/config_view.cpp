@@ -1,8 +1,11 @@
 #include "views/config/config_view.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QVBoxLayout>
 #include <any>
 
+#include "actions/controller_secret.h"
 #include "l10n/app_localizations.h"
 #include "models/input_checks.h"
 #include "providers/settings.h"
@@ -199,7 +202,33 @@ SettingRow* hostsItem() {
     return row;
 }
 
+// Offered while the control interface is open: the secret a client of it needs.
+SettingRow* copySecretItem() {
+    auto* row = new SettingRow(QStringLiteral("CopySecretItem"));
+    row->bind(patchClashConfigProvider.select([](const PatchClashConfig& c) {
+        return c.externalController == ExternalControllerStatus::open;
+    }),
+              [row](bool open) {
+                  row->setVisible(open);
+                  ListItemProps props =
+                      rowProps({QStringLiteral("key"), keyText(&AppLocalizations::copySecret), {}});
+                  props.onTap = [] { detach(handleCopySecret(), QStringLiteral("copy secret")); };
+                  return new ListItem(props);
+              });
+    return row;
+}
+
 }  // namespace
+
+QCoro::Task<> handleCopySecret() {
+    auto copying = globalState().safeRun([]() -> QCoro::Task<> {
+        auto reading = controllerSecret();
+        const QString secret = co_await std::move(reading);
+        QGuiApplication::clipboard()->setText(secret);
+        globalState().showNotifier(textOf(&AppLocalizations::copySuccess));
+    });
+    co_await std::move(copying);
+}
 
 QCoro::Task<> handleShowPortDialog() {
     auto shown = showCommonDialog<Unit>([] { return new PortDialog; });
@@ -273,6 +302,7 @@ QList<QWidget*> generalItems() {
                 c.externalController =
                     on ? ExternalControllerStatus::open : ExternalControllerStatus::close;
             }),
+        copySecretItem(),
     };
 }
 
@@ -280,8 +310,9 @@ ConfigView::ConfigView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ConfigView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    BaseScaffold scaffold{.title = textOf(&AppLocalizations::basicConfig),
-                          .body = generateListView(generateSection(generalItems(), true))};
+    BaseScaffold scaffold{
+        .title = textOf(&AppLocalizations::basicConfig),
+        .body = generateListView(generateSection(generalItems(), true) << listEnd())};
     layout->addWidget(scaffold.build());
 }
 

@@ -7,8 +7,12 @@
 
 namespace ostrune {
 
-// The fourteen rows of the basic configuration, in order.
+// The fourteen rows of the basic configuration in order, and the secret of an open control
+// interface.
 QList<QWidget*> generalItems();
+
+// Copies the control interface's secret and says so; a store that fails shows its error.
+QCoro::Task<> handleCopySecret();
 
 // Shows the port dialog and waits until it closes.
 QCoro::Task<> handleShowPortDialog();

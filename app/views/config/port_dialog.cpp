@@ -155,7 +155,9 @@ PortDialog::PortDialog(QWidget* parent) : QWidget(parent) {
 
 void PortDialog::applyReveal(double value) {
     const int full = _more->sizeHint().height();
-    _more->setMaximumHeight(static_cast<int>(std::lround(value * full)));
+    // Once open the fields take what they need, messages under them included.
+    _more->setMaximumHeight(value >= 1.0 ? QWIDGETSIZE_MAX
+                                         : static_cast<int>(std::lround(value * full)));
     _more->setVisible(value > 0);
 }
 

@@ -13,7 +13,7 @@ namespace ostrune {
 
 namespace {
 
-// The image scaled to fit, kept in proportion, centred.
+// The image centred, kept in proportion.
 class BrandImage final : public QWidget {
 public:
     BrandImage() : _image(QStringLiteral(":/assets/images/calvisto_icon.png")) {

@@ -99,9 +99,8 @@ ToolsView::ToolsView(QWidget* parent) : QWidget(parent) {
     new QVBoxLayout(_sections);
     _sections->layout()->setContentsMargins(0, 0, 0, 0);
     _sections->layout()->setSpacing(0);
-    auto* end = new QWidget;
-    end->setFixedHeight(kEndSpace - 16);
-    QWidget* list = generateListView({_more, _sections, end});
+    // The list view keeps 16 of its own below the last item.
+    QWidget* list = generateListView({_more, _sections, listEnd(kEndSpace - 16)});
     list->setObjectName(QStringLiteral("toolsList"));
 
     CommonScaffold scaffold;
