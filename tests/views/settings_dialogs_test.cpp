@@ -3,7 +3,12 @@
 // sections, the DNS reset and the developer tools.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QTextEdit>
+
+#include "actions/controller_secret.h"
 
 #include "l10n/app_localizations.h"
 #include "providers/runtime.h"
@@ -298,6 +303,25 @@ TEST_F(ConfigViewTest, OnlyCoreUpdateParametersReachTheRunningCore) {
     EXPECT_TRUE(settle([&] { return updates() > before; }, 5000));
 }
 
+// The secret reaches config.yaml and the clipboard, never the settings file.
+TEST_F(ConfigViewTest, ControllerSecretStaysOutOfTheSettings) {
+    ASSERT_TRUE(mountAt(QSize(1000, 760)));
+    ASSERT_TRUE(importProfile(kProfile));
+    ASSERT_TRUE(open<ConfigView>());
+    EXPECT_EQ(find<SettingRow>(QStringLiteral("CopySecretItem")), nullptr) << "hidden while closed";
+    tapRow(QStringLiteral("ExternalControllerItem"));
+    const QString key = QString::fromLatin1(kControllerSecretKey);
+    ASSERT_TRUE(settle([&] {
+        return credentials->entries.contains(key) &&
+               readFile(QStringLiteral("config.yaml")).contains(credentials->entries[key].toUtf8());
+    }));
+    const QString secret = credentials->entries[key];
+    EXPECT_FALSE(QString::fromStdString(savedConfig().dump()).contains(secret));
+    tapRow(QStringLiteral("CopySecretItem"));
+    EXPECT_TRUE(settle([&] { return QGuiApplication::clipboard()->text() == secret; }, 3000));
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Copy success")));
+}
+
 using ToolsViewTest = SettingsDialogs;
 
 QStringList moreRows(QWidget* tools) {
@@ -414,6 +438,21 @@ TEST_F(DeveloperViewTest, LogsTestFillsTheListInOrder) {
         ASSERT_TRUE(logs[i].payload.startsWith(QStringLiteral("[%1]").arg(i))) << i;
         ASSERT_EQ(logs[i].logLevel, LogLevel::info);
     }
+}
+
+TEST_F(DeveloperViewTest, APruneRefusalShowsInADialog) {
+    writeFile(QStringLiteral("profiles/77.yaml"), "orphan");
+    coreFiles.setScript({{"methods", {{"deleteFile", {{"data", "permission denied"}}}}}});
+    ASSERT_TRUE(open<DeveloperView>());
+    tapRow(QStringLiteral("pruneCache"));
+    ASSERT_TRUE(settle([&] { return dialogRoute() != nullptr; }, 5000));
+    drawFrames(20);
+    QStringList texts = topRouteTexts();
+    for (auto* view : dialogRoute()->view()->findChildren<QTextEdit*>())
+        texts << view->toPlainText();
+    EXPECT_TRUE(texts.contains(QStringLiteral("permission denied")))
+        << texts.join(", ").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("tip"))) << texts.join(", ").toStdString();
 }
 
 TEST_F(DeveloperViewTest, MessageTestShowsTheToast) {
