@@ -179,7 +179,7 @@ TEST(EnglishCatalogue, AccessorsCoverExactlyTheKeysReadThroughThem) {
     QSet<QString> declared;
     for (const Accessor& a : accessors())
         declared.insert(a.key);
-    EXPECT_EQ(accessors().size(), 422);
+    EXPECT_EQ(accessors().size(), 423);
     EXPECT_EQ(declared, expected);
 
     QSet<QString> withArgument;
