@@ -27,13 +27,31 @@ void drawFrame(QWidget* page) {
     benchmark::DoNotOptimize(target.constBits());
 }
 
+// One window for every run, shown once, so that both sides build only their page in it.
+QWidget& window() {
+    static QWidget* host = [] {
+        auto* w = new QWidget;
+        w->resize(kWindow);
+        w->show();
+        QApplication::sendPostedEvents();
+        return w;
+    }();
+    return *host;
+}
+
+template <typename W>
+W* place(W* page) {
+    page->setParent(&window());
+    page->setGeometry(QRect(QPoint(0, 0), kWindow));
+    page->show();
+    return page;
+}
+
 void BM_ConfigView(benchmark::State& state) {
     ostrune::rx::Container container;
     ostrune::globalState().setContainer(&container);
     for (auto _ : state) {
-        auto page = std::make_unique<ostrune::ConfigView>();
-        page->resize(kWindow);
-        page->show();
+        std::unique_ptr<ostrune::ConfigView> page(place(new ostrune::ConfigView));
         drawFrame(page.get());
         container.read(ostrune::patchClashConfigProvider.notifier())
             ->update([](ostrune::PatchClashConfig c) {
@@ -47,7 +65,7 @@ void BM_ConfigView(benchmark::State& state) {
 
 void BM_PlainRows(benchmark::State& state) {
     for (auto _ : state) {
-        auto page = std::make_unique<QScrollArea>();
+        std::unique_ptr<QScrollArea> page(place(new QScrollArea));
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
         column->setSpacing(0);
@@ -67,8 +85,6 @@ void BM_PlainRows(benchmark::State& state) {
         }
         page->setWidget(content);
         page->setWidgetResizable(true);
-        page->resize(kWindow);
-        page->show();
         drawFrame(page.get());
         first->toggle();
         drawFrame(page.get());
