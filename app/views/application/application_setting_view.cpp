@@ -46,10 +46,10 @@ ApplicationSettingView::ApplicationSettingView(QWidget* parent) : QWidget(parent
     setObjectName(QStringLiteral("ApplicationSettingView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(BaseScaffold{
-        .title = textOf(&AppLocalizations::application),
-        .body = generateListView(generateSection(applicationSettingItems(), true) << listEnd())}
-                          .build());
+    layout->addWidget(
+        BaseScaffold{.title = textOf(&AppLocalizations::application),
+                     .body = settingsListView(generateSection(applicationSettingItems(), true))}
+            .build());
 }
 
 }  // namespace ostrune

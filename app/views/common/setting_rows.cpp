@@ -1,11 +1,14 @@
 #include "views/common/setting_rows.h"
 
+#include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "theme/material_icon.h"
 #include "widgets/list/list_item.h"
+#include "widgets/list/sections.h"
 
 namespace ostrune {
 
@@ -39,12 +42,16 @@ ListItemProps rowProps(const RowTexts& texts) {
                          .subtitle = texts.subtitle ? rowText(texts.subtitle()) : nullptr};
 }
 
-QWidget* listEnd(int extra) {
+QScrollArea* settingsListView(QList<QWidget*> items, int extra) {
     auto* end = new QWidget;
     end->setObjectName(QStringLiteral("listEnd"));
     end->setMinimumHeight(extra);
     end->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    return end;
+    items.append(end);
+    QScrollArea* list = generateListView(items);
+    if (auto* column = qobject_cast<QBoxLayout*>(end->parentWidget()->layout()))
+        column->setStretchFactor(end, 1);
+    return list;
 }
 
 QLabel* rowText(const QString& text) {

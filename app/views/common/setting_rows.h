@@ -18,6 +18,7 @@
 #include "widgets/list/list_item.h"
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace ostrune {
@@ -109,9 +110,9 @@ inline std::function<QString()> fixedText(const QString& text) {
     return [text] { return text; };
 }
 
-// The last item of a settings list: it takes the height the rows leave, so that a short list
-// keeps its rows at their own height. extra: fixed space it keeps at least.
-QWidget* listEnd(int extra = 0);
+// generateListView over the items with a last item that takes the height the rows leave, so
+// that a short list keeps its rows at their own height; extra: space it keeps at least.
+QScrollArea* settingsListView(QList<QWidget*> items, int extra = 0);
 
 // A plain-text label for a row's title or subtitle.
 QLabel* rowText(const QString& text);

@@ -78,10 +78,9 @@ AdvancedConfigView::AdvancedConfigView(QWidget* parent) : QWidget(parent) {
     };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(
-        BaseScaffold{.title = textOf(&AppLocalizations::advancedConfig),
-                     .body = generateListView(generateSection(rows, true) << listEnd())}
-            .build());
+    layout->addWidget(BaseScaffold{.title = textOf(&AppLocalizations::advancedConfig),
+                                   .body = settingsListView(generateSection(rows, true))}
+                          .build());
 }
 
 }  // namespace ostrune

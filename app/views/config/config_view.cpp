@@ -310,9 +310,8 @@ ConfigView::ConfigView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ConfigView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    BaseScaffold scaffold{
-        .title = textOf(&AppLocalizations::basicConfig),
-        .body = generateListView(generateSection(generalItems(), true) << listEnd())};
+    BaseScaffold scaffold{.title = textOf(&AppLocalizations::basicConfig),
+                          .body = settingsListView(generateSection(generalItems(), true))};
     layout->addWidget(scaffold.build());
 }
 

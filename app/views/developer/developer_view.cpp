@@ -85,8 +85,7 @@ DeveloperView::DeveloperView(QWidget* parent) : QWidget(parent) {
                       [] { detach(handlePruneCache(), QStringLiteral("prune cache")); }),
         },
         false, textOf(&AppLocalizations::options)));
-    items.append(listEnd());
-    QWidget* body = generateListView(items);
+    QWidget* body = settingsListView(items);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(

@@ -100,7 +100,7 @@ ToolsView::ToolsView(QWidget* parent) : QWidget(parent) {
     _sections->layout()->setContentsMargins(0, 0, 0, 0);
     _sections->layout()->setSpacing(0);
     // The list view keeps 16 of its own below the last item.
-    QWidget* list = generateListView({_more, _sections, listEnd(kEndSpace - 16)});
+    QWidget* list = settingsListView({_more, _sections}, kEndSpace - 16);
     list->setObjectName(QStringLiteral("toolsList"));
 
     CommonScaffold scaffold;
