@@ -115,11 +115,18 @@ public:
         click(input->submitButton());
     }
 
-    // The stored settings once the debounced save has written them.
+    // The stored settings once the debounced save has written them and the file holds still.
     nlohmann::json savedConfig() {
         drawFrames(50);
-        settle([] { return false; }, 300);
-        return storedConfig();
+        nlohmann::json last = storedConfig();
+        for (int i = 0; i < 20; ++i) {
+            settle([] { return false; }, 300);
+            nlohmann::json now = storedConfig();
+            if (now == last)
+                return now;
+            last = std::move(now);
+        }
+        return last;
     }
 };
 

@@ -70,6 +70,7 @@ TEST_P(RowTable, WritesOnlyItsOwnField) {
             submitInput(QString::fromLatin1(c.typed));
             break;
     }
+    settle([&] { return !changedLeaves(before, leavesOf(storedConfig())).empty(); }, 5000);
     const std::vector<std::string> changed = changedLeaves(before, leavesOf(savedConfig()));
     EXPECT_EQ(changed, std::vector<std::string>{c.leaf});
 }
