@@ -63,11 +63,11 @@ void ProcessServices::make(ProcessServicesSetup& setup) {
     _dns = setup.dns ? std::move(setup.dns) : makeMacOS(runner);
     setMacOS(_dns.get());
 
-    if (!setup.credentials)
-        setup.credentials = std::make_shared<KeychainCredentialStore>(kKeychainService);
+    _credentials = setup.credentials ? std::move(setup.credentials)
+                                     : std::make_shared<KeychainCredentialStore>(kKeychainService);
+    setCredentialStore(_credentials.get());
     _preferences = std::make_unique<Preferences>(
-        std::make_shared<FilePreferencesBackend>(_paths->sharedPreferencesPath()),
-        std::move(setup.credentials));
+        std::make_shared<FilePreferencesBackend>(_paths->sharedPreferencesPath()), _credentials);
     setPreferences(_preferences.get());
     _migration = std::make_unique<Migration>(*_preferences);
     setMigration(_migration.get());
@@ -102,6 +102,7 @@ void ProcessServices::uninstall() {
     setDatabase(nullptr);
     setMigration(nullptr);
     setPreferences(nullptr);
+    setCredentialStore(nullptr);
     setMacOS(nullptr);
     setProxy(nullptr);
     setSystemService(nullptr);

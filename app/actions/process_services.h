@@ -75,6 +75,8 @@ public:
     SystemProxy& systemProxy() { return *_systemProxy; }
     MacOS& dns() { return *_dns; }
     Preferences& preferences() { return *_preferences; }
+    // The store start-up was handed, or the keychain.
+    const std::shared_ptr<CredentialStore>& credentials() const { return _credentials; }
     Migration& migration() { return *_migration; }
     Database& database() { return *_database; }
     CoreEventManager& coreEvents() { return *_coreEvents; }
@@ -90,6 +92,7 @@ private:
     std::unique_ptr<System> _system;
     std::unique_ptr<SystemProxy> _systemProxy;
     std::unique_ptr<MacOS> _dns;
+    std::shared_ptr<CredentialStore> _credentials;
     std::unique_ptr<Preferences> _preferences;
     std::unique_ptr<Migration> _migration;
     std::unique_ptr<Database> _database;

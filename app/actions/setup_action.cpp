@@ -1,6 +1,7 @@
 #include "actions/setup_action.h"
 
 #include "actions/common_action.h"
+#include "actions/controller_secret.h"
 #include "actions/core_action.h"
 #include "actions/global_state.h"
 #include "actions/proxies_action.h"
@@ -29,6 +30,7 @@
 #include "providers/runtime.h"
 #include "providers/services.h"
 #include "providers/settings.h"
+#include "storage/credential_store.h"
 
 namespace ostrune {
 
@@ -258,6 +260,7 @@ QCoro::Task<bool> SetupAction::coreStep(std::shared_ptr<ApplyRun> run, PreparedP
 
     globalState().lastAppliedConfigHash = prepared.md5;
     _appliedTunEnable = run->admin.tunEnable;
+    _appliedController = run->patch.externalController;
     r.read(realTunEnableProvider.notifier())->set(run->admin.tunEnable ? isStart() : false);
     r.read(activeLaneRoutesProvider.notifier())->replace(prepared.laneExits);
     r.read(checkIpNumProvider.notifier())->add();
@@ -354,6 +357,12 @@ QCoro::Task<PreparedProfile> SetupAction::getProfile(PatchClashConfig patchConfi
     if (preset != beginner.profiles.cend())
         lanes = preset->lanes;
 
+    std::optional<QString> secret;
+    if (patchConfig.externalController == ExternalControllerStatus::open) {
+        auto reading = controllerSecret(credentialStore());
+        secret = co_await std::move(reading);
+    }
+
     MakeRealProfileState state{.profilesPath = profilesPath,
                                .profileId = profileId,
                                .rawConfig = JsonValue(std::move(config)),
@@ -364,7 +373,8 @@ QCoro::Task<PreparedProfile> SetupAction::getProfile(PatchClashConfig patchConfi
                                .rules = std::move(rules),
                                .addedRules = std::move(addedRules),
                                .defaultUA = defaultUA,
-                               .lanes = std::move(lanes)};
+                               .lanes = std::move(lanes),
+                               .controllerSecret = std::move(secret)};
     QCoro::Task<PreparedProfile> building = makeRealProfileTask(std::move(state));
     co_return co_await std::move(building);
 }
@@ -689,6 +699,7 @@ void SetupAction::clearRuntime() {
     cancelPendingSetup();
     _startTimeMs.reset();
     _appliedTunEnable = false;
+    _appliedController = ExternalControllerStatus::close;
     if (_ticker) {
         scheduler().cancel(*_ticker);
         _ticker.reset();

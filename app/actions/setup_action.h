@@ -132,6 +132,8 @@ public:
     qint64 modeChangeCounter() const { return _modeChangeCounter; }
     bool runIntent() const { return _runIntent; }
     bool appliedTunEnable() const { return _appliedTunEnable; }
+    // The control interface of the configuration the core last accepted.
+    ExternalControllerStatus appliedController() const { return _appliedController; }
     bool restartAfterAuthorization() const { return _restartAfterAuthorization; }
     bool hasPendingApply() const { return _pendingApply.has_value(); }
     // The apply in flight, to wait for; none when there is none.
@@ -177,6 +179,7 @@ private:
     bool _restartAfterAuthorization = false;
     // The TUN switch with which the last configuration reached the core.
     bool _appliedTunEnable = false;
+    ExternalControllerStatus _appliedController = ExternalControllerStatus::close;
     bool _runIntent = false;
     qint64 _runEpoch = 0;
     // Starts and stops of the core's inbound listeners.

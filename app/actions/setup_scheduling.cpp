@@ -50,9 +50,13 @@ QCoro::Task<> SetupAction::runConfigUpdate(std::shared_ptr<SetupAction> self) {
             co_await std::move(pending);
         }
         const rx::Ref r = self->ref();
-        auto update = self->_setupChain.run([r]() -> QCoro::Task<bool> {
+        auto update = self->_setupChain.run([r, self]() -> QCoro::Task<bool> {
             const UpdateParams params = r.read(updateParamsProvider);
             if (params.tun.enable != r.read(realTunEnableProvider))
+                co_return true;
+            // The control interface opens only with its secret, which only a new configuration
+            // carries.
+            if (params.externalController != self->appliedController())
                 co_return true;
             auto sending = r.read(coreControllerProvider)->updateConfig(params);
             const std::optional<QString> refusal = co_await std::move(sending);
@@ -61,7 +65,8 @@ QCoro::Task<> SetupAction::runConfigUpdate(std::shared_ptr<SetupAction> self) {
             co_return false;
         });
         const bool tunChanged = co_await std::move(update);
-        // TUN cannot be switched on a running core; the apply takes its own place in the chain.
+        // TUN and the control interface cannot be switched on a running core; the apply takes
+        // its own place in the chain.
         if (tunChanged && self->mounted()) {
             auto apply = self->applyProfileChecked(true, true);
             co_await std::move(apply);

@@ -1,5 +1,6 @@
 #include "actions/store_action.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,20 +90,42 @@ QCoro::Task<> StoreAction::savePendingPreferences() {
     co_await writeSettingsNow(ref().read(configProvider));
 }
 
-QCoro::Task<> StoreAction::shakingStore() {
-    const rx::Ref r = ref();
-    QSet<qint64> profileIds;
+namespace {
+
+struct OwnerIds {
+    QSet<qint64> profiles;
+    QSet<qint64> scripts;
+};
+
+QCoro::Task<OwnerIds> ownerIds(rx::Ref r) {
+    OwnerIds ids;
     for (const Profile& profile : r.read(profilesProvider))
-        profileIds.insert(profile.id);
+        ids.profiles.insert(profile.id);
     // The stored scripts: the list the screens show is that table once it has loaded.
     Database* db = r.read(databaseProvider);
     auto loading = db->scriptsDao.query().get();
-    QSet<qint64> scriptIds;
     for (const Script& script : co_await std::move(loading))
-        scriptIds.insert(script.id);
+        ids.scripts.insert(script.id);
+    co_return ids;
+}
 
-    auto scanning = shakingProfileTask(std::move(profileIds), std::move(scriptIds));
-    const QStringList orphans = co_await std::move(scanning);
+}  // namespace
+
+QCoro::Task<> StoreAction::shakingStore() {
+    const rx::Ref r = ref();
+    // A profile or script saved from now on writes its file before its row exists: the scan
+    // leaves newer files alone, and the owners are read again before anything goes.
+    const QDateTime startedAt = QDateTime::currentDateTime();
+    auto reading = ownerIds(r);
+    OwnerIds before = co_await std::move(reading);
+    auto scanning =
+        shakingProfileTask(std::move(before.profiles), std::move(before.scripts), startedAt);
+    const QStringList found = co_await std::move(scanning);
+    if (found.isEmpty())
+        co_return;
+    auto rereading = ownerIds(r);
+    const OwnerIds now = co_await std::move(rereading);
+    const QStringList orphans = stillOrphaned(found, now.profiles, now.scripts);
     if (orphans.isEmpty())
         co_return;
     CoreController* core = r.read(coreControllerProvider);

@@ -489,7 +489,9 @@ PreparedProfile _makeRealProfileTask(const MakeRealProfileState& state) {
         throwShape("the profile", "a map", raw);
     for (auto it = raw.begin(); raw.is_object() && it != raw.end(); ++it) {
         const std::string& key = it.key();
-        if (controllerClosed && controllerKey(key))
+        // The interface's secret is ours alone: a profile's own would let whoever wrote the
+        // profile drive the core.
+        if ((controllerClosed && controllerKey(key)) || key == "secret")
             continue;
         if (key == "rules") {
             profileRules = it.value().is_null() ? nullptr : &it.value();
@@ -503,6 +505,12 @@ PreparedProfile _makeRealProfileTask(const MakeRealProfileState& state) {
     }
 
     writeOverrides(m, p);
+    if (!controllerClosed) {
+        // An open control interface without a secret is open to every local process.
+        if (!state.controllerSecret || state.controllerSecret->isEmpty())
+            throw std::invalid_argument("The control interface has no secret");
+        m["secret"] = text(*state.controllerSecret);
+    }
     writeTun(m, p.tun);
     m["geodata-loader"] = nameOf(p.geodataLoader);
     portsAsText(m);

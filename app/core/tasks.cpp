@@ -62,7 +62,8 @@ Json _decodeJSON(const QString& text, JsonKind expected) {
 // Regular files of dir whose base name (without the last extension) is no id of ids. A missing
 // folder (or something else in its place) holds none; links and sub-folders are never
 // candidates.
-void scanOrphans(const QString& dirPath, const QSet<qint64>& ids, QStringList& out) {
+void scanOrphans(const QString& dirPath, const QSet<qint64>& ids, const QDateTime& startedAt,
+                 QStringList& out) {
     const QFileInfo info(dirPath);
     if (!info.isDir())
         return;
@@ -74,6 +75,8 @@ void scanOrphans(const QString& dirPath, const QSet<qint64>& ids, QStringList& o
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& entry : entries) {
         if (entry.isSymLink() || !entry.isFile())
+            continue;
+        if (entry.lastModified() >= startedAt)
             continue;
         bool ok = false;
         const qint64 id = entry.completeBaseName().toLongLong(&ok);
@@ -163,23 +166,45 @@ QCoro::Task<QString> encodeLogsTask(QList<Log> logs) {
 
 QStringList _shakingProfileTask(const QString& profilesPath, const QString& providersPath,
                                 const QString& scriptsPath, const QSet<qint64>& profileIds,
-                                const QSet<qint64>& scriptIds) {
+                                const QSet<qint64>& scriptIds, const QDateTime& startedAt) {
     QStringList orphans;
-    scanOrphans(profilesPath, profileIds, orphans);
-    scanOrphans(providersPath, profileIds, orphans);
-    scanOrphans(scriptsPath, scriptIds, orphans);
+    scanOrphans(profilesPath, profileIds, startedAt, orphans);
+    scanOrphans(providersPath, profileIds, startedAt, orphans);
+    scanOrphans(scriptsPath, scriptIds, startedAt, orphans);
     return orphans;
 }
 
-QCoro::Task<QStringList> shakingProfileTask(QSet<qint64> profileIds, QSet<qint64> scriptIds) {
+QStringList _stillOrphaned(const QStringList& orphans, const QString& scriptsPath,
+                           const QSet<qint64>& profileIds, const QSet<qint64>& scriptIds) {
+    const QString scriptsDir = QDir::cleanPath(scriptsPath);
+    QStringList out;
+    for (const QString& path : orphans) {
+        const QFileInfo info(path);
+        const bool isScript = QDir::cleanPath(info.absolutePath()) == scriptsDir;
+        bool ok = false;
+        const qint64 id = info.completeBaseName().toLongLong(&ok);
+        if (ok && (isScript ? scriptIds : profileIds).contains(id))
+            continue;
+        out << path;
+    }
+    return out;
+}
+
+QStringList stillOrphaned(const QStringList& orphans, const QSet<qint64>& profileIds,
+                          const QSet<qint64>& scriptIds) {
+    return _stillOrphaned(orphans, appPath().scriptsDirPath(), profileIds, scriptIds);
+}
+
+QCoro::Task<QStringList> shakingProfileTask(QSet<qint64> profileIds, QSet<qint64> scriptIds,
+                                            QDateTime startedAt) {
     // The paths are read here; the worker gets them as plain texts.
     const AppPath& paths = appPath();
-    auto job =
-        runOnWorker([profiles = paths.profilesPath(), providers = paths.getProvidersRootPath(),
-                     scripts = paths.scriptsDirPath(), profileIds = std::move(profileIds),
-                     scriptIds = std::move(scriptIds)] {
-            return _shakingProfileTask(profiles, providers, scripts, profileIds, scriptIds);
-        });
+    auto job = runOnWorker([profiles = paths.profilesPath(),
+                            providers = paths.getProvidersRootPath(),
+                            scripts = paths.scriptsDirPath(), profileIds = std::move(profileIds),
+                            scriptIds = std::move(scriptIds), startedAt] {
+        return _shakingProfileTask(profiles, providers, scripts, profileIds, scriptIds, startedAt);
+    });
     co_return co_await std::move(job);
 }
 

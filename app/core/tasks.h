@@ -5,6 +5,7 @@
 // of the interface side.
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -33,15 +34,23 @@ QCoro::Task<QString> encodeYamlTask(Json value);
 // The text forms of the lines joined by "\n".
 QCoro::Task<QString> encodeLogsTask(QList<Log> logs);
 // Files in the profiles folder, its providers folder and the scripts folder whose name (without
-// its last extension) is no id of the given ones, by full path.
-QCoro::Task<QStringList> shakingProfileTask(QSet<qint64> profileIds, QSet<qint64> scriptIds);
+// its last extension) is no id of the given ones, by full path. Files modified at or after
+// startedAt are left out: they may belong to a profile or script being saved right now.
+QCoro::Task<QStringList> shakingProfileTask(QSet<qint64> profileIds, QSet<qint64> scriptIds,
+                                            QDateTime startedAt);
+// Of the orphans found earlier, those that still belong to no id: a profile or script stored
+// since the scan keeps its file.
+QStringList stillOrphaned(const QStringList& orphans, const QSet<qint64>& profileIds,
+                          const QSet<qint64>& scriptIds);
 
 // The bodies, run in place (tests and other jobs).
 QList<Group> _toGroupsTask(const ComputeGroupsState& state);
 QString _encodeLogsTask(const QList<Log>& logs);
 QStringList _shakingProfileTask(const QString& profilesPath, const QString& providersPath,
                                 const QString& scriptsPath, const QSet<qint64>& profileIds,
-                                const QSet<qint64>& scriptIds);
+                                const QSet<qint64>& scriptIds, const QDateTime& startedAt);
+QStringList _stillOrphaned(const QStringList& orphans, const QString& scriptsPath,
+                           const QSet<qint64>& profileIds, const QSet<qint64>& scriptIds);
 
 namespace StringExtension {
 // Decodes JSON in place, or on a worker from kLargeMessageChars on.

@@ -37,6 +37,8 @@ struct MakeRealProfileState {
     QString defaultUA;
     // The profile's lanes; empty when it has none.
     QList<ProxyLane> lanes;
+    // Guards the control interface; needed while the overrides keep it open.
+    std::optional<QString> controllerSecret;
 
     bool operator==(const MakeRealProfileState&) const = default;
     OSTRUNE_RECORD(MakeRealProfileState);
@@ -46,7 +48,7 @@ struct MakeRealProfileState {
                           OSTRUNE_FIELD(overrideDns),  OSTRUNE_FIELD(appendSystemDns),
                           OSTRUNE_FIELD(proxyGroups),  OSTRUNE_FIELD(rules),
                           OSTRUNE_FIELD(addedRules),   OSTRUNE_FIELD(defaultUA),
-                          OSTRUNE_FIELD(lanes)};
+                          OSTRUNE_FIELD(lanes),        OSTRUNE_FIELD(controllerSecret)};
     }
 };
 

@@ -9,6 +9,18 @@
 namespace ostrune {
 
 namespace {
+CredentialStore* gCredentialStore = nullptr;
+}  // namespace
+
+CredentialStore* credentialStore() {
+    return gCredentialStore;
+}
+
+void setCredentialStore(CredentialStore* store) {
+    gCredentialStore = store;
+}
+
+namespace {
 
 struct JobResult {
     QKeychain::Error error = QKeychain::NoError;

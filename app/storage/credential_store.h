@@ -26,6 +26,10 @@ public:
     virtual QCoro::Task<void> remove(QString key) = 0;
 };
 
+// The store of this process, set at start-up; null before and after.
+CredentialStore* credentialStore();
+void setCredentialStore(CredentialStore* store);
+
 // The system keychain. Never falls back to keeping secrets in a plain file.
 class KeychainCredentialStore final : public CredentialStore {
 public:

@@ -88,6 +88,24 @@ TEST_F(StoreActionTest, ShakingRemovesOrphansAndLeavesProfilesAndFolders) {
         EXPECT_FALSE(exists(gone)) << gone;
 }
 
+using PruneGuardTest = StoreActionTest;
+
+// A file that appeared once the prune began is left for the profile or script that wrote it.
+TEST_F(PruneGuardTest, AFileWrittenAfterThePruneBeganIsKept) {
+    writeFile("profiles/12.yaml", "orphan");
+    writeFile("profiles/14.yaml", "being saved");
+    QFile fresh(home.file(QStringLiteral("profiles/14.yaml")));
+    ASSERT_TRUE(fresh.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(fresh.setFileTime(QDateTime::currentDateTime().addSecs(30),
+                                  QFileDevice::FileModificationTime));
+    fresh.close();
+    ASSERT_TRUE(start().app || app);
+    ASSERT_EQ(runTask(coreController().preload()), std::nullopt);
+    runTask(store()->shakingStore());
+    EXPECT_FALSE(exists("profiles/12.yaml"));
+    EXPECT_TRUE(exists("profiles/14.yaml"));
+}
+
 TEST_F(StoreActionTest, ShakingFailsWithTheCoresRefusalAfterEveryDelete) {
     writeFile("profiles/12.yaml", "orphan");
     writeFile("profiles/13.yaml", "orphan");

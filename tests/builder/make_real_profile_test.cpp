@@ -189,6 +189,7 @@ const GoldenCase kGoldenCases[] = {
              p.mode = Mode::global, p.logLevel = LogLevel::debug;
              p.findProcessMode = FindProcessMode::off;
              p.externalController = ExternalControllerStatus::open;
+             s.controllerSecret = QStringLiteral("test-secret");
              p.geodataLoader = GeodataLoader::standard;
              p.globalUa = QStringLiteral("custom-agent/1.0");
          });
@@ -269,17 +270,21 @@ const GoldenCase kGoldenCases[] = {
      [] {
          return stateWith(exposingProfile, [](MakeRealProfileState& s) {
              s.realPatchConfig.externalController = ExternalControllerStatus::open;
+             s.controllerSecret = QStringLiteral("test-secret");
              s.realPatchConfig.allowLan = true;
          });
      },
-     "b79008887114bb169e2c7516d9c09c47",
+     "3eea83dd166c860789fafa1fa4b1a808",
      [](const Json& c, const PreparedProfile&) {
          // The user's own address wins; the rest of the profile's keys pass as written.
          EXPECT_EQ(c["external-controller"], "127.0.0.1:9090");
          Json profile = baseProfile();
          exposingProfile(profile);
-         for (const std::string& key : kControllerKeys)
-             EXPECT_EQ(c[key], profile[key]) << key;
+         for (const std::string& key : kControllerKeys) {
+             if (key != "secret")
+                 EXPECT_EQ(c[key], profile[key]) << key;
+         }
+         EXPECT_EQ(c["secret"], "test-secret") << "ours, not the profile's";
          EXPECT_EQ(c["allow-lan"], true);
          EXPECT_EQ(c["listeners"], profile["listeners"]);
          EXPECT_EQ(c["tunnels"], profile["tunnels"]);

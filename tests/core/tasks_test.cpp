@@ -128,6 +128,10 @@ struct ShakingTest : ::testing::Test {
     }
 };
 
+QDateTime later() {
+    return QDateTime::currentDateTime().addSecs(1);
+}
+
 TEST_F(ShakingTest, ReportsFilesWhoseNameIsNoKnownId) {
     touch("profiles/12.yaml");
     touch("profiles/13.yaml");
@@ -138,20 +142,43 @@ TEST_F(ShakingTest, ReportsFilesWhoseNameIsNoKnownId) {
     touch("scripts/5.js");
     touch("scripts/6.js");
     ASSERT_TRUE(QFile::link(home.file("profiles/notes.txt"), home.file("profiles/99.yaml")));
-    const QStringList orphans = runTask(shakingProfileTask({12}, {5}));
+    const QStringList orphans = runTask(shakingProfileTask({12}, {5}, later()));
     EXPECT_EQ(orphans,
               (QStringList{home.file("profiles/12.yaml.bak"), home.file("profiles/13.yaml"),
                            home.file("profiles/notes.txt"),
                            home.file("profiles/providers/stray.yaml"), home.file("scripts/6.js")}));
 }
 
+// A file modified once the prune began may be a profile or script being saved.
+TEST_F(ShakingTest, FilesNewerThanTheStartAreLeftAlone) {
+    touch("profiles/12.yaml");
+    touch("profiles/13.yaml");
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
+    QFile old(home.file("profiles/12.yaml"));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(start.addSecs(-60), QFileDevice::FileModificationTime));
+    old.close();
+    EXPECT_EQ(runTask(shakingProfileTask({}, {}, start)),
+              QStringList{home.file("profiles/12.yaml")});
+}
+
+TEST_F(ShakingTest, OwnersStoredSinceTheScanKeepTheirFiles) {
+    const QString scripts = home.file("scripts");
+    const QStringList found{home.file("profiles/7.yaml"), home.file("profiles/providers/7.yaml"),
+                            home.file("profiles/notes.txt"), scripts + "/7.js", scripts + "/8.js"};
+    // Profile 7 and script 8 were stored meanwhile; a script id owns no profile file.
+    EXPECT_EQ(_stillOrphaned(found, scripts, {7}, {8}),
+              (QStringList{home.file("profiles/notes.txt"), scripts + "/7.js"}));
+    EXPECT_EQ(_stillOrphaned(found, scripts, {}, {}), found);
+}
+
 TEST_F(ShakingTest, MissingFoldersAreEmptyAndAnUnreadableOneFailsTheJob) {
-    EXPECT_TRUE(runTask(shakingProfileTask({}, {})).isEmpty());
+    EXPECT_TRUE(runTask(shakingProfileTask({}, {}, later())).isEmpty());
     touch("scripts/1.js");
     QFile::setPermissions(home.file("scripts"), QFileDevice::WriteOwner);
     if (QFileInfo(home.file("scripts")).isReadable())
         GTEST_SKIP() << "running with rights that read any folder";
-    EXPECT_THROW(runTask(shakingProfileTask({}, {})), std::exception);
+    EXPECT_THROW(runTask(shakingProfileTask({}, {}, later())), std::exception);
     QFile::setPermissions(home.file("scripts"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

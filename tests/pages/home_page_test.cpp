@@ -15,6 +15,7 @@
 #include "scripted_system_platform.h"
 #include "storage/preferences.h"
 #include "views/dashboard/dashboard_view.h"
+#include "views/tools/tools_view.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/navigation/base_navigator.h"
 #include "widgets/scaffold/common_scaffold.h"
@@ -290,6 +291,13 @@ TEST_F(HomePageTest, EveryPageCarriesItsIconKeepFlagAndNamedView) {
         EXPECT_EQ(item.icon.name, QString::fromLatin1(row.icon));
         EXPECT_EQ(item.keep, row.keep);
         ASSERT_TRUE(item.builder);
+        if (row.label == PageLabel::tools) {
+            // A built screen: it keeps the page's name on its frame.
+            std::unique_ptr<QWidget> tools(item.builder(nullptr));
+            EXPECT_EQ(tools->objectName(), enumName(row.label));
+            EXPECT_NE(tools->findChild<ToolsView*>(), nullptr);
+            continue;
+        }
         std::unique_ptr<QWidget> view(item.builder(nullptr));
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->objectName(), enumName(row.label));

@@ -1,24 +1,36 @@
 #include "pages/home/navigation_pages.h"
 
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "l10n/app_localizations.h"
 #include "views/dashboard/dashboard_view.h"
 #include "views/placeholder_view.h"
 #include "views/proxies/proxies_view.h"
+#include "views/tools/tools_view.h"
 
 namespace ostrune {
 
 namespace {
 
-NavigationPage pageOf(PageLabel label, const char* icon, bool keep) {
+NavigationPage pageOf(PageLabel label, const char* icon, bool keep,
+                      std::function<QWidget*()> screen = {}) {
     NavigationPage page;
     page.icon = IconData{QString::fromLatin1(icon)};
     page.keep = keep;
-    page.builder = [label](QWidget* parent) {
-        QWidget* view = label == PageLabel::proxies
-                            ? static_cast<QWidget*>(new ProxiesView(parent))
-                            : placeholderView(pageLabelText(label, parent), parent);
+    page.builder = [label, screen](QWidget* parent) {
+        QWidget* view = nullptr;
+        if (label == PageLabel::proxies) {
+            view = new ProxiesView(parent);
+        } else if (screen) {
+            // The screen keeps its own name; the frame around it carries the page's.
+            view = new QWidget(parent);
+            auto* layout = new QVBoxLayout(view);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(screen());
+        } else {
+            view = placeholderView(pageLabelText(label, parent), parent);
+        }
         // The back handling finds the page in view by this name.
         view->setObjectName(enumName(label));
         return view;
@@ -50,7 +62,8 @@ const QMap<PageLabel, NavigationPage>& navigationPages() {
         {PageLabel::connections, pageOf(PageLabel::connections, "ballot", true)},
         {PageLabel::resources, pageOf(PageLabel::resources, "storage", true)},
         {PageLabel::logs, pageOf(PageLabel::logs, "adb", true)},
-        {PageLabel::tools, pageOf(PageLabel::tools, "construction", true)},
+        {PageLabel::tools,
+         pageOf(PageLabel::tools, "construction", true, [] { return new ToolsView; })},
         {PageLabel::recommendations, pageOf(PageLabel::recommendations, "recommend", false)},
     };
     return pages;

@@ -63,11 +63,17 @@ CommonDialog::CommonDialog(rx::Container& container, const QString& title, QWidg
         for (QWidget* action : actions)
             row->addWidget(action);
         column->addLayout(row);
+        _actionRow = row;
     }
 
     applyTheme();
     rx::watch(this, container, viewSizeProvider,
               [this](const QSizeF& size) { applyViewSize(size); });
+}
+
+void CommonDialog::addLeadingAction(QWidget* action) {
+    if (_actionRow)
+        _actionRow->insertWidget(0, action);
 }
 
 int CommonDialog::boxWidth(QSizeF viewSize) {

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
 class QScrollArea;
 
@@ -32,6 +33,9 @@ public:
     static int boxWidth(QSizeF viewSize);
     static int boxMaxHeight(QSizeF viewSize);
 
+    // Puts an action at the left end of the action row, before the space.
+    void addLeadingAction(QWidget* action);
+
     QScrollArea* contentBox() const { return _box; }
     QWidget* content() const { return _content; }
     QLabel* titleLabel() const { return _title; }
@@ -49,6 +53,7 @@ private:
     QLabel* _title;
     QScrollArea* _box;
     QWidget* _content;
+    QBoxLayout* _actionRow = nullptr;
     QSizeF _viewSize;
     bool _listening = false;
 };

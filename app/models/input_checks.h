@@ -1,0 +1,38 @@
+#pragma once
+
+// Checks of what the user types into the settings dialogs. The screens turn a problem into the
+// message under the field.
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace ostrune {
+
+enum class InputProblem { empty, notNumber, notUrl, portRange, portConflict };
+
+// The text as a whole number, blanks at both ends allowed, an optional sign; none otherwise.
+std::optional<qint64> parseInteger(const QString& text);
+
+// An http, https or ftp URL with a host.
+bool isUrl(const QString& text);
+
+// Any whole number: the keep-alive interval.
+std::optional<InputProblem> checkInteger(const QString& text);
+std::optional<InputProblem> checkUrl(const QString& text);
+
+struct PortField {
+    QString text;
+    // 0 switches the listener off; only the mixed port must listen.
+    bool optional = true;
+};
+
+constexpr qint64 kMinPort = 1024;
+constexpr qint64 kMaxPort = 49151;
+
+// Field index of fields: empty, not a number, off (0, when optional), out of range, then the
+// same port as another field. Ports conflict by value, so "07890" and "7890" are one port; a
+// field that is off or unreadable conflicts with nothing.
+std::optional<InputProblem> checkPort(const QList<PortField>& fields, qsizetype index);
+
+}  // namespace ostrune

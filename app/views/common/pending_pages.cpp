@@ -1,0 +1,51 @@
+#include "views/common/pending_pages.h"
+
+#include <QWidget>
+#include <stdexcept>
+
+#include "l10n/app_localizations.h"
+#include "views/placeholder_view.h"
+
+namespace ostrune {
+
+namespace {
+
+QString text(const char* key) {
+    const AppLocalizations* texts = AppLocalizations::current();
+    const QString name = QString::fromLatin1(key);
+    return texts ? texts->byKey(name) : name;
+}
+
+std::function<QWidget*()> page(const char* titleKey) {
+    return [titleKey] { return placeholderView(text(titleKey), nullptr); };
+}
+
+QWidget* emptyBody() {
+    return new QWidget;
+}
+
+}  // namespace
+
+const QMap<PendingPage, std::function<QWidget*()>>& pendingPages() {
+    static const QMap<PendingPage, std::function<QWidget*()>> pages{
+        {PendingPage::theme, page("theme")},
+        {PendingPage::backup, page("backupAndRestore")},
+        {PendingPage::hotkeys, page("hotkeyManagement")},
+        {PendingPage::networkBody, emptyBody},
+        {PendingPage::dnsBody, emptyBody},
+        {PendingPage::onDemand, page("onDemand")},
+        {PendingPage::script, page("script")},
+        {PendingPage::addedRules, page("addedRules")},
+    };
+    return pages;
+}
+
+QWidget* buildPendingPage(PendingPage which) {
+    const auto found = pendingPages().constFind(which);
+    if (found == pendingPages().constEnd())
+        throw std::logic_error("no builder for a pending page");
+    QWidget* widget = (*found)();
+    return widget;
+}
+
+}  // namespace ostrune

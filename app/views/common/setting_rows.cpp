@@ -1,0 +1,67 @@
+#include "views/common/setting_rows.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "theme/material_icon.h"
+#include "widgets/list/list_item.h"
+#include "widgets/list/sections.h"
+
+namespace ostrune {
+
+SettingRow::SettingRow(const QString& name, QWidget* parent)
+    : QWidget(parent), _column(new QVBoxLayout(this)) {
+    setObjectName(name);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(0);
+}
+
+void SettingRow::setItem(ListItem* item) {
+    if (_item) {
+        _column->removeWidget(_item);
+        _item->hide();
+        _item->deleteLater();
+    }
+    _item = item;
+    _column->addWidget(_item);
+}
+
+void SettingRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The tile's texts come from the catalogue of the moment it was built.
+    if (event->type() == QEvent::LanguageChange && _rebuild)
+        _rebuild();
+}
+
+ListItemProps rowProps(const RowTexts& texts) {
+    return ListItemProps{.leading = texts.icon.isEmpty() ? nullptr : rowIcon(texts.icon),
+                         .title = rowText(texts.title ? texts.title() : QString()),
+                         .subtitle = texts.subtitle ? rowText(texts.subtitle()) : nullptr};
+}
+
+QScrollArea* settingsListView(QList<QWidget*> items, int extra) {
+    auto* end = new QWidget;
+    end->setObjectName(QStringLiteral("listEnd"));
+    end->setMinimumHeight(extra);
+    end->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    items.append(end);
+    QScrollArea* list = generateListView(items);
+    if (auto* column = qobject_cast<QBoxLayout*>(end->parentWidget()->layout()))
+        column->setStretchFactor(end, 1);
+    return list;
+}
+
+QLabel* rowText(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+MaterialIcon* rowIcon(const QString& name) {
+    return new MaterialIcon(name);
+}
+
+}  // namespace ostrune
