@@ -194,7 +194,7 @@ const GoldenCase kGoldenCases[] = {
              p.globalUa = QStringLiteral("custom-agent/1.0");
          });
      },
-     "13a7e4af6dec843c524c410a76b8f704",
+     "14351f944ebc1960ba1aecdae1801be2",
      [](const Json& c, const PreparedProfile&) {
          const auto keys = keysOf(c);
          // The profile's keys keep their places; the rest follows in the builder's order.
@@ -694,6 +694,7 @@ TEST(MakeRealProfileTest, WithoutLanAccessEveryListeningAddressIsOnLoopback) {
                 [&](MakeRealProfileState& s) {
                     s.realPatchConfig.allowLan = allowLan;
                     s.realPatchConfig.externalController = ExternalControllerStatus::open;
+                    s.controllerSecret = QStringLiteral("test-secret");
                 });
             const Json config = readYaml(_makeRealProfileTask(state).yaml);
             const bool moved = !c.loopback && !allowLan;

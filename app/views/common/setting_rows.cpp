@@ -3,7 +3,6 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "theme/material_icon.h"
@@ -42,16 +41,15 @@ ListItemProps rowProps(const RowTexts& texts) {
                          .subtitle = texts.subtitle ? rowText(texts.subtitle()) : nullptr};
 }
 
-QScrollArea* settingsListView(QList<QWidget*> items, int extra) {
-    auto* end = new QWidget;
-    end->setObjectName(QStringLiteral("listEnd"));
-    end->setMinimumHeight(extra);
-    end->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    items.append(end);
-    QScrollArea* list = generateListView(items);
-    if (auto* column = qobject_cast<QBoxLayout*>(end->parentWidget()->layout()))
-        column->setStretchFactor(end, 1);
-    return list;
+LazyListView* settingsListView(QList<QWidget*> items, int extra) {
+    // Rows keep their own heights in the list; the end is only room to scroll past.
+    if (extra > 0) {
+        auto* end = new QWidget;
+        end->setObjectName(QStringLiteral("listEnd"));
+        end->setFixedHeight(extra);
+        items.append(end);
+    }
+    return generateListView(items);
 }
 
 QLabel* rowText(const QString& text) {

@@ -18,11 +18,11 @@
 #include "widgets/list/list_item.h"
 
 class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace ostrune {
 
+class LazyListView;
 class MaterialIcon;
 
 class SettingRow : public QWidget {
@@ -110,9 +110,9 @@ inline std::function<QString()> fixedText(const QString& text) {
     return [text] { return text; };
 }
 
-// generateListView over the items with a last item that takes the height the rows leave, so
-// that a short list keeps its rows at their own height; extra: space it keeps at least.
-QScrollArea* settingsListView(QList<QWidget*> items, int extra = 0);
+// generateListView over the items, rows at their own heights; extra: room to scroll past the
+// last row.
+LazyListView* settingsListView(QList<QWidget*> items, int extra = 0);
 
 // A plain-text label for a row's title or subtitle.
 QLabel* rowText(const QString& text);
