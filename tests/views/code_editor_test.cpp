@@ -22,11 +22,13 @@
 #include "views/editor/editor_find.h"
 #include "views/editor/editor_page.h"
 #include "views/editor/find_panel.h"
+#include "widgets/dialog/common_dialog.h"
 #include "widgets/dialog/input_dialog.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/material/text_field.h"
 #include "widgets/navigation/base_navigator.h"
 #include "widgets/navigation/common_pop_scope.h"
+#include "widgets/navigation/common_popup_menu.h"
 
 namespace ostrune::test {
 namespace {
@@ -746,6 +748,305 @@ TEST_F(CodeEditorLeaveTest, APageGoneWhileAskingPopsNothingMore) {
     drawFrames(30);
     EXPECT_EQ(own->routes().size(), below);
 }
+
+// The walk a person takes, with pictures: the script editor as its screen pushes it, then the
+// preview of a profile.
+struct CodeEditorWalkTest : CodeEditorTest {
+    QString opened = QStringLiteral("// a\nconst b = 'a';\nprint('a');\n");
+
+    // The script editor's guard: close when nothing changed, otherwise ask.
+    EditorPageProps walkProps() {
+        EditorPageProps props = scriptProps(QStringLiteral("rules.js"), opened);
+        props.onLeave = [this](QWidget*, QString, QString text) -> QCoro::Task<bool> {
+            ++leaveAsks;
+            if (text == opened)
+                co_return true;
+            auto asking = globalState().showMessage(styledText(AppLocalizations().saveChanges()));
+            const std::optional<bool> answer = co_await std::move(asking);
+            co_return answer != true;
+        };
+        return props;
+    }
+
+    // Opens the menu with the real button and presses the entry (inside a sub-menu too).
+    void pressMenu(const QString& label, const QString& subMenu = {}) {
+        QAbstractButton* more = find<IconButton>(QStringLiteral("more"));
+        ASSERT_TRUE(more);
+        QTest::mouseClick(more, Qt::LeftButton);
+        drawFrames(30);
+        auto entry = [&](const QString& text) -> PopupMenuEntry* {
+            for (PopupMenuEntry* e : window->findChildren<PopupMenuEntry*>()) {
+                if (e->isVisible() && e->item().label == text)
+                    return e;
+            }
+            return nullptr;
+        };
+        if (!subMenu.isEmpty()) {
+            PopupMenuEntry* parent = entry(subMenu);
+            ASSERT_TRUE(parent);
+            QTest::mouseClick(parent, Qt::LeftButton);
+            drawFrames(30);
+        }
+        PopupMenuEntry* target = entry(label);
+        ASSERT_TRUE(target) << label.toStdString();
+        ASSERT_TRUE(target->isEnabled()) << label.toStdString();
+        QTest::mouseClick(target, Qt::LeftButton);
+        drawFrames(30);
+    }
+
+    // The middle of the text at the editor position, in the viewport.
+    QPoint pointAt(long position) {
+        const int x = static_cast<int>(
+            editor()->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position));
+        const int y = static_cast<int>(
+            editor()->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position));
+        const int line =
+            static_cast<int>(editor()->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL));
+        return {x + 3, y + line / 2};
+    }
+
+    // Drags over the word at position, as a person selects it with the mouse.
+    void selectWordAt(long position) {
+        const long from = editor()->SendScintilla(QsciScintillaBase::SCI_WORDSTARTPOSITION,
+                                                  static_cast<unsigned long>(position), 1L);
+        const long to = editor()->SendScintilla(QsciScintillaBase::SCI_WORDENDPOSITION,
+                                                static_cast<unsigned long>(position), 1L);
+        QWidget* viewport = editor()->viewport();
+        const QPoint start = pointAt(from) - QPoint(3, 0);
+        const QPoint end = pointAt(to) - QPoint(3, 0);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        QTest::mouseMove(viewport, (start + end) / 2);
+        QTest::mouseMove(viewport, end);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
+        drawFrames(5);
+    }
+
+    void rightClickAt(long position) {
+        const QPoint point = pointAt(position);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point,
+                                editor()->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(editor()->viewport(), &event);
+        drawFrames(5);
+    }
+
+    void pressToolbar(const QString& label) {
+        QWidget* toolbar = page->toolbarController()->entry();
+        ASSERT_TRUE(toolbar);
+        for (QAbstractButton* button : toolbar->findChildren<QAbstractButton*>()) {
+            if (button->text() == label) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                drawFrames(5);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no " << label.toStdString() << " on the toolbar";
+    }
+
+    int dialogsShown() {
+        int shown = 0;
+        for (CommonDialog* dialog : window->findChildren<CommonDialog*>())
+            shown += dialog->isVisible() ? 1 : 0;
+        return shown;
+    }
+};
+
+TEST_F(CodeEditorWalkTest, TheScriptEditor) {
+    LoopbackHttpServer server;
+    server.answer(CannedReply{.body = "// fetched\nconst fetched = true;\n"});
+    open(walkProps());
+    const AppLocalizations texts;
+    IconButton* save = page->saveButton();
+    shot(QStringLiteral("code_editor_javascript"));
+
+    // Typing turns saving on, deleting it again off.
+    editor()->setCursorPosition(3, 0);
+    typeInEditor(QStringLiteral("x"));
+    EXPECT_TRUE(save->isEnabled());
+    QTest::keyClick(editor(), Qt::Key_Backspace);
+    EXPECT_FALSE(save->isEnabled());
+
+    // The title takes twenty characters.
+    QPlainTextEdit* title = page->titleField()->editor();
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_End);
+    QTest::keyClicks(title, QStringLiteral("-and-much-more-text"));
+    EXPECT_EQ(page->title(), QStringLiteral("rules.js-and-much-mo"));
+    QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(title, QStringLiteral("rules.js"));
+    EXPECT_FALSE(save->isEnabled());
+
+    // Search from the menu: three matches, Enter to the second.
+    editor()->setCursorPosition(0, 0);
+    pressMenu(texts.search());
+    FindPanel* panel = page->findPanel();
+    ASSERT_TRUE(panel->isVisible());
+    QTest::keyClicks(panel->input(), "a");
+    ASSERT_TRUE(searched());
+    EXPECT_EQ(panel->resultLabel()->text(), QStringLiteral("1/3"));
+    QTest::keyClick(panel->input(), Qt::Key_Return);
+    EXPECT_EQ(panel->resultLabel()->text(), QStringLiteral("2/3"));
+    shot(QStringLiteral("code_editor_find_wide"));
+    QTest::mouseClick(panel->regexToggle(), Qt::LeftButton);
+    QTest::keyClicks(panel->input(), "*");
+    ASSERT_TRUE(searched()) << "\"a*\" did not end";
+    EXPECT_EQ(page->findController()->matches().size(), 3);
+    shot(QStringLiteral("code_editor_find_regex"));
+    QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+    drawFrames(5);
+
+    // Import from the loopback server; one undo from the menu brings the text back.
+    pressMenu(texts.importUrl(), texts.externalFetch());
+    submitUrl(server.url(QStringLiteral("/script.js")));
+    ASSERT_TRUE(settle([&] { return page->text().startsWith(QStringLiteral("// fetched")); }));
+    drawFrames(10);
+    EXPECT_TRUE(save->isEnabled());
+    shot(QStringLiteral("code_editor_imported"));
+    pressMenu(texts.undo());
+    EXPECT_EQ(page->text(), opened);
+    EXPECT_FALSE(save->isEnabled());
+    pressMenu(texts.redo());
+    EXPECT_TRUE(page->text().startsWith(QStringLiteral("// fetched")));
+    pressMenu(texts.undo());
+
+    // Import a file through the file dialog.
+    writeFile(QStringLiteral("downloads/picked.js"), "// picked\n");
+    fileDialogs->answers << home.file(QStringLiteral("downloads/picked.js"));
+    pressMenu(texts.importFile(), texts.externalFetch());
+    ASSERT_TRUE(settle([&] { return page->text() == QStringLiteral("// picked\n"); }));
+    pressMenu(texts.undo());
+    ASSERT_EQ(page->text(), opened);
+
+    // A word selected with the mouse: the toolbar over it.
+    const long print = page->text().indexOf(QStringLiteral("print"));
+    selectWordAt(print + 1);
+    EXPECT_EQ(editor()->selectedText(), QStringLiteral("print"));
+    ASSERT_TRUE(page->toolbarController()->isShown());
+    EXPECT_EQ(page->toolbarController()->labels(),
+              QStringList({texts.copy(), texts.paste(), texts.cut(), texts.selectAll()}));
+    const QRect toolbar = page->toolbarController()->entry()->geometry();
+    const QPoint word = editor()->viewport()->mapTo(window, pointAt(print));
+    EXPECT_LT(toolbar.bottom(), word.y()) << "not above the selection";
+    shot(QStringLiteral("code_editor_toolbar"));
+    QApplication::clipboard()->clear();
+    pressToolbar(texts.copy());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("print"));
+    EXPECT_FALSE(page->toolbarController()->isShown()) << "stays after its action";
+    EXPECT_EQ(editor()->selectedText(), QStringLiteral("print")) << "the click lost the selection";
+
+    // Cut, then Paste at a right click, then Select all.
+    selectWordAt(print + 1);
+    pressToolbar(texts.cut());
+    EXPECT_FALSE(page->text().contains(QStringLiteral("print")));
+    rightClickAt(print);
+    ASSERT_TRUE(page->toolbarController()->isShown());
+    EXPECT_EQ(page->toolbarController()->labels(), QStringList({texts.paste()}));
+    pressToolbar(texts.paste());
+    EXPECT_EQ(page->text(), opened);
+    selectWordAt(print + 1);
+    pressToolbar(texts.selectAll());
+    EXPECT_EQ(editor()->selectedText(), opened);
+    // A click outside the editor takes the toolbar away.
+    selectWordAt(print + 1);
+    ASSERT_TRUE(page->toolbarController()->isShown());
+    QTest::mouseClick(page->titleField()->editor()->viewport(), Qt::LeftButton);
+    EXPECT_FALSE(page->toolbarController()->isShown());
+
+    // Back twice with a change: one question; Cancel closes the page.
+    editor()->setCursorPosition(0, 0);
+    typeInEditor(QStringLiteral("y"));
+    QAbstractButton* back = find<IconButton>(QStringLiteral("pageBack"));
+    ASSERT_TRUE(back);
+    QTest::mouseClick(back, Qt::LeftButton);
+    QTest::mouseClick(back, Qt::LeftButton);
+    drawFrames(30);
+    EXPECT_EQ(leaveAsks, 1);
+    EXPECT_EQ(dialogsShown(), 1);
+    shot(QStringLiteral("code_editor_leave_question"));
+    QPushButton* cancel = nullptr;
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->isVisible() && button->text() == texts.cancel())
+            cancel = button;
+    }
+    ASSERT_TRUE(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(pageGone());
+    EXPECT_TRUE(submits.isEmpty());
+}
+
+TEST_F(CodeEditorWalkTest, TheFindPanelInTheMobileView) {
+    resize(QSize(420, 760));
+    open(walkProps());
+    FindPanel* panel = openFind();
+    EXPECT_TRUE(panel->isMobile());
+    EXPECT_EQ(panel->height(), FindPanel::kMobileHeight);
+    QTest::keyClicks(panel->input(), "a");
+    ASSERT_TRUE(searched());
+    drawFrames(10);
+    // The result and the buttons above, the input below.
+    EXPECT_LT(panel->resultLabel()->geometry().bottom(),
+              panel->input()->mapTo(panel, QPoint(0, 0)).y());
+    shot(QStringLiteral("code_editor_find_mobile"));
+}
+
+TEST_F(CodeEditorWalkTest, TheProfilePreview) {
+    EditorPageProps props;
+    props.title = QStringLiteral("subscription");
+    props.languages = {Language::yaml};
+    open(props);
+    EXPECT_TRUE(page->isLoadingShown());
+    props.content = QStringLiteral(
+        "# generated\nmixed-port: 7890\nallow-lan: false\nmode: rule\nproxies:\n"
+        "  - {name: \"Tokyo 01\", type: ss, server: 127.0.0.1, port: 8001}\n"
+        "proxy-groups:\n  - name: Proxy\n    type: select\n    proxies: [\"Tokyo 01\"]\n"
+        "rules:\n  - MATCH,Proxy\n");
+    page->setProps(props);
+    drawFrames(40);
+    EXPECT_FALSE(page->isLoadingShown());
+    EXPECT_FALSE(editor()->isUndoAvailable());
+    shot(QStringLiteral("code_editor_yaml"));
+    const long mode = page->text().indexOf(QStringLiteral("rule"));
+    selectWordAt(mode + 1);
+    ASSERT_TRUE(page->toolbarController()->isShown());
+    const AppLocalizations texts;
+    EXPECT_EQ(page->toolbarController()->labels(), QStringList({texts.copy(), texts.selectAll()}));
+    shot(QStringLiteral("code_editor_yaml_toolbar"));
+}
+
+struct CodeEditorThemeTest : CodeEditorWalkTest, ::testing::WithParamInterface<ThemeMode> {
+    void SetUp() override {
+        Config config;
+        config.appSettingProps.disclaimerAccepted = true;
+        config.themeProps.themeMode = GetParam();
+        storeConfig(config.toJson());
+        CodeEditorWalkTest::SetUp();
+    }
+};
+
+TEST_P(CodeEditorThemeTest, TheEditorFindAndToolbarFollowTheTheme) {
+    const bool dark = GetParam() == ThemeMode::dark;
+    open(walkProps());
+    FindPanel* panel = openFind();
+    QTest::keyClicks(panel->input(), "a");
+    ASSERT_TRUE(searched());
+    const long print = page->text().indexOf(QStringLiteral("print"));
+    selectWordAt(print + 1);
+    ASSERT_TRUE(page->toolbarController()->isShown());
+    const QImage image =
+        shot(QStringLiteral("code_editor_%1").arg(dark ? QStringLiteral("dark") : "light"));
+    // The editor's paper is the theme's surface.
+    QWidget* viewport = editor()->viewport();
+    const QPoint inside =
+        viewport->mapTo(window, QPoint(viewport->width() - 30, viewport->height() - 10));
+    const int lightness = QColor(image.pixel(inside * image.devicePixelRatio())).lightness();
+    if (dark)
+        EXPECT_LT(lightness, 80);
+    else
+        EXPECT_GT(lightness, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodeEditor, CodeEditorThemeTest,
+                         ::testing::Values(ThemeMode::light, ThemeMode::dark),
+                         [](const auto& info) { return enumName(info.param).toStdString(); });
 
 }  // namespace
 }  // namespace ostrune::test

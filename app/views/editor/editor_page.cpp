@@ -64,6 +64,9 @@ public:
         layout->addWidget(loading, 0, Qt::AlignCenter);
     }
 
+    // The switcher gives a child no more than its size hint: the cover asks for all there is.
+    QSize sizeHint() const override { return {QWIDGETSIZE_MAX / 2, QWIDGETSIZE_MAX / 2}; }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter(this).fillRect(rect(), roleColor(materialRoles(this).surface));
@@ -188,10 +191,12 @@ EditorPage::~EditorPage() {
 void EditorPage::applyTheme() {
     const AppTheme& theme = AppTheme::of(this);
     const ColorRoles& roles = materialRoles(this);
+    _appliedRoles = roles;
     QFont font(FontRegistry::monospaceFamily());
     font.setStyleHint(QFont::Monospace);
+    // The view takes sizes in points only: the style's logical pixels at the screen's density.
     if (const std::optional<double> size = theme.textTheme.bodyLarge.fontSize)
-        font.setPixelSize(std::max(1, qRound(NumExt::ap(*size))));
+        font.setPointSizeF(std::max(1.0, NumExt::ap(*size) * 72.0 / logicalDpiY()));
     const QColor paper = roleColor(roles.surface);
     const QColor text = roleColor(roles.onSurface);
     QsciLexer* old = _editor->lexer();
@@ -283,9 +288,10 @@ void EditorPage::loadContent(const QString& content) {
 
 void EditorPage::updateCover() {
     const bool loading = !_props.content.has_value();
+    // Without its cover it lies over the editor for nothing: clicks go through.
+    _cover->setAttribute(Qt::WA_TransparentForMouseEvents, !loading);
     if (loading == isLoadingShown())
         return;
-    _cover->setAttribute(Qt::WA_TransparentForMouseEvents, !loading);
     if (loading)
         _cover->setChild(new LoadingCover, QStringLiteral("loading"));
     else
@@ -462,7 +468,24 @@ bool EditorPage::eventFilter(QObject* watched, QEvent* event) {
         _cover->setGeometry(_editor->geometry());
     } else if (watched == _editor->viewport()) {
         switch (event->type()) {
-            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonPress: {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                if (mouse->button() != Qt::LeftButton)
+                    break;
+                _mouseSelecting = true;
+                // A press inside the selection would let the view drag the text away in a
+                // nested event loop of its own; the press starts a new selection instead.
+                const QPoint at = mouse->position().toPoint();
+                const long position = _editor->SendScintilla(Sci::SCI_POSITIONFROMPOINTCLOSE,
+                                                             static_cast<unsigned long>(at.x()),
+                                                             static_cast<long>(at.y()));
+                const long start = _editor->SendScintilla(Sci::SCI_GETSELECTIONSTART);
+                const long end = _editor->SendScintilla(Sci::SCI_GETSELECTIONEND);
+                if (position >= 0 && start != end && position >= start && position <= end)
+                    _editor->SendScintilla(Sci::SCI_SETEMPTYSELECTION,
+                                           static_cast<unsigned long>(position));
+                break;
+            }
             case QEvent::MouseButtonDblClick:
                 if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
                     _mouseSelecting = true;
@@ -493,6 +516,9 @@ bool EditorPage::eventFilter(QObject* watched, QEvent* event) {
 
 void EditorPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Made outside the window, the page meets the application's theme here.
+    if (materialRoles(this) != _appliedRoles)
+        applyTheme();
     _cover->setGeometry(_editor->geometry());
     if (!_backPlaced && impliesBackButton(this)) {
         _backPlaced = true;

@@ -12,6 +12,7 @@
 
 #include "enum/enum.h"
 #include "models/popup_menu_item_data.h"
+#include "theme/color/color_roles.h"
 
 class QAbstractButton;
 class QsciScintilla;
@@ -114,6 +115,7 @@ private:
     bool _mouseSelecting = false;
     quint64 _propsGeneration = 0;
     std::shared_ptr<void> _mobileSubscription;
+    ColorRoles _appliedRoles;
 };
 
 }  // namespace ostrune

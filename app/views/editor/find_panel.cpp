@@ -134,6 +134,7 @@ FindPanel::FindPanel(EditorFindController* controller, bool mobile, QWidget* par
     connect(controller, &EditorFindController::openChanged, this, &FindPanel::updateOpen);
 
     arrange();
+    applyColours();
     updateResult();
     updateOpen(controller->isOpen());
 }
@@ -211,7 +212,24 @@ void FindPanel::updateOpen(bool open) {
     updateGeometry();
 }
 
+void FindPanel::applyColours() {
+    const ColorRoles& roles = materialRoles(this);
+    _appliedRoles = roles;
+    QPalette palette = _input->palette();
+    palette.setColor(QPalette::Text, roleColor(roles.onSurface));
+    palette.setColor(QPalette::PlaceholderText, roleColor(roles.onSurfaceVariant));
+    palette.setColor(QPalette::Highlight, withAlpha(roles.primary, 0.4));
+    palette.setColor(QPalette::HighlightedText, roleColor(roles.onSurface));
+    _input->setPalette(palette);
+    QPalette result = _result->palette();
+    result.setColor(QPalette::WindowText, roleColor(roles.onSurfaceVariant));
+    _result->setPalette(result);
+}
+
 void FindPanel::paintEvent(QPaintEvent*) {
+    // A panel moved under another theme follows it.
+    if (materialRoles(this) != _appliedRoles)
+        applyColours();
     QPainter p(this);
     p.fillRect(rect().adjusted(0, 0, 0, -kBottomMargin), roleColor(materialRoles(this).surface));
 }

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QWidget>
 
+#include "theme/color/color_roles.h"
+
 class QLabel;
 class QLineEdit;
 
@@ -58,6 +60,7 @@ protected:
 
 private:
     void arrange();
+    void applyColours();
     void updateResult();
     void updateOpen(bool open);
 
@@ -71,6 +74,7 @@ private:
     IconButton* _previous;
     IconButton* _next;
     IconButton* _close;
+    ColorRoles _appliedRoles;
 };
 
 }  // namespace ostrune
