@@ -264,22 +264,33 @@ void EditorPage::setProps(EditorPageProps props) {
 }
 
 void EditorPage::replaceText(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
     // A read-only view still takes what the page puts in it.
     const bool readOnly = _editor->isReadOnly();
     _editor->setReadOnly(false);
+    // The whole-text load is one step of the history, and far quicker on a large text than
+    // replacing a target (the view's own setText would empty the history).
+    const QByteArray bytes = text.toUtf8();
     _editor->SendScintilla(Sci::SCI_BEGINUNDOACTION);
-    _editor->SendScintilla(Sci::SCI_TARGETWHOLEDOCUMENT);
-    _editor->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()),
-                           bytes.constData());
+    if (!text.contains(QChar(0))) {
+        _editor->SendScintilla(Sci::SCI_SETTEXT, 0UL, bytes.constData());
+    } else {
+        // The whole-text load stops at a NUL; a target takes the bytes by their count.
+        _editor->SendScintilla(Sci::SCI_TARGETWHOLEDOCUMENT);
+        _editor->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()),
+                               bytes.constData());
+    }
     _editor->SendScintilla(Sci::SCI_ENDUNDOACTION);
     _editor->SendScintilla(Sci::SCI_GOTOPOS, 0UL);
     _editor->setReadOnly(readOnly);
 }
 
 void EditorPage::loadContent(const QString& content) {
-    _contentUtf8 = content.toUtf8();
     replaceText(content);
+    // The bytes to compare with come from the view, not from a second conversion.
+    const auto length = static_cast<qsizetype>(_editor->SendScintilla(Sci::SCI_GETLENGTH));
+    _contentUtf8 = QByteArray(
+        reinterpret_cast<const char*>(_editor->SendScintilla(Sci::SCI_GETCHARACTERPOINTER)),
+        length);
     // A loaded text cannot be undone.
     _editor->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     _editor->SendScintilla(Sci::SCI_SETSAVEPOINT);
