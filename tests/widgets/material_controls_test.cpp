@@ -341,4 +341,66 @@ TEST_F(ControlsTest, TextFieldThatTakesNewLinesDoesNotSubmitOnEnter) {
     EXPECT_GT(field->editor()->height(), oneLine);  // grew to two lines
 }
 
+// A limit that only refuses typing: what code sets stays whole and can be shortened, typing
+// never makes the text longer than the limit, and no counter shows when it is switched off.
+struct TextFieldLimitTest : ControlsTest {
+    TextField* field = new TextField;
+
+    void SetUp() override {
+        field->setMaxLength(5, LengthLimitMode::refuseTyping);
+        field->setCounterVisible(false);
+        layout->addWidget(field);
+        show();
+        field->editor()->setFocus();
+    }
+};
+
+TEST_F(TextFieldLimitTest, TypingStopsAtTheLimitAndAPasteIsCut) {
+    QTest::keyClicks(field->editor(), "abcdefg");
+    EXPECT_EQ(field->text(), "abcde");
+    field->setText(QString());
+    field->editor()->insertPlainText(QStringLiteral("0123456789"));
+    EXPECT_EQ(field->text(), "01234");
+}
+
+TEST_F(TextFieldLimitTest, ALongerTextSetByCodeStaysWholeAndCanOnlyGetShorter) {
+    QSignalSpy changed(field, &TextField::textChanged);
+    field->setText(QStringLiteral("a text well over five"));
+    EXPECT_EQ(field->text(), "a text well over five");
+    QTest::keyClick(field->editor(), Qt::Key_X);
+    EXPECT_EQ(field->text(), "a text well over five") << "typing made it longer";
+    QTest::keyClick(field->editor(), Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), "a text well over fiv");
+    // Replacing a selection by as much is not making it longer.
+    QTest::keyClick(field->editor(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(field->editor(), Qt::Key_Y);
+    EXPECT_EQ(field->text(), "a text well over fiy");
+    EXPECT_EQ(changed.last().at(0).toString(), field->text());
+}
+
+TEST_F(TextFieldLimitTest, ALimitSetOverALongerTextKeepsIt) {
+    auto* other = new TextField;
+    layout->addWidget(other);
+    other->setText(QStringLiteral("twelve chars"));
+    other->setMaxLength(5, LengthLimitMode::refuseTyping);
+    EXPECT_EQ(other->text(), "twelve chars");
+    // The cutting mode still cuts, and counts.
+    other->setMaxLength(5);
+    EXPECT_EQ(other->text(), "twelv");
+}
+
+TEST_F(TextFieldLimitTest, TheCounterShowsOnlyWhenWanted) {
+    auto visibleCounter = [](TextField* f) {
+        for (QLabel* label : f->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text().contains('/'))
+                return true;
+        }
+        return false;
+    };
+    QTest::keyClicks(field->editor(), "ab");
+    EXPECT_FALSE(visibleCounter(field));
+    field->setCounterVisible(true);
+    EXPECT_TRUE(visibleCounter(field));
+}
+
 }  // namespace

@@ -219,6 +219,52 @@ TEST_F(GuardTest, TheGuardOfTheOnlyRouteIsAskedByABackRequest) {
     EXPECT_EQ(nav.routes().size(), 1u);
 }
 
+// One ask at a time: back requests while the guard still asks are taken and dropped.
+struct GuardOnceTest : GuardTest {};
+
+TEST_F(GuardOnceTest, RequestsWhileAskingAreDroppedAndTheNextAskComesAfterTheAnswer) {
+    (void)navigator->push<int>(plainPage(makePage(Qt::green)));
+    finish();
+    Route* middle = navigator->topRoute();
+    Route* guarded = pushGuarded(makePage(Qt::red));
+    EXPECT_TRUE(navigator->maybePop());
+    EXPECT_TRUE(navigator->maybePop()) << "taken, not passed to the route below";
+    EXPECT_TRUE(Navigator::back(navigator));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(scope->isAsking());
+    // Refused: the scope asks again on the next request.
+    answer.complete(false);
+    finish();
+    EXPECT_EQ(navigator->topRoute(), guarded);
+    EXPECT_FALSE(scope->isAsking());
+    answer = Completer<bool>();
+    navigator->maybePop();
+    navigator->maybePop();
+    EXPECT_EQ(asked, 2);
+    answer.complete(true);
+    finish();
+    ASSERT_EQ(navigator->routes().size(), 2u) << "popped once for two confirmed requests";
+    EXPECT_EQ(navigator->topRoute(), middle);
+}
+
+TEST_F(GuardOnceTest, AFailedAskLetsTheNextRequestAskAgain) {
+    int failures = 0;
+    scope = new CommonPopScope(makePage(Qt::red), [&](QWidget*) -> QCoro::Task<bool> {
+        ++asked;
+        if (failures++ == 0)
+            throw std::runtime_error("asking failed");
+        co_return false;
+    });
+    (void)navigator->push<int>(plainPage(scope.data()));
+    finish();
+    navigator->maybePop();
+    finish();
+    EXPECT_FALSE(scope->isAsking());
+    navigator->maybePop();
+    finish();
+    EXPECT_EQ(asked, 2);
+}
+
 // A page that holds a navigator of its own, with two pages on it.
 struct NestedTest : NavigationTest {
     Navigator* inner = new Navigator;

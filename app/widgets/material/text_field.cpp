@@ -184,9 +184,12 @@ QString TextField::text() const {
 }
 
 void TextField::setText(const QString& text) {
-    // Text from code is cut to the limit, whatever was there before.
+    // Text from code is cut to the limit, whatever was there before, unless the limit only
+    // refuses typing.
     _lastText.clear();
+    _settingByCode = true;
     _editor->setPlainText(text);
+    _settingByCode = false;
     _editor->moveCursor(QTextCursor::End);
 }
 
@@ -218,10 +221,19 @@ QString TextField::errorText() const {
     return _error;
 }
 
-void TextField::setMaxLength(std::optional<int> maxLength) {
+void TextField::setMaxLength(std::optional<int> maxLength, LengthLimitMode mode) {
     _maxLength = maxLength && *maxLength >= 0 ? maxLength : std::nullopt;
-    _counter->setVisible(_maxLength.has_value());
+    _limitMode = mode;
+    _counter->setVisible(_maxLength.has_value() && _counterVisible);
+    // A text already there counts as set by code.
+    _settingByCode = mode == LengthLimitMode::refuseTyping;
     contentsChanged();
+    _settingByCode = false;
+}
+
+void TextField::setCounterVisible(bool visible) {
+    _counterVisible = visible;
+    _counter->setVisible(_maxLength.has_value() && _counterVisible);
 }
 
 void TextField::setLines(int minLines, int maxLines) {
@@ -286,12 +298,19 @@ void TextField::contentsChanged() {
     // One line cannot hold line breaks, also when pasted.
     if (_maxLines == 1 && now.contains(QLatin1Char('\n')))
         now.remove(QLatin1Char('\n'));
-    if (_maxLength && graphemeCount(now) > *_maxLength) {
-        // Typing at the limit keeps the old text; a longer paste is cut to the limit.
-        if (graphemeCount(_lastText) == *_maxLength)
+    const bool keepWhole = _settingByCode && _limitMode == LengthLimitMode::refuseTyping;
+    if (_maxLength && !keepWhole && graphemeCount(now) > *_maxLength) {
+        const int before = graphemeCount(_lastText);
+        // Typing at the limit keeps the old text; a longer paste is cut to the limit. A text
+        // already over it (set by code) may only get shorter.
+        if (before > *_maxLength && _limitMode == LengthLimitMode::refuseTyping) {
+            if (graphemeCount(now) > before)
+                now = _lastText;
+        } else if (before == *_maxLength) {
             now = _lastText;
-        else
+        } else {
             now = firstGraphemes(now, *_maxLength);
+        }
     }
     if (now != text()) {
         _adjusting = true;

@@ -12,6 +12,9 @@ namespace ostrune {
 
 enum class TextFieldBorder { outlined, borderless };
 enum class TextInputKind { plain, url };
+// What a length limit does: cut every text to it, or only refuse typing past it (a longer text
+// set by code stays whole and can still be shortened).
+enum class LengthLimitMode { cut, refuseTyping };
 
 // A text input with a label, a hint, a suffix, an error text under it and an optional length
 // limit. It grows from its minimum to its maximum number of lines as the text wraps. Enter
@@ -33,7 +36,9 @@ public:
     QString errorText() const;
     bool hasError() const { return !_error.isEmpty(); }
     // In characters as the user sees them; none means no limit.
-    void setMaxLength(std::optional<int> maxLength);
+    void setMaxLength(std::optional<int> maxLength, LengthLimitMode mode = LengthLimitMode::cut);
+    // The "n/limit" counter under a limited field; shown unless switched off.
+    void setCounterVisible(bool visible);
     void setLines(int minLines, int maxLines);
     // Whether Enter submits (the default) or, in a field of more than one line, starts a new line.
     void setSubmitOnEnter(bool submit);
@@ -77,6 +82,10 @@ private:
     // The scheme the palettes were last set from: a field moved under another theme follows.
     ColorRoles _appliedRoles;
     std::optional<int> _maxLength;
+    LengthLimitMode _limitMode = LengthLimitMode::cut;
+    bool _counterVisible = true;
+    // A text set by code is taking its place.
+    bool _settingByCode = false;
     int _minLines = 1;
     int _maxLines = 1;
     bool _submitOnEnter = true;

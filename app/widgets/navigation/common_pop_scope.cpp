@@ -7,12 +7,20 @@
 
 namespace ostrune {
 
-namespace {
-
-QCoro::Task<> askAndPop(QPointer<CommonPopScope> scope, CommonPopScope::PopCallback onPop) {
-    auto answer = onPop(scope.data());
-    const bool pop = co_await std::move(answer);
-    if (!pop || !scope)
+QCoro::Task<> CommonPopScope::askAndPop(QPointer<CommonPopScope> scope, PopCallback onPop) {
+    bool pop = false;
+    try {
+        auto answer = onPop(scope.data());
+        pop = co_await std::move(answer);
+    } catch (...) {
+        if (scope)
+            scope->_asking = false;
+        throw;
+    }
+    if (!scope)
+        co_return;
+    scope->_asking = false;
+    if (!pop)
         co_return;
     // A route that went meanwhile (popped by code, or its navigator gone) is not popped again,
     // nor is the one that now lies under it.
@@ -22,8 +30,6 @@ QCoro::Task<> askAndPop(QPointer<CommonPopScope> scope, CommonPopScope::PopCallb
         co_return;
     navigator->pop();
 }
-
-}  // namespace
 
 CommonPopScope::CommonPopScope(QWidget* child, PopCallback onPop, QWidget* parent)
     : PopGuard(parent), _child(child), _onPop(std::move(onPop)) {
@@ -39,6 +45,11 @@ CommonPopScope::PopCallback CommonPopScope::answer(std::function<bool(QWidget*)>
 }
 
 void CommonPopScope::popRefused() {
+    // A second request while the first is still asked (a double click, Escape beside the
+    // button) would ask twice and could act twice on both answers.
+    if (_asking)
+        return;
+    _asking = true;
     detach(askAndPop(QPointer<CommonPopScope>(this), _onPop), QStringLiteral("pop scope"));
 }
 
