@@ -3,6 +3,8 @@
 // stale passes, the address check and the watch restored after a relaunch.
 #include <gtest/gtest.h>
 
+#include "custom/smart_proxy/automatic_selection.h"
+#include "custom/smart_proxy/beginner_mode_in_force.h"
 #include "custom/smart_proxy/smart_proxy_background_probes.h"
 #include "smart_proxy_probe_fixture.h"
 
@@ -35,10 +37,40 @@ nlohmann::ordered_json allOfADying(nlohmann::ordered_json more = nlohmann::order
     return {{"delays", delays}};
 }
 
+TEST(SmartProxyProbeModeInForceTest, OnlyAStartedConnectedRuleModeHasOne) {
+    struct Case {
+        bool started;
+        CoreStatus status;
+        Mode mode;
+        bool tun;
+        bool systemProxy;
+        std::optional<SmartProxyPolicy> policy;
+    };
+    const CoreStatus on = CoreStatus::connected;
+    for (const Case& c : {
+             Case{true, on, Mode::rule, false, true, SmartProxyPolicy::daily},
+             Case{true, on, Mode::rule, true, true, SmartProxyPolicy::deep},
+             Case{true, on, Mode::rule, true, false, SmartProxyPolicy::deep},
+             Case{true, on, Mode::rule, false, false, std::nullopt},
+             Case{true, on, Mode::global, false, true, std::nullopt},
+             Case{true, CoreStatus::connecting, Mode::rule, false, true, std::nullopt},
+             Case{false, on, Mode::rule, true, true, std::nullopt},
+         }) {
+        EXPECT_EQ(beginnerModeInForce(c.started, c.status, c.mode, c.tun, c.systemProxy), c.policy)
+            << c.started << enumName(c.status).toStdString() << enumName(c.mode).toStdString()
+            << c.tun << c.systemProxy;
+    }
+}
+
 class SmartProxyProbeFailoverTest : public SmartProxyProbeFixture {};
 
 TEST_F(SmartProxyProbeFailoverTest, ADyingNodeIsReplacedInItsGroupAfterTwoFailures) {
     watch(kDying, target());
+    // Whether each selection write came from the engine, as its listeners see it.
+    QList<bool> automatic;
+    const auto selections = container().listen(selectedMapProvider, [&](const auto&) {
+        automatic << container().read(automaticSelectionProvider)->active();
+    });
     backgroundAt(1200);
     backgroundAt(2400);
     // One failure only: the samples in memory and in the table are one probe each.
@@ -50,6 +82,7 @@ TEST_F(SmartProxyProbeFailoverTest, ADyingNodeIsReplacedInItsGroupAfterTwoFailur
         [&] { return storedRow(kA)->selectedMap.value(QStringLiteral("香港节点")) == "HK-A2"; }));
     EXPECT_TRUE(waitUntil([&] { return markers() == QStringList{"HK-A2 fastFailover"}; }));
     EXPECT_EQ(toastTexts(), QStringList{kSwitched});
+    EXPECT_EQ(automatic, QList<bool>{true});
     EXPECT_FALSE(tested().contains("DIRECT"));
     EXPECT_EQ(tested().size(), 9);
 
@@ -60,6 +93,12 @@ TEST_F(SmartProxyProbeFailoverTest, ADyingNodeIsReplacedInItsGroupAfterTwoFailur
     pass();
     EXPECT_EQ(switches().size(), 1);
     EXPECT_EQ(tested().mid(9, 3), (QStringList{"HK-A2", "HK-A1", "HK-A3"}));
+
+    // The user's own choice is not the engine's.
+    container()
+        .read(profilesActionProvider.notifier())
+        ->updateCurrentSelectedMap("日本节点", "JP-A1");
+    EXPECT_EQ(automatic, (QList<bool>{true, false}));
 }
 
 TEST_F(SmartProxyProbeFailoverTest, AWallClockSetBackHoldsNothingOpen) {
