@@ -19,6 +19,7 @@
 #include "common/render.h"
 #include "common/utils.h"
 #include "core/core_controller.h"
+#include "custom/smart_proxy/smart_proxy_background_probes.h"
 #include "forwarding_ui_services.h"
 #include "l10n/app_localizations.h"
 #include "l10n/language_choice.h"
@@ -241,6 +242,10 @@ void ApplicationState::build() {
     _host.window->setWindowTitle(kApplicationTitle);
     BaseScrollBehavior::install();
     applyLocale(false);
+    // Built now, the probe controller sees every change of state from here on; start-up, the
+    // background task and connectivity changes reach it through this registration.
+    c.read(backgroundProbesProvider.notifier())
+        ->registerProbes(std::make_shared<SmartProxyBackgroundProbes>(c));
 
     _themeController = new ThemeController(
         &_root, _host.platformColours, _getAppColorScheme(Brightness::light),

@@ -577,20 +577,33 @@ private:
         return false;
     }
 
-    // Latency of a node by the script: a number, or {"value", "afterMs"}.
-    std::pair<int, int> scriptedDelay(const std::string& name) const {
+    // Latency of a node by the script: a number, {"value", "afterMs"} or {"sequence", "afterMs"}.
+    // A sequence gives one value per latency test (consume), the last one repeating; reading
+    // without consume gives the value the next test would answer.
+    std::pair<int, int> scriptedDelay(const std::string& name, bool consume = false) {
         const json delays = _script.value("delays", json::object());
         if (delays.contains(name)) {
             const json& entry = delays[name];
             if (entry.is_number())
                 return {entry.get<int>(), 0};
+            if (!entry.is_object())
+                return {-1, 0};
+            const json sequence = entry.value("sequence", json());
+            if (sequence.is_array() && !sequence.empty()) {
+                std::size_t& used = _sequenceUsed[name];
+                const std::size_t at = std::min(used, sequence.size() - 1);
+                if (consume)
+                    ++used;
+                const int value = sequence[at].is_number() ? sequence[at].get<int>() : -1;
+                return {value, entry.value("afterMs", 0)};
+            }
             return {entry.value("value", -1), entry.value("afterMs", 0)};
         }
         const bool known = isNode(name) || findGroup(name) != nullptr;
         return {known ? _script.value("defaultDelay", 100) : -1, 0};
     }
 
-    std::string automaticChoice(const Group& group) const {
+    std::string automaticChoice(const Group& group) {
         if (group.all.empty())
             return {};
         if (group.type == "URLTest") {
@@ -821,7 +834,7 @@ private:
             const std::string name = params.is_object() ? params.value("proxy-name", "") : "";
             const std::string url = params.is_object() ? params.value("test-url", "") : "";
             const int timeout = params.is_object() ? params.value("timeout", 5000) : 5000;
-            auto [value, afterMs] = scriptedDelay(name);
+            auto [value, afterMs] = scriptedDelay(name, true);
             if (afterMs > timeout) {
                 value = -1;
                 afterMs = timeout;
@@ -918,6 +931,8 @@ private:
     int _fd;
     std::map<std::string, size_t> _entryCalls;
     json _script;
+    // How many latency tests each sequenced node has answered.
+    std::map<std::string, std::size_t> _sequenceUsed;
     std::string _journal;
     wire::FrameReader _reader;
     std::string _outBuffer;
