@@ -11,6 +11,7 @@
 #include "providers/proxy_selection.h"
 #include "rx/container.h"
 #include "theme/app_theme.h"
+#include "theme/common_theme.h"
 #include "theme/emoji_text.h"
 #include "theme/material_icon.h"
 #include "theme/motion/tween.h"
