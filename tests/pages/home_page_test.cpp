@@ -283,8 +283,11 @@ TEST_F(HomePageTest, EveryPageCarriesItsIconKeepFlagAndNamedView) {
         std::unique_ptr<QWidget> view(item.builder(nullptr));
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->objectName(), enumName(row.label));
+        // A built page holds its frame; one not built yet is the frame.
         auto* scaffold = qobject_cast<CommonScaffoldState*>(view.get());
-        ASSERT_NE(scaffold, nullptr) << "no page is built yet: its frame stands in";
+        if (!scaffold)
+            scaffold = view->findChild<CommonScaffoldState*>();
+        ASSERT_NE(scaffold, nullptr) << "every page stands in its frame";
         EXPECT_EQ(scaffold->view().title, pageLabelText(row.label, nullptr));
     }
     EXPECT_EQ(pageLabelText(PageLabel::connections, nullptr), "Connections");

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "l10n/app_localizations.h"
+#include "views/logs/logs_view.h"
 #include "views/placeholder_view.h"
 
 namespace ostrune {
@@ -22,6 +23,18 @@ NavigationPage pageOf(PageLabel label, const char* icon, bool keep) {
     return page;
 }
 
+// A page built by its own view.
+NavigationPage pageWith(PageLabel label, const char* icon, bool keep,
+                        QWidget* (*build)(QWidget* parent)) {
+    NavigationPage page = pageOf(label, icon, keep);
+    page.builder = [label, build](QWidget* parent) {
+        QWidget* view = build(parent);
+        view->setObjectName(enumName(label));
+        return view;
+    };
+    return page;
+}
+
 }  // namespace
 
 const QMap<PageLabel, NavigationPage>& navigationPages() {
@@ -33,7 +46,9 @@ const QMap<PageLabel, NavigationPage>& navigationPages() {
         {PageLabel::requests, pageOf(PageLabel::requests, "view_timeline", true)},
         {PageLabel::connections, pageOf(PageLabel::connections, "ballot", true)},
         {PageLabel::resources, pageOf(PageLabel::resources, "storage", true)},
-        {PageLabel::logs, pageOf(PageLabel::logs, "adb", true)},
+        {PageLabel::logs,
+         pageWith(PageLabel::logs, "adb", true,
+                  [](QWidget* parent) -> QWidget* { return new LogsView(parent); })},
         {PageLabel::tools, pageOf(PageLabel::tools, "construction", true)},
         {PageLabel::recommendations, pageOf(PageLabel::recommendations, "recommend", false)},
     };
