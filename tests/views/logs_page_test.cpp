@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTextEdit>
 
@@ -34,9 +35,13 @@ public:
 
     void SetUp() override {
         AppWindowFixture::SetUp();
+        storeSettings(ThemeMode::dark);
+    }
+    void storeSettings(ThemeMode mode) {
         Config config;
         config.appSettingProps.disclaimerAccepted = true;
         config.appSettingProps.openLogs = true;
+        config.themeProps.themeMode = mode;
         storeConfig(config.toJson());
     }
 
@@ -113,6 +118,35 @@ TEST_F(LogsPageTest, FiltersByQueryAndLevelChips) {
         EXPECT_EQ(page->emptyView()->isVisible(), c.shown.isEmpty());
         EXPECT_EQ(page->list()->isVisible(), !c.shown.isEmpty());
     }
+}
+
+TEST_F(LogsPageTest, TypingInTheBarsSearchFiltersInTheLightTheme) {
+    storeSettings(ThemeMode::light);
+    ASSERT_TRUE(open());
+    setLogs({line(LogLevel::info, "started"), line(LogLevel::warning, "slow dns"),
+             line(LogLevel::error, "dial failed"), line(LogLevel::debug, "tick")});
+    transfer();
+    shot(QStringLiteral("logs_page_light"));
+    QAbstractButton* searchButton = nullptr;
+    for (auto* button : page->scaffold()->barSlot()->findChildren<IconButton*>()) {
+        if (button != page->exportButton() && button->isVisible())
+            searchButton = button;
+    }
+    ASSERT_TRUE(searchButton);
+    QTest::mouseClick(searchButton, Qt::LeftButton);
+    drawFrames(10);
+    ASSERT_TRUE(page->scaffold()->isSearch());
+    QTest::keyClicks(page->scaffold()->searchInput(), QStringLiteral("WARN"));
+    drawFrames(10);
+    EXPECT_EQ(page->state().query, "WARN");
+    EXPECT_EQ(shownPayloads(), QStringList{"slow dns"});
+    shot(QStringLiteral("logs_page_light_search"));
+    setLogs({});
+    transfer();
+    page->scaffold()->handleExitSearching();
+    drawFrames(10);
+    EXPECT_TRUE(page->emptyView()->isVisible());
+    shot(QStringLiteral("logs_page_light_empty"));
 }
 
 TEST_F(LogsPageTest, TappingALevelChipAddsItAsAKeywordAndFilters) {
