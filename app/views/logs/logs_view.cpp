@@ -87,10 +87,8 @@ LogsView::LogsView(QWidget* parent) : QWidget(parent) {
         next.autoScrollToEnd = false;
         self->setState(std::move(next));
     });
-    _empty = new NullStatus(textsOf(this).nullTip(textsOf(this).logs()), new LogEmptyIllustration);
     _stack = new QStackedWidget;
     _stack->addWidget(_box);
-    _stack->addWidget(_empty);
 
     _followBox = new FadeRotationScaleBox;
 
@@ -251,10 +249,25 @@ void LogsView::rebuild(const LogsState& previous) {
         if (anchorRow >= 0)
             keepRowsInView(before, _shown, anchorRow, anchorTop);
     }
-    _stack->setCurrentWidget(_shown.isEmpty() ? static_cast<QWidget*>(_empty) : _box);
+    showEmptyOrList();
     _box->update(_shown, _state.autoScrollToEnd);
     if (previous.autoScrollToEnd != _state.autoScrollToEnd || !_followButton)
         rebuildFollowButton();
+}
+
+void LogsView::showEvent(QShowEvent* event) {
+    // Made once the page sits in the window: the empty view takes its theme when it is made.
+    if (!_empty) {
+        _empty =
+            new NullStatus(textsOf(this).nullTip(textsOf(this).logs()), new LogEmptyIllustration);
+        _stack->addWidget(_empty);
+        showEmptyOrList();
+    }
+    QWidget::showEvent(event);
+}
+
+void LogsView::showEmptyOrList() {
+    _stack->setCurrentWidget(_shown.isEmpty() && _empty ? static_cast<QWidget*>(_empty) : _box);
 }
 
 void LogsView::keepRowsInView(const QList<Log>& before, const QList<Log>& after,

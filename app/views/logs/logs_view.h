@@ -35,6 +35,7 @@ public:
     CommonScaffoldState* scaffold() const { return _scaffold; }
     LazyListView* list() const { return _list; }
     ScrollToEndBox<Log>* scrollBox() const { return _box; }
+    // Made when the page is first shown.
     NullStatus* emptyView() const { return _empty; }
     QAbstractButton* followButton() const { return _followButton; }
     IconButton* exportButton() const { return _exportButton; }
@@ -48,8 +49,12 @@ public:
     void _onKeywordsUpdate(const QList<QString>& keywords);
     void _handleExport();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QList<QWidget*> _buildActions();
+    void showEmptyOrList();
     void setState(LogsState next);
     void rebuild(const LogsState& previous);
     void rebuildFollowButton();
