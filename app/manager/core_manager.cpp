@@ -99,10 +99,13 @@ void CoreManager::dispose() {
 }
 
 void CoreManager::onLog(const Log& log) {
-    if (log.logLevel != LogLevel::error)
-        return;
-    // Provider download failures quote the subscription URL, token and all.
-    globalState().showNotifier(HttpUrl::redact(log.payload));
+    // Provider download failures quote the subscription URL, token and all; the list is shown
+    // and exported, so it gets the cut form too.
+    Log shown = log;
+    shown.payload = HttpUrl::redact(log.payload);
+    _container.read(logsProvider.notifier())->add(shown);
+    if (log.logLevel == LogLevel::error)
+        globalState().showNotifier(shown.payload);
 }
 
 void CoreManager::onDelay(const Delay& delay) {

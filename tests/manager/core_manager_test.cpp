@@ -174,8 +174,14 @@ TEST_F(CoreManagerTest, OnlyErrorLinesShowAsToastsWithTheirUrlsCutToTheHost) {
                                          "pull http://mirror.example:8443", "dial tcp: timeout"}));
     for (const QString& text : toastTexts())
         EXPECT_FALSE(text.contains("secret") || text.contains("pw")) << text.toStdString();
-    // Core lines never enter the app's own log list.
-    EXPECT_TRUE(container().read(logsProvider).isEmpty());
+    // Every core line enters the app's log list, in order, its URLs cut.
+    QStringList listed;
+    for (const Log& log : container().read(logsProvider).list())
+        listed << enumName(log.logLevel) + ": " + log.payload;
+    EXPECT_EQ(listed, QStringList({"warning: a warning",
+                                   "error: ", "error: fetch https://sub.example failed: 403",
+                                   "error: pull http://mirror.example:8443",
+                                   "info: https://sub.example", "error: dial tcp: timeout"}));
 }
 
 TEST_F(CoreManagerTest, ARequestEventEntersTheBoundedRequestList) {

@@ -301,14 +301,12 @@ TEST_F(HomePageTest, EveryPageCarriesItsIconKeepFlagAndNamedView) {
         std::unique_ptr<QWidget> view(item.builder(nullptr));
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->objectName(), enumName(row.label));
-        // Built pages hold their frame; the others are a frame standing in.
+        // A built page holds its frame; one not built yet is the frame.
         auto* scaffold = qobject_cast<CommonScaffoldState*>(view.get());
         if (auto* dashboard = qobject_cast<DashboardView*>(view.get()))
             scaffold = dashboard->scaffold();
-        if (row.label == PageLabel::proxies) {
-            EXPECT_EQ(scaffold, nullptr) << "the proxies page is built";
+        if (!scaffold)
             scaffold = view->findChild<CommonScaffoldState*>();
-        }
         ASSERT_NE(scaffold, nullptr) << "every page stands in its frame";
         EXPECT_EQ(scaffold->view().title, pageLabelText(row.label, nullptr));
     }

@@ -230,6 +230,23 @@ TEST_F(ScrollToEndTest, RunsToTheEndInTwoHundredMillisecondsAfterTheFrame) {
     EXPECT_EQ(cancels, 0);
 }
 
+TEST_F(ScrollToEndTest, ANewestOnTopListRunsToTheMinimum) {
+    box->setEndAtMinimum(true);
+    box->update({1}, true);
+    bar()->setValue(bar()->maximum());
+    ASSERT_GT(bar()->value(), 0);
+    box->update({2, 1}, true);
+    advance(16 + ScrollToEndBoxBase::kToEndMs + 16);
+    EXPECT_EQ(bar()->value(), bar()->minimum());
+    // Switching following back on jumps there too.
+    box->update({2, 1}, false);
+    bar()->setValue(bar()->maximum());
+    box->update({2, 1}, true);
+    advance(16 + ScrollToEndBoxBase::kToEndMs + 16);
+    EXPECT_EQ(bar()->value(), bar()->minimum());
+    EXPECT_EQ(cancels, 0);
+}
+
 TEST_F(ScrollToEndTest, BuildsThatMustNotScroll) {
     struct Case {
         const char* name;

@@ -5,6 +5,7 @@
 
 #include "l10n/app_localizations.h"
 #include "views/dashboard/dashboard_view.h"
+#include "views/logs/logs_view.h"
 #include "views/placeholder_view.h"
 #include "views/proxies/proxies_view.h"
 #include "views/tools/tools_view.h"
@@ -20,9 +21,7 @@ NavigationPage pageOf(PageLabel label, const char* icon, bool keep,
     page.keep = keep;
     page.builder = [label, screen](QWidget* parent) {
         QWidget* view = nullptr;
-        if (label == PageLabel::proxies) {
-            view = new ProxiesView(parent);
-        } else if (screen) {
+        if (screen) {
             // The screen keeps its own name; the frame around it carries the page's.
             view = new QWidget(parent);
             auto* layout = new QVBoxLayout(view);
@@ -38,14 +37,14 @@ NavigationPage pageOf(PageLabel label, const char* icon, bool keep,
     return page;
 }
 
-NavigationPage dashboardPage() {
-    NavigationPage page;
-    page.icon = IconData{QStringLiteral("space_dashboard")};
-    page.keep = false;
-    page.builder = [](QWidget* parent) {
-        auto* view = new DashboardView(parent);
-        view->setObjectName(enumName(PageLabel::dashboard));
-        return static_cast<QWidget*>(view);
+// A page built by its own view.
+NavigationPage pageWith(PageLabel label, const char* icon, bool keep,
+                        QWidget* (*build)(QWidget* parent)) {
+    NavigationPage page = pageOf(label, icon, keep);
+    page.builder = [label, build](QWidget* parent) {
+        QWidget* view = build(parent);
+        view->setObjectName(enumName(label));
+        return view;
     };
     return page;
 }
@@ -55,13 +54,19 @@ NavigationPage dashboardPage() {
 const QMap<PageLabel, NavigationPage>& navigationPages() {
     static const QMap<PageLabel, NavigationPage> pages{
         {PageLabel::home, pageOf(PageLabel::home, "home", false)},
-        {PageLabel::dashboard, dashboardPage()},
-        {PageLabel::proxies, pageOf(PageLabel::proxies, "article", true)},
+        {PageLabel::dashboard,
+         pageWith(PageLabel::dashboard, "space_dashboard", false,
+                  [](QWidget* parent) -> QWidget* { return new DashboardView(parent); })},
+        {PageLabel::proxies,
+         pageWith(PageLabel::proxies, "article", true,
+                  [](QWidget* parent) -> QWidget* { return new ProxiesView(parent); })},
         {PageLabel::profiles, pageOf(PageLabel::profiles, "folder", true)},
         {PageLabel::requests, pageOf(PageLabel::requests, "view_timeline", true)},
         {PageLabel::connections, pageOf(PageLabel::connections, "ballot", true)},
         {PageLabel::resources, pageOf(PageLabel::resources, "storage", true)},
-        {PageLabel::logs, pageOf(PageLabel::logs, "adb", true)},
+        {PageLabel::logs,
+         pageWith(PageLabel::logs, "adb", true,
+                  [](QWidget* parent) -> QWidget* { return new LogsView(parent); })},
         {PageLabel::tools,
          pageOf(PageLabel::tools, "construction", true, [] { return new ToolsView; })},
         {PageLabel::recommendations, pageOf(PageLabel::recommendations, "recommend", false)},

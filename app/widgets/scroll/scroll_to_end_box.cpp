@@ -92,7 +92,8 @@ void ScrollToEndBoxBase::handleTryToEnd(std::function<void()> done) {
             return;
         }
         QScrollBar* bar = self->_child->verticalScrollBar();
-        if (bar->value() == bar->maximum()) {
+        const int end = self->_endAtMinimum ? bar->minimum() : bar->maximum();
+        if (bar->value() == end) {
             done();
             return;
         }
@@ -101,7 +102,7 @@ void ScrollToEndBoxBase::handleTryToEnd(std::function<void()> done) {
         self->finishAnimation();
         self->_animationDone.push_back(std::move(done));
         self->_animationFrom = bar->value();
-        self->_animationTo = bar->maximum();
+        self->_animationTo = end;
         self->_animation->setValue(0.0);
         self->_animation->animateTo(1.0, std::chrono::milliseconds(kToEndMs), Curves::easeOut());
     });

@@ -27,6 +27,9 @@ public:
     void setOnCancel(std::function<void()> onCancel) { _onCancel = std::move(onCancel); }
     bool follow() const { return _follow; }
     bool ownJumpRunning() const { return _ownJumpRunning; }
+    // For lists with the newest entry on top: the end kept in view is the bar's minimum.
+    void setEndAtMinimum(bool atMinimum) { _endAtMinimum = atMinimum; }
+    bool endAtMinimum() const { return _endAtMinimum; }
 
 signals:
     // Every user scroll, passed on to whoever listens further out.
@@ -60,6 +63,7 @@ private:
     double _animationTo = 0;
     bool _follow = false;
     bool _ownJumpRunning = false;
+    bool _endAtMinimum = false;
 };
 
 // Keeps a list at its newest (last) entry while following is on: switching the flag on jumps to
