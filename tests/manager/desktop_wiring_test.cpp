@@ -71,11 +71,20 @@ TEST_F(DesktopWiringTest, TheMenuFollowsTheTrayStateWhileTheTitleFollowsEveryTra
     auto traffics = container().read(trafficsProvider.notifier());
     for (double up : {1536.0, 2048.0, 4096.0})
         traffics->addTraffic(Traffic{.up = up, .down = 0});
-    EXPECT_TRUE(waitUntil([&] { return trayCalls("title") == 3; }));
+    // Each sample reaches the title; a text equal to the one shown is not set again.
+    const QString last = Tray::trayTitle(container().read(trayTitleStateProvider).showTrayTitle,
+                                         Traffic{.up = 4096, .down = 0});
+    const QString first = Tray::trayTitle(container().read(trayTitleStateProvider).showTrayTitle,
+                                          Traffic{.up = 1536, .down = 0});
+    EXPECT_TRUE(waitUntil([&] { return trayService.title == last; }));
+    // Samples that arrive together may be shown as one.
+    if (first == last) {
+        EXPECT_LE(trayCalls("title"), 1);
+    } else {
+        EXPECT_GE(trayCalls("title"), 1);
+        EXPECT_LE(trayCalls("title"), 3);
+    }
     EXPECT_EQ(trayCalls("menu"), 0);
-    EXPECT_EQ(trayService.title,
-              Tray::trayTitle(container().read(trayTitleStateProvider).showTrayTitle,
-                              Traffic{.up = 4096, .down = 0}));
 
     // New groups rebuild the menu; a member is ticked when the group really uses it.
     Group group;

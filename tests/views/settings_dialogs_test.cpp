@@ -2,6 +2,7 @@
 // keep-alive and test-URL dialogs and the options dialogs accept and store, the tools page's
 // sections, the DNS reset and the developer tools.
 #include <gtest/gtest.h>
+#include <QScrollBar>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QTextEdit>
 
 #include "actions/controller_secret.h"
+#include "widgets/list/lazy_list_view.h"
 
 #include "l10n/app_localizations.h"
 #include "providers/runtime.h"
@@ -317,6 +319,11 @@ TEST_F(ConfigViewTest, ControllerSecretStaysOutOfTheSettings) {
     }));
     const QString secret = credentials->entries[key];
     EXPECT_FALSE(QString::fromStdString(savedConfig().dump()).contains(secret));
+    // The row lies below the fold of the lazy list: scrolled to, as a person would.
+    auto* list = find<LazyListView>();
+    ASSERT_NE(list, nullptr);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    drawFrames(10);
     tapRow(QStringLiteral("CopySecretItem"));
     EXPECT_TRUE(settle([&] { return QGuiApplication::clipboard()->text() == secret; }, 3000));
     EXPECT_TRUE(toasts.contains(QStringLiteral("Copy success")));
