@@ -63,18 +63,7 @@ public:
         return shot.width() > 340 && shot.height() > 350 && QColor(shot.pixel(340, 350)) == dialog;
     }
 
-    // The window once two grabs 200 ms apart agree, so no motion is caught half-way.
-    QImage settledGrab(unsigned long window) {
-        QImage last = x.grab(window);
-        for (int i = 0; i < 25; ++i) {
-            (void)waitUntil([] { return false; }, 200ms);
-            QImage next = x.grab(window);
-            if (next == last)
-                break;
-            last = next;
-        }
-        return last;
-    }
+    QImage settledGrab(unsigned long window) { return test::settledGrab(x, window); }
 
     std::optional<XServer::Window> waitForWindow(HostRun& run) {
         std::optional<XServer::Window> found;

@@ -22,6 +22,19 @@ inline const QString kHostTitle = QStringLiteral("Ostrune");
 // The sanitizer build starts slowly on a loaded machine.
 constexpr auto kHostStartLimit = 60s;
 
+// The window once two grabs 200 ms apart agree, so no animation is caught half-way.
+inline QImage settledGrab(const XServer& x, unsigned long window) {
+    QImage last = x.grab(window);
+    for (int i = 0; i < 25; ++i) {
+        (void)waitUntil([] { return false; }, 200ms);
+        QImage next = x.grab(window);
+        if (next == last)
+            break;
+        last = next;
+    }
+    return last;
+}
+
 // The host as a child process, killed if it still runs at the end.
 class HostRun {
 public:
@@ -108,18 +121,7 @@ struct HostProcessTest : ::testing::Test {
         }
         return false;
     }
-    // The window once two grabs 200 ms apart agree, so no animation is caught half-way.
-    QImage settledGrab(unsigned long window) {
-        QImage last = x.grab(window);
-        for (int i = 0; i < 25; ++i) {
-            (void)waitUntil([] { return false; }, 200ms);
-            QImage next = x.grab(window);
-            if (next == last)
-                break;
-            last = next;
-        }
-        return last;
-    }
+    QImage settledGrab(unsigned long window) { return test::settledGrab(x, window); }
 };
 
 }  // namespace ostrune::test
