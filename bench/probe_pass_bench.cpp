@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "bench_await.h"
 #include "bench_ratio.h"
 #include "common/app_path.h"
 #include "core/core_controller.h"
@@ -26,29 +27,7 @@ namespace {
 
 using namespace ostrune;
 
-template <typename T>
-ValueOf<T> await(QCoro::Task<T> task) {
-    std::optional<ValueOf<T>> out;
-    std::exception_ptr error;
-    auto runner = [](QCoro::Task<T> task, std::optional<ValueOf<T>>& out,
-                     std::exception_ptr& error) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                out = Unit{};
-            } else {
-                out = co_await std::move(task);
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-    }(std::move(task), out, error);
-    while (!out && !error)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*out);
-}
+using bench::await;
 
 QCoro::Task<QString> corePath() {
     co_return QStringLiteral(OSTRUNE_FAKE_CORE_PATH);

@@ -13,6 +13,7 @@
 #include "actions/global_state.h"
 #include "actions/setup_action.h"
 #include "actions/ui_services.h"
+#include "bench_await.h"
 #include "bench_ratio.h"
 #include "builder/make_real_profile.h"
 #include "common/app_path.h"
@@ -35,26 +36,7 @@ using namespace ostrune;
 
 template <class T>
 ValueOf<T> wait(QCoro::Task<T> task) {
-    std::optional<ValueOf<T>> out;
-    std::exception_ptr error;
-    auto runner = [](QCoro::Task<T> t, std::optional<ValueOf<T>>& o,
-                     std::exception_ptr& e) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(t);
-                o = Unit{};
-            } else {
-                o = co_await std::move(t);
-            }
-        } catch (...) {
-            e = std::current_exception();
-        }
-    }(std::move(task), out, error);
-    while (!out && !error)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*out);
+    return bench::await(std::move(task));
 }
 
 QCoro::Task<QString> corePath() {
