@@ -244,5 +244,36 @@ TEST_F(LazyListViewTest, ViewsBuiltAheadAreSetAsideNotDeleted) {
         EXPECT_FALSE(view);
 }
 
+// A ready-made row its owner hides (an entry offered only in some states) stays hidden and
+// takes no room, near the view or not; shown again by its owner, it takes its room back.
+TEST_F(LazyListViewTest, ARowItsOwnerHidesStaysHiddenAndTakesNoRoom) {
+    QList<QWidget*> views;
+    for (int i = 0; i < 20; ++i)
+        views << new Block(60);
+    QPointer<QWidget> near = views[2];
+    QPointer<QWidget> far = views[19];
+    near->hide();
+    far->hide();
+    list = generateListView(views);
+    auto* column = new QVBoxLayout(window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(list);
+    window->resize(kView);
+    window->show();
+    settle();
+    EXPECT_FALSE(near->isVisible());
+    EXPECT_EQ(list->rowWidget(3)->y(), list->rowWidget(1)->geometry().bottom() + 1);
+    scrollTo(list->verticalScrollBar()->maximum());
+    EXPECT_FALSE(far->isVisible()) << "the list showed a row its owner hid";
+    EXPECT_EQ(list->rowWidget(18)->geometry().bottom() + 1 + kBottom, viewHeight());
+
+    scrollTo(0);
+    near->show();
+    settle();
+    EXPECT_TRUE(near->isVisible());
+    EXPECT_EQ(near->y(), list->rowWidget(1)->geometry().bottom() + 1);
+    EXPECT_EQ(list->rowWidget(3)->y(), near->geometry().bottom() + 1);
+}
+
 }  // namespace
 }  // namespace ostrune

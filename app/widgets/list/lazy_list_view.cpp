@@ -7,6 +7,16 @@
 
 namespace ostrune {
 
+namespace {
+
+// Hidden by the code that made it (an entry offered only in some states), not by a move between
+// parents: such a row stays hidden and takes no room.
+bool hiddenByOwner(const QWidget* widget) {
+    return widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+}  // namespace
+
 LazyListView::LazyListView(QWidget* parent)
     : QAbstractScrollArea(parent), _parking(new QWidget(this)) {
     setFrameShape(QFrame::NoFrame);
@@ -111,6 +121,8 @@ void LazyListView::drop(qsizetype index, QWidget* widget) {
 }
 
 int LazyListView::measure(QWidget* widget) const {
+    if (hiddenByOwner(widget))
+        return 0;
     const int width = std::max(0, viewport()->width() - _padding.left() - _padding.right());
     int height = widget->hasHeightForWidth() ? widget->heightForWidth(width) : -1;
     if (height < 0)
@@ -253,7 +265,7 @@ void LazyListView::relayout() {
         if (!widget)
             continue;
         widget->setGeometry(_padding.left(), top(index) - value, _width, heightOf(index));
-        if (widget->isHidden())
+        if (widget->isHidden() && !hiddenByOwner(widget))
             widget->show();
     }
     _inLayout = false;
