@@ -92,6 +92,7 @@ public:
     rx::Container& container() const;
     // nullptr unsets it.
     void setContainer(rx::Container* container) { _container = container; }
+    bool hasContainer() const { return _container != nullptr; }
 
     // While set, the deferred start-up still makes its first decision to switch the proxy on.
     bool startOnLaunch = true;

@@ -441,7 +441,8 @@ TEST_F(OutboundModeTest, AChoiceGoesThroughTheSetUpActionAndARefusalShowsTheStor
     // radio that showed the press at once shows the stored mode again.
     auto* global = radio->rows()[1]->control();
     ASSERT_NE(global, nullptr);
-    click(global);
+    // Read before any frame: the refusal may come back within the next few.
+    QTest::mouseClick(global, Qt::LeftButton, {}, global->rect().center());
     EXPECT_EQ(radio->group().value(), Mode::global) << "the press shows at once";
     ASSERT_TRUE(
         settle([&] { return console.join('\n').contains(QStringLiteral("无法切换代理模式")); }));

@@ -30,6 +30,9 @@ BackBlock& backBlockNotifier() {
 void applyPending() {
     const int before = blockCount();
     blockCount() = std::max(0, before + std::exchange(pendingChange(), 0));
+    // A block that goes with the window, after the application state: nobody is left to tell.
+    if (!globalState().hasContainer())
+        return;
     if (before == 0 && blockCount() > 0)
         backBlockNotifier().backBlock();
     else if (before > 0 && blockCount() == 0)
