@@ -6,23 +6,42 @@
 
 namespace ostrune {
 
+namespace {
+
+// Steps over string bodies so their brackets and quotes count for nothing.
+class StringSkipper {
+public:
+    void open() { inString_ = true; }
+
+    // True while c belongs to a string, its closing quote included.
+    bool inside(char c) {
+        if (!inString_)
+            return false;
+        if (escaped_)
+            escaped_ = false;
+        else if (c == '\\')
+            escaped_ = true;
+        else if (c == '"')
+            inString_ = false;
+        return true;
+    }
+
+private:
+    bool inString_ = false;
+    bool escaped_ = false;
+};
+
+}  // namespace
+
 void checkJsonDepth(std::string_view text, int maxDepth) {
     int depth = 0;
-    bool inString = false;
-    bool escaped = false;
+    StringSkipper strings;
     for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
+        if (strings.inside(c))
             continue;
-        }
         switch (c) {
             case '"':
-                inString = true;
+                strings.open();
                 break;
             case '[':
             case '{':
@@ -47,20 +66,12 @@ JsonCost measureJson(std::string_view text, const JsonCost& limit) {
     // counted (the caller refuses them with checkJsonDepth).
     std::vector<std::ptrdiff_t> open;
     std::size_t deeper = 0;
-    bool inString = false;
-    bool escaped = false;
+    StringSkipper strings;
     bool inScalar = false;  // inside a number, true, false or null
     bool atKey = false;     // after "{" or "," in a map
     for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
+        if (strings.inside(c))
             continue;
-        }
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
             inScalar = false;
             continue;
@@ -70,7 +81,7 @@ JsonCost measureJson(std::string_view text, const JsonCost& limit) {
         bool scalar = false;
         switch (c) {
             case '"':
-                inString = true;
+                strings.open();
                 ++cost.nodes;
                 if (key)
                     cost.keyCompares += std::size_t(open.back()++);
