@@ -23,10 +23,25 @@ QWidget* cardValueLine(QWidget* content, QWidget* parent) {
     return line;
 }
 
+QWidget* cardValueColumn(QWidget* value) {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    const QMarginsF insets = baseInfoEdgeInsets();
+    column->setContentsMargins(qRound(insets.left()), 0, qRound(insets.right()),
+                               qRound(insets.bottom()));
+    column->addStretch(1);
+    column->addWidget(value);
+    return body;
+}
+
+TextStyle cardValueStyle(const QWidget* themeFrom) {
+    return TextStyleExtension::adjustSize(
+        TextStyleExtension::toLight(AppTheme::of(themeFrom).textTheme.bodyMedium), 1);
+}
+
 QWidget* cardValueText(const QString& text, const QWidget* themeFrom,
                        std::optional<QColor> colour) {
-    TextStyle style = TextStyleExtension::adjustSize(
-        TextStyleExtension::toLight(AppTheme::of(themeFrom).textTheme.bodyMedium), 1);
+    TextStyle style = cardValueStyle(themeFrom);
     if (colour)
         style.color = colour;
     return new TooltipText(TextElement{.data = text, .style = style, .maxLines = 1});
@@ -45,15 +60,9 @@ QWidget* cardLoader() {
 
 IntranetIP::IntranetIP(QWidget* parent) : DashboardCard(1, parent) {
     setObjectName(QStringLiteral("intranetIp"));
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    const QMarginsF insets = baseInfoEdgeInsets();
-    column->setContentsMargins(qRound(insets.left()), 0, qRound(insets.right()),
-                               qRound(insets.bottom()));
-    column->addStretch(1);
     _box = new FadeThroughBox(Qt::AlignLeft | Qt::AlignVCenter);
-    column->addWidget(cardValueLine(_box));
-    setBody(body, Info{viewText(this, QStringLiteral("intranetIP")), QStringLiteral("devices")});
+    setBody(cardValueColumn(cardValueLine(_box)),
+            Info{viewText(this, QStringLiteral("intranetIP")), QStringLiteral("devices")});
     rx::watch(this, globalState().container(), localIpProvider,
               [this](const std::optional<QString>& ip) { present(ip); });
 }
@@ -72,8 +81,7 @@ void IntranetIP::restyle() {
     if (_ip && !_box->currentKey().isEmpty()) {
         if (auto* text = qobject_cast<TooltipText*>(_box->currentChild())) {
             TextElement element = text->element();
-            element.style = TextStyleExtension::adjustSize(
-                TextStyleExtension::toLight(AppTheme::of(this).textTheme.bodyMedium), 1);
+            element.style = cardValueStyle(this);
             text->setElement(std::move(element));
         }
     }

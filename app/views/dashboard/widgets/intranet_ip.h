@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+#include "theme/text_theme.h"
 #include "views/dashboard/dashboard_cards.h"
 
 namespace ostrune {
@@ -28,6 +29,10 @@ private:
 
 // The bottom line shared by the read-only cards: a box of the body-medium line height + 2.
 QWidget* cardValueLine(QWidget* content, QWidget* parent = nullptr);
+// A card body with its value at the bottom, inset as the card's title.
+QWidget* cardValueColumn(QWidget* value);
+// The light body-medium style enlarged by 1 that the cards' values use.
+TextStyle cardValueStyle(const QWidget* themeFrom);
 // A one-line text in the light body-medium style enlarged by 1, cut with a tooltip.
 QWidget* cardValueText(const QString& text, const QWidget* themeFrom,
                        std::optional<QColor> colour = std::nullopt);

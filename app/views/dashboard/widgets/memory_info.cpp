@@ -14,16 +14,12 @@
 #include "theme/common_theme.h"
 #include "theme/measure.h"
 #include "theme/num_ext_scale.h"
+#include "views/dashboard/widgets/intranet_ip.h"
 #include "widgets/motion/frame_clock.h"
 
 namespace ostrune {
 
 namespace {
-
-TextStyle valueStyle(const QWidget* widget) {
-    return TextStyleExtension::adjustSize(
-        TextStyleExtension::toLight(AppTheme::of(widget).textTheme.bodyMedium), 1);
-}
 
 qint64 saturatingAdd(qint64 a, qint64 b) {
     if (b > 0 && a > std::numeric_limits<qint64>::max() - b)
@@ -47,19 +43,13 @@ MemoryStateNotifier& _memoryStateNotifier() {
 
 MemoryInfo::MemoryInfo(QWidget* parent) : DashboardCard(1, parent) {
     setObjectName(QStringLiteral("memoryInfo"));
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    const QMarginsF insets = baseInfoEdgeInsets();
-    column->setContentsMargins(qRound(insets.left()), 0, qRound(insets.right()),
-                               qRound(insets.bottom()));
-    column->addStretch(1);
     _value = new MemoryValue;
-    column->addWidget(_value);
-    setBody(body, Info{viewText(this, QStringLiteral("memoryInfo")), QStringLiteral("memory")}, [] {
-        CoreController* core = globalState().container().read(coreControllerProvider);
-        if (core)
-            detach(core->requestGc(), QStringLiteral("requestGc"));
-    });
+    setBody(cardValueColumn(_value),
+            Info{viewText(this, QStringLiteral("memoryInfo")), QStringLiteral("memory")}, [] {
+                CoreController* core = globalState().container().read(coreControllerProvider);
+                if (core)
+                    detach(core->requestGc(), QStringLiteral("requestGc"));
+            });
 }
 
 MemoryInfo::~MemoryInfo() {
@@ -142,7 +132,7 @@ QSize MemoryValue::sizeHint() const {
 void MemoryValue::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const TrafficShow show = NumExt::traffic(static_cast<double>(_bytes));
-    const TextStyle style = valueStyle(this);
+    const TextStyle style = cardValueStyle(this);
     const Measure& measure = currentMeasure();
     const LaidOutText number = measure.computeText(TextElement{.data = show.value, .style = style});
     const double top = (height() - number.size().height()) / 2;
