@@ -220,7 +220,10 @@ void ConnectionsView::setState(TrackerInfosState next) {
 }
 
 void ConnectionsView::rebuild() {
-    _body->setEntries(TrackerInfosStateExt::list(_state), false, false);
+    // Nothing to filter by: the core's list itself, shared rather than copied entry by entry.
+    const bool everything = _state.keywords.isEmpty() && _state.query.trimmed().isEmpty();
+    _body->setEntries(everything ? _state.trackerInfos : TrackerInfosStateExt::list(_state), false,
+                      false);
 }
 
 }  // namespace ostrune

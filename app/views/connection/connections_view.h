@@ -44,13 +44,14 @@ public:
     void _onKeywordsUpdate(const QList<QString>& keywords);
     // Arms the timer of the next poll.
     void armNextPoll();
+    // Where a poll lands: the connections, or none with the failure's text.
+    void takeConnections(QList<TrackerInfo> connections, const QString& failure);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     QList<QWidget*> _buildActions();
-    void takeConnections(QList<TrackerInfo> connections, const QString& failure);
     void setState(TrackerInfosState next);
     void rebuild();
 
