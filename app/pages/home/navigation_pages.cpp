@@ -4,6 +4,8 @@
 #include <QWidget>
 
 #include "l10n/app_localizations.h"
+#include "views/connection/connections_view.h"
+#include "views/connection/requests_view.h"
 #include "views/dashboard/dashboard_view.h"
 #include "views/logs/logs_view.h"
 #include "views/placeholder_view.h"
@@ -61,8 +63,12 @@ const QMap<PageLabel, NavigationPage>& navigationPages() {
          pageWith(PageLabel::proxies, "article", true,
                   [](QWidget* parent) -> QWidget* { return new ProxiesView(parent); })},
         {PageLabel::profiles, pageOf(PageLabel::profiles, "folder", true)},
-        {PageLabel::requests, pageOf(PageLabel::requests, "view_timeline", true)},
-        {PageLabel::connections, pageOf(PageLabel::connections, "ballot", true)},
+        {PageLabel::requests,
+         pageWith(PageLabel::requests, "view_timeline", true,
+                  [](QWidget* parent) -> QWidget* { return new RequestsView(parent); })},
+        {PageLabel::connections,
+         pageWith(PageLabel::connections, "ballot", true,
+                  [](QWidget* parent) -> QWidget* { return new ConnectionsView(parent); })},
         {PageLabel::resources, pageOf(PageLabel::resources, "storage", true)},
         {PageLabel::logs,
          pageWith(PageLabel::logs, "adb", true,

@@ -12,6 +12,8 @@
 #include "l10n/app_localizations.h"
 #include "providers/runtime.h"
 #include "rx/binding.h"
+#include "views/common/newest_first_anchor.h"
+#include "views/common/page_context.h"
 #include "views/logs/log_item.h"
 #include "widgets/list/lazy_list_view.h"
 #include "widgets/material/floating_action_button.h"
@@ -26,45 +28,7 @@
 
 namespace ostrune {
 
-namespace {
-
-// How many of the oldest entries of before are gone from after, when after continues before
-// (the bounded list adds at its newest end and drops at its oldest); none otherwise.
-std::optional<qsizetype> droppedFromOldest(const QList<Log>& before, const QList<Log>& after) {
-    for (qsizetype dropped = 0; dropped <= before.size(); ++dropped) {
-        const qsizetype kept = before.size() - dropped;
-        if (kept > after.size())
-            continue;
-        if (kept == 0)
-            return dropped;
-        if (!(before[dropped] == after[0]) || !(before.back() == after[kept - 1]))
-            continue;
-        if (std::equal(before.begin() + dropped, before.end(), after.begin()))
-            return dropped;
-    }
-    return std::nullopt;
-}
-
-// The texts of the scope the page sits in; the process's language before it is placed in one.
-const AppLocalizations& textsOf(const QWidget* widget) {
-    const AppLocalizations* texts = widget ? AppLocalizations::maybeOf(widget) : nullptr;
-    if (!texts)
-        texts = AppLocalizations::current();
-    if (!texts)
-        return AppLocalizations::of(widget);
-    return *texts;
-}
-
-// The application's container; none while the page is built outside a started application.
-rx::Container* runningContainer() {
-    try {
-        return &globalState().container();
-    } catch (const std::logic_error&) {
-        return nullptr;
-    }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 LogsView::LogsView(QWidget* parent) : QWidget(parent) {
     rx::Container* container = runningContainer();
@@ -93,7 +57,7 @@ LogsView::LogsView(QWidget* parent) : QWidget(parent) {
     _followBox = new FadeRotationScaleBox;
 
     CommonScaffold view;
-    view.title = textsOf(this).logs();
+    view.title = pageTexts(this).logs();
     view.body = _stack;
     view.actions = _buildActions();
     view.floatingActionButton = _followBox;
@@ -132,7 +96,7 @@ LogsView::~LogsView() = default;
 QList<QWidget*> LogsView::_buildActions() {
     _exportButton = new IconButton(IconButtonKind::standard, QStringLiteral("save_as_outlined"));
     _exportButton->setObjectName(QStringLiteral("exportLogs"));
-    _exportButton->setToolTip(textsOf(this).exportLogs());
+    _exportButton->setToolTip(pageTexts(this).exportLogs());
     QPointer<LogsView> self(this);
     connect(_exportButton, &QAbstractButton::clicked, this, [self] {
         if (self)
@@ -177,7 +141,7 @@ void LogsView::_handleExport() {
         return;
     _exporting = true;
     QPointer<LogsView> self(this);
-    const QString title = textsOf(this).exportLogs();
+    const QString title = pageTexts(this).exportLogs();
     detach(
         [](QPointer<LogsView> self, QString title) -> QCoro::Task<> {
             struct Done {
@@ -198,7 +162,7 @@ void LogsView::_handleExport() {
                 self->_exporting = false;
             if (!saved.value_or(false) || !self)
                 co_return;
-            const AppLocalizations& texts = textsOf(self);
+            const AppLocalizations& texts = pageTexts(self);
             auto showing = globalState().showMessage(styledText(texts.exportSuccess()),
                                                      MessageOptions{.title = texts.tip()});
             co_await std::move(showing);
@@ -221,18 +185,9 @@ void LogsView::rebuild(const LogsState& previous) {
     _shown = std::move(filtered);
 
     // The first row in view and where it lies, so that the rows the user reads stay put.
-    qsizetype anchorRow = -1;
-    int anchorTop = 0;
-    if (!_state.autoScrollToEnd && _shown != before && !before.isEmpty()) {
-        for (qsizetype i = 0; i < _list->rowCount(); ++i) {
-            const QRect rect = _list->rowRect(i);
-            if (rect.bottom() >= 0) {
-                anchorRow = i;
-                anchorTop = rect.top();
-                break;
-            }
-        }
-    }
+    const RowInView anchor = !_state.autoScrollToEnd && _shown != before && !before.isEmpty()
+                                 ? firstRowInView(_list)
+                                 : RowInView{};
 
     if (_shown != before || _list->rowCount() != _shown.size()) {
         QPointer<LogsView> self(this);
@@ -246,8 +201,7 @@ void LogsView::rebuild(const LogsState& previous) {
                     scaffold->addKeyword(level);
             });
         });
-        if (anchorRow >= 0)
-            keepRowsInView(before, _shown, anchorRow, anchorTop);
+        keepRowsInView(_list, before, _shown, anchor);
     }
     showEmptyOrList();
     _box->update(_shown, _state.autoScrollToEnd);
@@ -258,8 +212,8 @@ void LogsView::rebuild(const LogsState& previous) {
 void LogsView::showEvent(QShowEvent* event) {
     // Made once the page sits in the window: the empty view takes its theme when it is made.
     if (!_empty) {
-        _empty =
-            new NullStatus(textsOf(this).nullTip(textsOf(this).logs()), new LogEmptyIllustration);
+        _empty = new NullStatus(pageTexts(this).nullTip(pageTexts(this).logs()),
+                                new LogEmptyIllustration);
         _stack->addWidget(_empty);
         showEmptyOrList();
     }
@@ -268,22 +222,6 @@ void LogsView::showEvent(QShowEvent* event) {
 
 void LogsView::showEmptyOrList() {
     _stack->setCurrentWidget(_shown.isEmpty() && _empty ? static_cast<QWidget*>(_empty) : _box);
-}
-
-void LogsView::keepRowsInView(const QList<Log>& before, const QList<Log>& after,
-                              qsizetype anchorRow, int anchorTop) {
-    // Positions counted from the oldest end, where the list drops entries.
-    const QList<Log> oldest(before.rbegin(), before.rend());
-    const QList<Log> newest(after.rbegin(), after.rend());
-    const std::optional<qsizetype> dropped = droppedFromOldest(oldest, newest);
-    if (!dropped)
-        return;
-    const qsizetype fromOldest = before.size() - 1 - anchorRow - *dropped;
-    if (fromOldest < 0)
-        return;
-    const qsizetype row = after.size() - 1 - fromOldest;
-    QScrollBar* bar = _list->verticalScrollBar();
-    bar->setValue(bar->value() + _list->rowRect(row).top() - anchorTop);
 }
 
 void LogsView::rebuildFollowButton() {

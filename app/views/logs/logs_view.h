@@ -58,8 +58,6 @@ private:
     void setState(LogsState next);
     void rebuild(const LogsState& previous);
     void rebuildFollowButton();
-    void keepRowsInView(const QList<Log>& before, const QList<Log>& after, qsizetype anchorRow,
-                        int anchorTop);
 
     LogsState _state;
     QList<Log> _pending;

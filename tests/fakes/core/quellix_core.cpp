@@ -21,10 +21,12 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -319,6 +321,7 @@ public:
                 pushEvent(event.value("type", "log"), event.value("data", json()));
             });
         }
+        startEventFeed();
         // A flood of log events, written as fast as the socket takes them, between requests.
         long long floodLeft = _script.value("flood", json::object()).value("count", 0LL);
         std::string floodBatch;
@@ -535,6 +538,133 @@ private:
             finish();
         }
     }
+
+    // A connection of the feed: its id, where it takes its fields from, and when it started.
+    struct FeedEntry {
+        std::string id;
+        long long serial = 0;
+        Clock::time_point start;
+        std::chrono::system_clock::time_point wallStart;
+    };
+
+    static std::string isoTime(std::chrono::system_clock::time_point at) {
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
+        std::tm utc{};
+        gmtime_r(&seconds, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        return text;
+    }
+
+    static std::string pick(const json& list, long long index, const char* fallback) {
+        if (!list.is_array() || list.empty())
+            return fallback;
+        return list[size_t(index) % list.size()].get<std::string>();
+    }
+
+    FeedEntry newFeedEntry() {
+        const long long serial = _feedSerial++;
+        return FeedEntry{"feed-" + std::to_string(serial), serial, Clock::now(),
+                         std::chrono::system_clock::now()};
+    }
+
+    // The answer of one poll: the first fromPoll polls see none; then count connections, of
+    // which changeShare are replaced by new ones at each poll, every byte count growing by
+    // bytesPerSecond since the connection started.
+    json feedConnections() {
+        const json feed = _script["connectionsFeed"];
+        const long long poll = _feedPolls++;
+        if (poll < feed.value("fromPoll", 0LL))
+            return json::array();
+        const long long count = feed.value("count", 0LL);
+        if (!_feedStarted) {
+            _feedStarted = true;
+            for (long long i = 0; i < count; ++i)
+                _feed.push_back(newFeedEntry());
+        } else if (!_feed.empty()) {
+            const long long changed =
+                std::llround(double(_feed.size()) * feed.value("changeShare", 0.0));
+            for (long long i = 0; i < changed; ++i) {
+                const size_t at = size_t(_feedTurn++) % _feed.size();
+                _feed[at] = newFeedEntry();
+            }
+        }
+        const double perSecond = feed.value("bytesPerSecond", 0.0);
+        const json chains = feed.value("chains", json::array({"Proxy", "Auto"}));
+        const json processes = feed.value("processes", json::array({"curl"}));
+        json out = json::array();
+        for (const FeedEntry& entry : _feed) {
+            const long long n = entry.serial;
+            const double seconds =
+                std::chrono::duration<double>(Clock::now() - entry.start).count();
+            const long long grown = std::llround(perSecond * seconds);
+            json metadata = {{"network", n % 3 == 2 ? "udp" : "tcp"},
+                             {"type", "HTTP"},
+                             {"sourceIP", "192.168.1.20"},
+                             {"sourcePort", std::to_string(50000 + n % 10000)},
+                             {"destinationIP", "10.0." + std::to_string(n / 256 % 256) + "." +
+                                                   std::to_string(n % 256)},
+                             {"destinationPort", "443"},
+                             {"host", "host" + std::to_string(n) + ".example.com"},
+                             {"dnsMode", "normal"},
+                             {"process", pick(processes, n, "curl")},
+                             {"processPath", "/usr/bin/" + pick(processes, n, "curl")},
+                             {"uid", 501},
+                             {"remoteDestination", ""},
+                             {"specialProxy", ""},
+                             {"specialRules", ""}};
+            out.push_back(
+                {{"id", entry.id},
+                 {"upload", 100 + n % 1000 + grown / 4},
+                 {"download", 1000 + n % 5000 + grown},
+                 {"start", isoTime(entry.wallStart)},
+                 {"metadata", metadata},
+                 {"chains", json::array({pick(chains, n, "Proxy"), pick(chains, n + 1, "Auto")})},
+                 {"rule", "DomainSuffix"},
+                 {"rulePayload", "example.com"}});
+        }
+        return out;
+    }
+
+    // Pushes events of one type at a steady rate, each made from the template with "{n}"
+    // replaced by the event's number and, for requests, a fresh id and start.
+    void startEventFeed() {
+        if (!_script.contains("eventFeed"))
+            return;
+        const json feed = _script["eventFeed"];
+        const double perSecond = feed.value("perSecond", 1.0);
+        if (perSecond <= 0)
+            return;
+        const auto every = std::chrono::microseconds(std::llround(1e6 / perSecond));
+        scheduleFeedEvent(feed.value("type", "request"), feed.value("template", json::object()),
+                          std::max(every, std::chrono::microseconds(1000)));
+    }
+
+    void scheduleFeedEvent(std::string type, json templ, std::chrono::microseconds every) {
+        _timers.emplace(Clock::now() + every, [this, type, templ, every] {
+            const long long n = _eventSerial++;
+            std::string text = templ.dump();
+            const std::string number = std::to_string(n);
+            for (size_t at = text.find("{n}"); at != std::string::npos;
+                 at = text.find("{n}", at + number.size()))
+                text.replace(at, 3, number);
+            json data = json::parse(text, nullptr, false);
+            if (type == "request" && data.is_object()) {
+                if (!data.contains("id"))
+                    data["id"] = "request-" + number;
+                data["start"] = isoTime(std::chrono::system_clock::now());
+            }
+            pushEvent(type, data);
+            scheduleFeedEvent(type, templ, every);
+        });
+    }
+
+    std::vector<FeedEntry> _feed;
+    bool _feedStarted = false;
+    long long _feedSerial = 0;
+    long long _feedPolls = 0;
+    long long _feedTurn = 0;
+    long long _eventSerial = 0;
 
     long long _delayTestsInFlight = 0;
 
@@ -849,6 +979,8 @@ private:
             reply.followUp = [this] { --_delayTestsInFlight; };
             return reply;
         }
+        if (method == "getConnections" && _script.contains("connectionsFeed"))
+            return ok(json{{"connections", feedConnections()}}.dump());
         if (method == "getConnections") {
             if (!_connectionsRead) {
                 _connections = _script.value("connections", json::array());
@@ -857,6 +989,7 @@ private:
             return ok(json{{"connections", _connections}}.dump());
         }
         if (method == "closeConnections" || method == "resetConnections") {
+            _feed.clear();
             _connections = json::array();
             _connectionsRead = true;
             return ok(true);
@@ -871,6 +1004,7 @@ private:
                     kept.push_back(connection);
             }
             _connections = kept;
+            std::erase_if(_feed, [&](const FeedEntry& entry) { return data == entry.id; });
             return ok(true);
         }
         if (method == "getExternalProviders")
