@@ -68,7 +68,8 @@ const rx::Provider<TrayTitleState> trayTitleStateProvider{
             appSettingProvider.select([](const AppSettingProps& s) { return s.showTrayTitle; }));
         const Traffic traffic =
             ref.watch(trafficsProvider.select([](const FixedList<Traffic>& traffics) {
-                return ListExt::safeLast(traffics.list(), Traffic{});
+                // The last sample read in place: a copy of the list per sample is not needed.
+                return traffics.isEmpty() ? Traffic{} : traffics[traffics.size() - 1];
             }));
         return TrayTitleState{traffic, showTrayTitle};
     }};

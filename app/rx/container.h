@@ -319,8 +319,13 @@ public:
         source.ensureFresh();
         auto edge = listenable.edge(source);
         edge->source = &source;
+        detail::Edge& added = *edge;
         me.addEdge(std::move(edge));
-        return listenable.get(source);
+        // A selection's edge has just computed the part: it is not computed twice.
+        if constexpr (requires { listenable.getThrough(added, source); })
+            return listenable.getThrough(added, source);
+        else
+            return listenable.get(source);
     }
 
     // The value, once, without depending on it.

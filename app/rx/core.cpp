@@ -87,7 +87,14 @@ void ElementBase::invalidate() {
 void ElementBase::rebuild() {
     Runtime& rt = runtime();
     endBuild();
-    _token = std::make_shared<BuildToken>(BuildToken{this, _def});
+    // A token nobody else holds cannot tell its end from a new start: it is used again.
+    if (_token.use_count() == 1) {
+        _token->element = this;
+        if (_token->def != _def)
+            _token->def = _def;
+    } else {
+        _token = std::make_shared<BuildToken>(BuildToken{this, _def});
+    }
     _building = true;
     rt._buildStack.push_back(this);
     try {

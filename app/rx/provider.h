@@ -108,6 +108,11 @@ public:
 
     const std::shared_ptr<const detail::ProviderDef>& def() const { return _def; }
     S get(detail::Element<V>& element) const { return _select(element.value()); }
+    // The part the edge made by edge() took when it was made, or the failure get() reports.
+    S getThrough(detail::Edge& edge, detail::Element<V>& element) const {
+        auto& selecting = static_cast<detail::SelectEdge<V, S>&>(edge);
+        return selecting.last ? *selecting.last : get(element);
+    }
     std::unique_ptr<detail::Edge> edge(detail::Element<V>& element) const {
         auto edge = std::make_unique<detail::SelectEdge<V, S>>();
         edge->select = _select;

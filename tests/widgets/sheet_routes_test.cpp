@@ -102,6 +102,50 @@ TEST_F(SideSheetRouteTest, WithAFilterThePageIsBlurredBeforeThePanelMoves) {
     EXPECT_FALSE(route()->options().filter);
 }
 
+// Counts the paints a widget receives.
+class PaintCount final : public QObject {
+public:
+    explicit PaintCount(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST_F(SideSheetRouteTest, WhileThePanelMovesTheBlurredPictureStandsInForThePage) {
+    showWindow();
+    PaintCount homePaints(home);
+    auto waiter = open(true);
+    QSignalSpy ready(route(), &ModalRoute::backdropReady);
+    ASSERT_TRUE(ready.wait(5000));
+    // The page turns red after its picture was taken: the barrier still shows the white one.
+    static_cast<Swatch*>(home)->setColour(Qt::red);
+    const int before = homePaints.paints;
+    for (int frame = 0; frame < 6; ++frame) {
+        advance(40);
+        const int alpha = route()->barrierColor().alpha();
+        const QImage shot = window->grab().toImage();
+        // Left of the panel: the white page under the black barrier.
+        const int expected = qRound(255.0 * (255 - alpha) / 255.0);
+        const QColor seen = shot.pixelColor(100, 300);
+        EXPECT_NEAR(seen.red(), expected, 1) << "frame " << frame << ", barrier " << alpha;
+        EXPECT_NEAR(seen.green(), expected, 1) << "frame " << frame;
+        EXPECT_EQ(seen.red(), seen.blue());
+    }
+    EXPECT_GT(route()->barrierColor().alpha(), 100) << "the frames ran";
+    EXPECT_EQ(homePaints.paints, before) << "the page under the picture is painted no more";
+
+    navigator->pop();
+    finish();
+    window->grab();
+    EXPECT_GT(homePaints.paints, before) << "the page is painted again once the sheet is gone";
+    EXPECT_EQ(window->grab().toImage().pixelColor(100, 300), QColor(Qt::red));
+}
+
 // Refuses every pop that may be refused, and counts them.
 class RefusingGuard final : public PopGuard {
 public:

@@ -114,6 +114,18 @@ void doubledRow(const quint32* in, int sw, int width, quint32* lo, quint32* hi) 
         put(last, in[last - 1], in[last], 2 * last + 1 < width);
 }
 
+// One output row from the doubled forms of its nearer and farther small rows (3 to 1). The
+// rows never overlap: told so, the compiler runs the loop on whole vectors.
+void betweenRows(const quint32* __restrict nearLo, const quint32* __restrict nearHi,
+                 const quint32* __restrict farLo, const quint32* __restrict farHi,
+                 quint32* __restrict row, int width) {
+    for (int x = 0; x < width; ++x) {
+        const quint32 l = 3 * nearLo[x] + farLo[x] + 0x00080008u;
+        const quint32 h = 3 * nearHi[x] + farHi[x] + 0x00080008u;
+        row[x] = ((l >> 4) & kLaneMask) | (((h >> 4) & kLaneMask) << 8);
+    }
+}
+
 // Back to full size by linear interpolation, along the rows and then between them (3 to 1
 // again), keeping the doubled forms of the three small rows in use.
 QImage doubled(const QImage& small, QSize size) {
@@ -152,12 +164,8 @@ QImage doubled(const QImage& small, QSize size) {
             const quint32* nearHi = a.hi.data();
             const quint32* farLo = b.lo.data();
             const quint32* farHi = b.hi.data();
-            auto* row = reinterpret_cast<quint32*>(outBits + y * outStride);
-            for (int x = 0; x < width; ++x) {
-                const quint32 l = 3 * nearLo[x] + farLo[x] + 0x00080008u;
-                const quint32 h = 3 * nearHi[x] + farHi[x] + 0x00080008u;
-                row[x] = ((l >> 4) & kLaneMask) | (((h >> 4) & kLaneMask) << 8);
-            }
+            betweenRows(nearLo, nearHi, farLo, farHi,
+                        reinterpret_cast<quint32*>(outBits + y * outStride), width);
         }
     }
     return out;

@@ -22,13 +22,22 @@ public:
         setAccessibleName(route->options().barrierLabel);
     }
 
+    // The blurred window came: from now on it covers everything under the route, which then
+    // need not be painted while the content moves.
+    void backdropChanged() {
+        _picture = QImage();
+        setAttribute(Qt::WA_OpaquePaintEvent, !_route->_backdrop.isNull());
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         if (!_route->_backdrop.isNull())
-            painter.drawImage(rect(), _route->_backdrop);
+            painter.drawImage(0, 0, picture());
         painter.fillRect(rect(), _route->barrierColor());
     }
+    void resizeEvent(QResizeEvent*) override { _picture = QImage(); }
     void mousePressEvent(QMouseEvent* event) override {
         _pressOnBarrier = onBarrier(event->position().toPoint());
         event->accept();
@@ -48,7 +57,21 @@ private:
         return !area.contains(point);
     }
 
+    // The backdrop scaled to the view once and made opaque, so each frame copies it.
+    const QImage& picture() {
+        const QSize pixels = size() * devicePixelRatioF();
+        if (_picture.size() != pixels) {
+            _picture = QImage(pixels, QImage::Format_RGB32);
+            _picture.setDevicePixelRatio(devicePixelRatioF());
+            _picture.fill(palette().color(QPalette::Window));
+            QPainter composing(&_picture);
+            composing.drawImage(rect(), _route->_backdrop);
+        }
+        return _picture;
+    }
+
     ModalRoute* _route;
+    QImage _picture;
     bool _pressOnBarrier = false;
 };
 
@@ -99,7 +122,7 @@ QWidget* ModalRoute::createView(QWidget* parent) {
         _blurWatcher = new QFutureWatcher<QImage>(view);
         connect(_blurWatcher, &QFutureWatcherBase::finished, this, [this, view] {
             _backdrop = _blurWatcher->result();
-            view->update();
+            view->backdropChanged();
             emit backdropReady();
         });
         // On a worker; its bands run on a pool of their own whose tasks never wait, so the
