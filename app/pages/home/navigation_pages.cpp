@@ -7,6 +7,7 @@
 #include "views/dashboard/dashboard_view.h"
 #include "views/logs/logs_view.h"
 #include "views/placeholder_view.h"
+#include "views/profiles/profiles_view.h"
 #include "views/proxies/proxies_view.h"
 #include "views/tools/tools_view.h"
 
@@ -60,7 +61,9 @@ const QMap<PageLabel, NavigationPage>& navigationPages() {
         {PageLabel::proxies,
          pageWith(PageLabel::proxies, "article", true,
                   [](QWidget* parent) -> QWidget* { return new ProxiesView(parent); })},
-        {PageLabel::profiles, pageOf(PageLabel::profiles, "folder", true)},
+        {PageLabel::profiles,
+         pageWith(PageLabel::profiles, "folder", true,
+                  [](QWidget* parent) -> QWidget* { return new ProfilesView(parent); })},
         {PageLabel::requests, pageOf(PageLabel::requests, "view_timeline", true)},
         {PageLabel::connections, pageOf(PageLabel::connections, "ballot", true)},
         {PageLabel::resources, pageOf(PageLabel::resources, "storage", true)},
