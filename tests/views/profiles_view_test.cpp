@@ -4,8 +4,11 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 
 #include "actions/profiles_action.h"
 #include "l10n/app_localizations.h"
@@ -117,6 +120,35 @@ TEST_F(ProfilesViewTest, ABusyCardDisablesItsSync) {
     drawFrames(5);
     EXPECT_TRUE(view->itemOf(p.id)->isUpdating());
     EXPECT_FALSE(syncEntry());
+}
+
+TEST_F(ProfilesViewTest, DeleteAsksFirstAndASingleSyncShowsItsFailure) {
+    server.setHandler([](const SeenRequest&) { return CannedReply{500, {}, "down"}; });
+    const Profile p = storeProfile(QStringLiteral("s"), server.url("/s"));
+    ProfilesView* view = page();
+    ASSERT_TRUE(view);
+
+    auto syncing = view->sync(p);
+    ASSERT_TRUE(settle([&] { return dialogRoute() != nullptr; }));
+    EXPECT_FALSE(updating(p));
+    // Titled "tip", with the failure's own text.
+    EXPECT_EQ(dialogTexts().value(0), AppLocalizations().tip());
+    EXPECT_GE(dialogTexts().size(), 2);
+    answer(Answer::confirm);
+    runTask(std::move(syncing));
+    EXPECT_EQ(server.requests().size(), 1);
+
+    for (const Answer a : {Answer::dismiss, Answer::cancel, Answer::confirm}) {
+        auto deleting = view->deleteProfile(p);
+        ASSERT_TRUE(settle([&] { return dialogRoute() != nullptr; }));
+        EXPECT_TRUE(dialogSays(AppLocalizations().deleteTip(AppLocalizations().profile())));
+        answer(a);
+        runTask(std::move(deleting));
+        drain();
+        EXPECT_EQ(stored(p.id).has_value(), a != Answer::confirm);
+    }
+    ASSERT_TRUE(settle([&] { return view->itemOf(p.id) == nullptr; }));
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("profilesEmpty")));
 }
 
 // ---- export ----
@@ -280,6 +312,44 @@ TEST_F(ProfilesViewTest, AUrlBecomesACardNamedFromTheServerAndOnlyTheFirstIsCurr
     EXPECT_FALSE(usage->isEmpty());
     EXPECT_NEAR(usage->progress().value_or(-1), 0.3, 1e-6);
     EXPECT_TRUE(view->itemOf(added.at(0).id)->isSelected());
+}
+
+// A PNG holding one QR code of text, made here with the library's writer.
+QString codeImage(const QString& path, const std::string& text) {
+    const ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                                        .setEncoding(ZXing::CharacterSet::UTF8)
+                                        .setMargin(4)
+                                        .encode(text, 240, 240);
+    QImage image(matrix.width(), matrix.height(), QImage::Format_Grayscale8);
+    for (int y = 0; y < matrix.height(); ++y) {
+        for (int x = 0; x < matrix.width(); ++x)
+            image.setPixel(x, y, matrix.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    }
+    EXPECT_TRUE(image.save(path, "PNG"));
+    return path;
+}
+
+TEST_F(ProfilesViewTest, AQrCodeAddsItsUrlAndPlainWordsGetTheToast) {
+    server.answer(subscriptionReply("Scanned"));
+    ProfilesView* view = page();
+    ASSERT_TRUE(view);
+    QDir().mkpath(home.file(QStringLiteral("downloads")));
+    view->showAddSheet();
+    drawFrames(40);
+    fileDialogs->answers << codeImage(home.file(QStringLiteral("downloads/words.png")),
+                                      "just some words");
+    click(find<ListItem>(QStringLiteral("addFromQrCode"))->tile());
+    ASSERT_TRUE(
+        settle([&] { return toasts.contains(AppLocalizations().pleaseUploadValidQrcode()); }));
+    EXPECT_TRUE(find<AddProfileView>()) << "the sheet stays";
+    EXPECT_TRUE(profiles().isEmpty());
+
+    fileDialogs->answers << codeImage(home.file(QStringLiteral("downloads/url.png")),
+                                      server.url("/scanned").toStdString());
+    click(find<ListItem>(QStringLiteral("addFromQrCode"))->tile());
+    ASSERT_TRUE(settle([&] { return profiles().size() == 1; }));
+    EXPECT_EQ(profiles().first().label, QStringLiteral("Scanned"));
+    EXPECT_EQ(profiles().first().url, server.url("/scanned"));
 }
 
 TEST_F(ProfilesViewTest, ACancelledPickerAddsNothing) {
