@@ -301,9 +301,10 @@ TEST_F(ProfilesViewTest, AUrlBecomesACardNamedFromTheServerAndOnlyTheFirstIsCurr
         submitInput(server.url(QString::fromLatin1(path)));
         ASSERT_TRUE(settle([&] { return profiles().size() == (path[1] == 'f' ? 1 : 2); }));
     }
+    // In the table's order once it has placed the second one.
+    ASSERT_TRUE(settle([&] { return profiles().value(1).label == QStringLiteral("Office"); }));
     const QList<Profile> added = profiles();
     EXPECT_EQ(added.at(0).label, QStringLiteral("Home"));
-    EXPECT_EQ(added.at(1).label, QStringLiteral("Office"));
     EXPECT_EQ(rootContainer().read(currentProfileIdProvider), added.at(0).id);
     ASSERT_TRUE(settle([&] { return view->itemOf(added.at(1).id) != nullptr; }));
     drawFrames(20);
