@@ -49,7 +49,7 @@ TEST_F(ProfilesAcceptanceTest, AddEditPreviewAndTheScreens) {
     ASSERT_TRUE(start({1000, 760}));
     ASSERT_TRUE(goTo(PageLabel::profiles));
     ASSERT_TRUE(view());
-    shot(QStringLiteral("profiles_empty_1000_light"));
+    shot(QStringLiteral("profiles_empty_1000"));
 
     // The add button, the URL row, the address typed key by key, Submit.
     auto* fab = find<CommonFloatingActionButton>(QStringLiteral("addProfile"));
@@ -57,7 +57,7 @@ TEST_F(ProfilesAcceptanceTest, AddEditPreviewAndTheScreens) {
     click(fab->button());
     ASSERT_TRUE(settle([&] { return find<AddProfileView>() != nullptr; }));
     drawFrames(40);
-    shot(QStringLiteral("profiles_add_sheet_1000_light"));
+    shot(QStringLiteral("profiles_add_sheet_1000"));
     click(find<ListItem>(QStringLiteral("addFromUrl"))->tile());
     auto* input = dialog<InputDialog>();
     ASSERT_TRUE(input);
@@ -74,7 +74,7 @@ TEST_F(ProfilesAcceptanceTest, AddEditPreviewAndTheScreens) {
     // The selected card's outline is the scheme's primary colour.
     ProfileItem* card = view()->itemOf(home.id);
     ASSERT_TRUE(card->isSelected());
-    const QImage screen = shot(QStringLiteral("profiles_one_card_1000_light"));
+    const QImage screen = shot(QStringLiteral("profiles_one_card_1000"));
     const QColor primary = AppTheme::of(card).colorScheme.color(&ColorRoles::primary);
     const QPoint edge = card->mapTo(window, QPoint(card->width() / 2, 0));
     bool outlined = false;
@@ -91,7 +91,7 @@ TEST_F(ProfilesAcceptanceTest, AddEditPreviewAndTheScreens) {
     ASSERT_TRUE(settle([&] { return find<EditProfileView>() != nullptr; }));
     drawFrames(40);
     QPointer<EditProfileView> edit = find<EditProfileView>();
-    shot(QStringLiteral("profiles_edit_1000_light"));
+    shot(QStringLiteral("profiles_edit_1000"));
     retype(edit->nameField(), QStringLiteral("Home renamed"));
     click(edit->saveButton());
     ASSERT_TRUE(settle([&] { return !edit; }));
@@ -104,7 +104,7 @@ TEST_F(ProfilesAcceptanceTest, AddEditPreviewAndTheScreens) {
         return page && page->text().contains(QStringLiteral("proxy-groups:"));
     }));
     drawFrames(30);
-    shot(QStringLiteral("profiles_preview_1000_light"));
+    shot(QStringLiteral("profiles_preview_1000"));
     closeTop();
 
     // More cards, one of them busy, at both widths and in both themes.

@@ -104,10 +104,11 @@ ProfilesView::ProfilesView(QWidget* parent)
     _scroll->setWidget(padded);
     _scroll->viewport()->setAutoFillBackground(false);
     _gridHost->setAutoFillBackground(false);
-    _empty = new NullStatus(texts.nullProfileDesc(), new ProfileEmptyIllustration);
-    _empty->setObjectName(QStringLiteral("profilesEmpty"));
+    _emptyHolder = new QWidget;
+    auto* emptyLayout = new QVBoxLayout(_emptyHolder);
+    emptyLayout->setContentsMargins(0, 0, 0, 0);
     _stack = new QStackedWidget;
-    _stack->addWidget(_empty);
+    _stack->addWidget(_emptyHolder);
     _stack->addWidget(_scroll);
 
     QPointer<ProfilesView> self(this);
@@ -142,6 +143,15 @@ ProfilesView::ProfilesView(QWidget* parent)
 
 ProfilesView::~ProfilesView() = default;
 
+void ProfilesView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (_empty)
+        return;
+    _empty = new NullStatus(AppLocalizations().nullProfileDesc(), new ProfileEmptyIllustration);
+    _empty->setObjectName(QStringLiteral("profilesEmpty"));
+    _emptyHolder->layout()->addWidget(_empty);
+}
+
 ProfileItem* ProfilesView::itemOf(qint64 id) const {
     return _items.value(id).data();
 }
@@ -159,7 +169,7 @@ void ProfilesView::apply(const ProfilesState& state) {
     const bool hasProfiles = !state.profiles.isEmpty();
     if (_shownHasProfiles != hasProfiles) {
         _shownHasProfiles = hasProfiles;
-        _stack->setCurrentWidget(hasProfiles ? static_cast<QWidget*>(_scroll) : _empty);
+        _stack->setCurrentWidget(hasProfiles ? static_cast<QWidget*>(_scroll) : _emptyHolder);
         buildActions(hasProfiles);
     }
     const QList<qint64> ids = profileIdsOf(state.profiles);

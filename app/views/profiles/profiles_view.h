@@ -54,6 +54,9 @@ public:
     // The name proposed for an exported profile: its shown name as one plain file name.
     static QString exportFileName(const Profile& profile);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void apply(const ProfilesState& state);
     void rebuildGrid(const ProfilesState& state);
@@ -66,6 +69,8 @@ private:
     QScrollArea* _scroll = nullptr;
     QWidget* _gridHost = nullptr;
     Grid* _grid = nullptr;
+    // The empty view is made once the page sits in the window, so it takes the window's theme.
+    QWidget* _emptyHolder = nullptr;
     NullStatus* _empty = nullptr;
     QMap<qint64, QPointer<ProfileItem>> _items;
     QList<qint64> _shownIds;

@@ -109,6 +109,15 @@ ScriptsView::ScriptsView(QWidget* parent)
 
 ScriptsView::~ScriptsView() = default;
 
+void ScriptsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Built again once under the window's theme, which the empty view takes when it is made.
+    if (_builtShown)
+        return;
+    _builtShown = true;
+    rebuild();
+}
+
 std::optional<qint64> ScriptsView::selectedId() const {
     const QVariant value = _container.read(itemProvider(_selectionKey));
     if (!value.isValid())

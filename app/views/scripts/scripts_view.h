@@ -48,6 +48,9 @@ public:
     static QCoro::Task<bool> leave(QPointer<QWidget> editor, std::optional<Script> record,
                                    QString openedText, QString title, QString text);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void rebuild();
     void buildActions();
@@ -58,6 +61,7 @@ private:
     CommonScaffoldState* _scaffold = nullptr;
     QWidget* _body = nullptr;
     QList<QPointer<QWidget>> _actions;
+    bool _builtShown = false;
 };
 
 }  // namespace ostrune
