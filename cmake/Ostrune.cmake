@@ -197,6 +197,8 @@ function(ostrune_test name)
     gtest_discover_tests(${name}
         TEST_PREFIX "${ARG_PREFIX}/"
         DISCOVERY_MODE PRE_TEST
+        # Listing a large sanitised program can take seconds on a loaded machine.
+        DISCOVERY_TIMEOUT 120
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 

@@ -254,6 +254,20 @@ void DatabaseList<T>::writeThrough(QList<T> next, std::function<QCoro::Task<>(Da
 }
 
 template <class T>
+QCoro::Task<> DatabaseList<T>::writeThroughChecked(QList<T> next,
+                                                   std::function<QCoro::Task<>(Database&)> write) {
+    QList<T> previous = current();
+    Database& db = database();
+    this->setData(std::move(next));
+    auto restore = restorer(this->weak_from_this(), [](DatabaseList<T>& self, QList<T> old) {
+        self.setData(std::move(old));
+        self.ref().invalidateSelf();
+    });
+    return withRollback(inFlight(write(db), _writesInFlight), std::move(restore),
+                        std::move(previous));
+}
+
+template <class T>
 rx::Stream<QList<T>> DatabaseList<T>::latest(rx::Stream<QList<T>> delivered) const {
     return rx::Stream<QList<T>>([delivered = std::move(delivered), writes = _writesInFlight](
                                     rx::StreamSink<QList<T>> sink) -> std::function<void()> {
@@ -306,6 +320,34 @@ void Scripts::del(qint64 id) {
         std::move(next),
         [id](Database& db) { return dropResult(db.scripts.remove(Expr::column("id").equals(id))); },
         QStringLiteral("Scripts.del"));
+}
+
+namespace {
+QList<Script> withScript(QList<Script> list, const Script& script) {
+    for (Script& s : list) {
+        if (s.id == script.id) {
+            s = script;
+            return list;
+        }
+    }
+    list.append(script);
+    return list;
+}
+}  // namespace
+
+QCoro::Task<> Scripts::putChecked(Script script) {
+    return writeThroughChecked(withScript(current(), script), [script](Database& db) {
+        return dropResult(db.scripts.put(ScriptsCompanionExt::toCompanion(script)));
+    });
+}
+
+QCoro::Task<> Scripts::delChecked(qint64 id) {
+    QList<Script> next = current();
+    next.removeIf([id](const Script& s) { return s.id == id; });
+    // Written also when the list lacks it: the row may still be on disk.
+    return writeThroughChecked(std::move(next), [id](Database& db) {
+        return dropResult(db.scripts.remove(Expr::column("id").equals(id)));
+    });
 }
 
 bool Scripts::isExits(const QString& label) const {

@@ -3,7 +3,8 @@
 // The lists that live in the database, mirrored in the container. Each follows a watched query,
 // so a change by any writer reaches it. A write through a notifier changes the list at once and
 // writes the database behind it without waiting; when that write fails the list taken before
-// comes back and the query is read again. Only Profiles.putChecked waits for its write.
+// comes back and the query is read again. The checked writes (Profiles.putChecked,
+// Scripts.putChecked, Scripts.delChecked) are awaited and fail with their write.
 //
 // While a write through a list is on its way, the query's deliveries are passed over: one may
 // have been read before that write and would take it back out of the list, so that the next
@@ -84,6 +85,9 @@ protected:
     // reads the query again, so failures in a row end at the table's content.
     void writeThrough(QList<T> next, std::function<QCoro::Task<>(Database&)> write,
                       const QString& what);
+    // As writeThrough, but the returned task ends with the write: after the rollback and the
+    // new read of the query it fails with the write's error.
+    QCoro::Task<> writeThroughChecked(QList<T> next, std::function<QCoro::Task<>(Database&)> write);
     // The watched query's lists, without those delivered while a write through this list is on
     // its way.
     rx::Stream<QList<T>> latest(rx::Stream<QList<T>> delivered) const;
@@ -99,6 +103,9 @@ public:
     void put(const Script& script);
     // Nothing happens when no script has the id.
     void del(qint64 id);
+    // As put and del, ending once the row is written; a failed write fails.
+    QCoro::Task<> putChecked(Script script);
+    QCoro::Task<> delChecked(qint64 id);
     // A script of the list has exactly this label.
     bool isExits(const QString& label) const;
 };

@@ -18,6 +18,7 @@
 #include "platform/link_manager.h"
 #include "platform/quit_request_source.h"
 #include "platform/ui/qt_window_control.h"
+#include "platform/ui/zxing_qr_reader.h"
 #include "platform/window_ext_manager.h"
 #include "rx/stream.h"
 #include "start_up_fixture.h"
@@ -126,6 +127,8 @@ public:
         c.mainWindow = window;
         c.hotKeyService = &hotKeys;
         c.connectivitySource = &connectivity;
+        // QR-code images are read as the application reads them.
+        c.qrReader = std::make_shared<ZxingQrReader>();
         return c;
     }
 

@@ -638,6 +638,67 @@ TEST_F(ListsTest, TwoRejectedWritesInARowEndAtTheTable) {
     EXPECT_EQ(idsOf(profiles.now()), (std::vector<qint64>{1}));
 }
 
+// ---- checked writes ----
+
+using CheckedWritesTest = ListsTest;
+
+TEST_F(CheckedWritesTest, AScriptPutAndDeleteShowAtOnceAndEndWithTheirRow) {
+    runTask(db->scripts.put(ScriptsCompanionExt::toCompanion(makeScript(1, "s"))));
+    Seen seen(*container, scriptsProvider);
+    ASSERT_TRUE(seen.waitFor([](const QList<Script>& l) { return l.size() == 1; }));
+    auto scripts = container->read(scriptsProvider.notifier());
+
+    auto put = scripts->putChecked(makeScript(2, "t"));
+    EXPECT_EQ(idsOf(seen.now()), (std::vector<qint64>{1, 2}));
+    runTask(std::move(put));
+    // Read without draining: the awaited task ends after the row is written.
+    EXPECT_EQ(rows("SELECT label FROM scripts ORDER BY id"), (Rows{"s", "t"}));
+
+    auto del = scripts->delChecked(1);
+    EXPECT_EQ(idsOf(seen.now()), (std::vector<qint64>{2}));
+    runTask(std::move(del));
+    EXPECT_EQ(rows("SELECT label FROM scripts ORDER BY id"), (Rows{"t"}));
+}
+
+TEST_F(CheckedWritesTest, AFailedWriteRestoresTheListAndFails) {
+    runTask(db->scripts.put(ScriptsCompanionExt::toCompanion(makeScript(1, "s"))));
+    Seen seen(*container, scriptsProvider);
+    ASSERT_TRUE(seen.waitFor([](const QList<Script>& l) { return l.size() == 1; }));
+    auto scripts = container->read(scriptsProvider.notifier());
+    rejectWrites("scripts");
+    runTask(
+        db->customStatement("CREATE TEMP TRIGGER reject_scripts_DELETE BEFORE DELETE ON "
+                            "\"scripts\" BEGIN SELECT RAISE(ABORT, 'rejected'); END"));
+    seen.told.clear();
+
+    struct Case {
+        const char* what;
+        std::function<QCoro::Task<>()> write;
+        std::vector<qint64> shownFirst;
+    };
+    const Case cases[] = {
+        {"put", [&] { return scripts->putChecked(makeScript(2, "t")); }, {1, 2}},
+        {"del", [&] { return scripts->delChecked(1); }, {}},
+    };
+    for (const Case& c : cases) {
+        seen.told.clear();
+        auto task = c.write();
+        EXPECT_EQ(idsOf(seen.now()), c.shownFirst) << c.what;
+        try {
+            runTask(std::move(task));
+            ADD_FAILURE() << c.what << " did not fail";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("rejected")) << e.what();
+        }
+        // Restored at once, then read again from the table, which holds the first script.
+        EXPECT_EQ(idsOf(seen.now()), (std::vector<qint64>{1})) << c.what;
+        ASSERT_TRUE(seen.waitFor([](const QList<Script>& l) { return l.size() == 1; }));
+        settle();
+        EXPECT_EQ(idsOf(seen.now()), (std::vector<qint64>{1})) << c.what;
+        EXPECT_EQ(rows("SELECT label FROM scripts"), (Rows{"s"})) << c.what;
+    }
+}
+
 // ---- the rest of the lists ----
 
 TEST_F(ListsTest, DisabledIdsScriptsAndCountsFollowTheirTables) {

@@ -180,5 +180,61 @@ TEST_F(LongReorderableListTest, DraggingPastTheBottomScrollsAndMovesTheTarget) {
     release(QPoint(50, 295));
 }
 
+// Rows lift only from their last 40 pixels, as a drag handle at the row's end.
+struct ReorderableHandleTest : ReorderableListTest {
+    ReorderableHandleTest() {
+        list->setDragHandle([](int, const QRect& row) {
+            return QRect(row.right() - 39, row.top(), 40, row.height());
+        });
+    }
+    QPoint handleOf(int row) const { return list->rowRect(row).topRight() + QPoint(-20, 20); }
+    QPoint bodyOf(int row) const { return list->rowRect(row).topLeft() + QPoint(20, 20); }
+};
+
+TEST_F(ReorderableHandleTest, OnlyALongPressOnTheHandleLifts) {
+    QSignalSpy clicked(list, &ReorderableList::rowClicked);
+    QSignalSpy reordered(list, &ReorderableList::reordered);
+    // Off the handle: a long press and a move over another row neither lift nor reorder.
+    QTest::mousePress(view(), Qt::LeftButton, {}, bodyOf(1));
+    advance(800);
+    EXPECT_EQ(list->dragRow(), -1);
+    moveTo(bodyOf(3));
+    advance(250);
+    release(bodyOf(3));
+    EXPECT_EQ(reordered.count(), 0);
+    EXPECT_EQ(list->proxy(), nullptr);
+    // A short tap off the handle stays a click.
+    QTest::mousePress(view(), Qt::LeftButton, {}, bodyOf(2));
+    release(bodyOf(2));
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).toInt(), 2);
+    // On the handle the long press lifts the row and the drop reports its place.
+    QTest::mousePress(view(), Qt::LeftButton, {}, handleOf(0));
+    advance(520);
+    ASSERT_EQ(list->dragRow(), 0);
+    moveTo(centreOf(4));
+    advance(250);
+    release(centreOf(4));
+    ASSERT_EQ(reordered.count(), 1);
+    EXPECT_EQ(reordered.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(reordered.at(0).at(1).toInt(), 5);
+}
+
+TEST_F(ReorderableHandleTest, WidgetRowsLiftOnlyFromTheHandle) {
+    list->setRows(5, [](int row) { return new QPushButton(QStringLiteral("row %1").arg(row)); });
+    advance(20);
+    QWidget* second = list->rowWidget(1);
+    ASSERT_NE(second, nullptr);
+    const auto inRow = [&](QPoint viewportPoint) { return second->mapFrom(view(), viewportPoint); };
+    QTest::mousePress(second, Qt::LeftButton, {}, inRow(bodyOf(1)));
+    advance(800);
+    EXPECT_EQ(list->dragRow(), -1);
+    QTest::mouseRelease(second, Qt::LeftButton, {}, inRow(bodyOf(1)));
+    QTest::mousePress(second, Qt::LeftButton, {}, inRow(handleOf(1)));
+    advance(520);
+    EXPECT_EQ(list->dragRow(), 1);
+    release(handleOf(1));
+}
+
 }  // namespace
 }  // namespace ostrune

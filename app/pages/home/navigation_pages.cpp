@@ -9,6 +9,7 @@
 #include "views/dashboard/dashboard_view.h"
 #include "views/logs/logs_view.h"
 #include "views/placeholder_view.h"
+#include "views/profiles/profiles_view.h"
 #include "views/proxies/proxies_view.h"
 #include "views/tools/tools_view.h"
 
@@ -62,7 +63,9 @@ const QMap<PageLabel, NavigationPage>& navigationPages() {
         {PageLabel::proxies,
          pageWith(PageLabel::proxies, "article", true,
                   [](QWidget* parent) -> QWidget* { return new ProxiesView(parent); })},
-        {PageLabel::profiles, pageOf(PageLabel::profiles, "folder", true)},
+        {PageLabel::profiles,
+         pageWith(PageLabel::profiles, "folder", true,
+                  [](QWidget* parent) -> QWidget* { return new ProfilesView(parent); })},
         {PageLabel::requests,
          pageWith(PageLabel::requests, "view_timeline", true,
                   [](QWidget* parent) -> QWidget* { return new RequestsView(parent); })},

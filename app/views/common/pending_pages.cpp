@@ -34,7 +34,6 @@ const QMap<PendingPage, std::function<QWidget*()>>& pendingPages() {
         {PendingPage::networkBody, emptyBody},
         {PendingPage::dnsBody, emptyBody},
         {PendingPage::onDemand, page("onDemand")},
-        {PendingPage::script, page("script")},
         {PendingPage::addedRules, page("addedRules")},
     };
     return pages;

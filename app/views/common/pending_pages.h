@@ -18,7 +18,6 @@ enum class PendingPage {
     networkBody,
     dnsBody,
     onDemand,
-    script,
     addedRules,
 };
 

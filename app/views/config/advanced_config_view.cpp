@@ -5,6 +5,7 @@
 #include "providers/settings.h"
 #include "views/common/pending_pages.h"
 #include "views/common/setting_rows.h"
+#include "views/scripts/scripts_view.h"
 #include "widgets/list/sections.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/scaffold/base_scaffold.h"
@@ -74,7 +75,7 @@ AdvancedConfigView::AdvancedConfigView(QWidget* parent) : QWidget(parent) {
         openRow(QStringLiteral("ScriptItem"),
                 {QStringLiteral("rocket_launch"), keyText(&AppLocalizations::script),
                  keyText(&AppLocalizations::overrideScript)},
-                [] { return buildPendingPage(PendingPage::script); }),
+                []() -> QWidget* { return new ScriptsView; }),
     };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -326,6 +326,9 @@ void ReorderableList::pressAt(int row, QPoint p) {
     _pressRow = row;
     _pressPoint = p;
     _pointerY = p.y();
+    // Off the handle the press stays a click and never lifts the row.
+    if (_dragHandle && !_dragHandle(row, rowRect(row)).contains(p))
+        return;
     QPointer<ReorderableList> self(this);
     _longPressTimer = scheduler().schedule(kLongPress, [self] {
         if (!self)
@@ -360,6 +363,11 @@ void ReorderableList::mouseReleaseEvent(QMouseEvent* event) {
         return;
     if (!sendToDelegate(event, row))
         emit rowClicked(row);
+}
+
+void ReorderableList::setDragHandle(std::function<QRect(int row, const QRect& rowRect)> handle) {
+    _dragHandle = std::move(handle);
+    cancelPress();
 }
 
 void ReorderableList::cancelPress() {

@@ -52,6 +52,9 @@ public:
     // Rows as widgets instead of a model and a delegate: count rows, each built by builder when
     // it comes into view and dropped when it leaves. A new call builds every row again.
     void setRows(int count, std::function<QWidget*(int row)> builder);
+    // Where a row may be lifted from, given the row's rect in the viewport: a long press
+    // anywhere else is an ordinary press. Unset (the default), the whole row lifts.
+    void setDragHandle(std::function<QRect(int row, const QRect& rowRect)> handle);
     // The widget of row while it is built, else null.
     QWidget* rowWidget(int row) const;
 
@@ -109,6 +112,7 @@ private:
     std::vector<QMetaObject::Connection> _modelConnections;
     std::function<QWidget*(int)> _proxyBuilder;
     std::function<QWidget*(int)> _rowBuilder;
+    std::function<QRect(int, const QRect&)> _dragHandle;
     int _widgetRows = 0;
     std::map<int, QPointer<QWidget>> _rowWidgets;
     // The widget of a row that took the press, so a lift can take the press back from it.
