@@ -5,7 +5,9 @@
 // step names; state is read only to check a step, and every step leaves a picture.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <nlohmann/json.hpp>
 
 #include "app_window.h"
@@ -42,10 +44,32 @@ public:
 
     // Presses and releases the left button over the point of the widget (its middle when
     // none), as the pointer would.
+    // Waits as a person does until the place stands still and nothing lies over it (a page or
+    // a dialog still coming in), then clicks there.
     void click(QWidget* widget, std::optional<QPoint> at = std::nullopt) {
         ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
-        input.click(widget->mapToGlobal(at.value_or(widget->rect().center())));
+        const QPointer<QWidget> target(widget);
+        const QPoint local = at.value_or(widget->rect().center());
+        std::optional<QPoint> last;
+        qint64 since = 0;
+        ASSERT_TRUE(waitFor(
+            qPrintable(QStringLiteral("reach ") + widget->metaObject()->className() +
+                       QLatin1Char(' ') + widget->objectName()),
+            [&] {
+                if (!target || !target->isVisible())
+                    return false;
+                const QPoint global = target->mapToGlobal(local);
+                if (global != last) {
+                    last = global;
+                    since = clock.monotonicMs();
+                    return false;
+                }
+                QWidget* under = QApplication::widgetAt(global);
+                return clock.monotonicMs() - since >= 100 && under &&
+                       (under == target || target->isAncestorOf(under));
+            },
+            5000));
+        input.click(*last);
         drawFrames(3);
     }
     void type(const QString& text) {
@@ -62,6 +86,7 @@ public:
         key("End");
         for (qsizetype i = field->toPlainText().size(); i > 0; --i)
             key("BackSpace");
+        (void)waitFor("the field is emptied", [&] { return field->toPlainText().isEmpty(); });
     }
 
     // Waits (real and frame time together) for what the step waits for, and names the step

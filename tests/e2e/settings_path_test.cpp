@@ -118,7 +118,9 @@ TEST_F(SettingsPath, TheMixedPortReachesTheRunningCoreAndOutlivesARestart) {
     QPlainTextEdit* mixed = ports->field(PortDialog::mixed)->editor();
     clearField(mixed);
     type(QStringLiteral("7899"));
-    EXPECT_EQ(mixed->toPlainText(), QStringLiteral("7899"));
+    ASSERT_TRUE(waitFor("the field shows what was typed", [&] {
+        return mixed->toPlainText() == QStringLiteral("7899");
+    })) << mixed->toPlainText().toStdString();
     shot(steps, QStringLiteral("typed"));
 
     // Settled first: no update of the core is on its way.

@@ -103,6 +103,7 @@ TEST_F(TrayQuitPath, ExitInTheTrayMenuEndsWithZeroStopsTheCoreAndLeavesNoSocket)
     const QString core = sandbox.appDir() + QStringLiteral("/QuellixCore");
     ASSERT_TRUE(waitUntil([&] { return processesOf(core) > 0; }, kHostStartLimit))
         << "the core never started";
+    ASSERT_FALSE(socketsBelow(sandbox.home()).isEmpty()) << "no socket to the core";
     steps.shot(QStringLiteral("window"), settledGrab(window->id));
 
     std::optional<XServer::Window> trayOn;
