@@ -408,6 +408,17 @@ QCoro::Task<bool> GlobalState::_handlerDisclaimer() {
     rx::Container& c = container();
     if (c.read(appSettingProvider).disclaimerAccepted)
         co_return false;
+    // The page takes the shown window's size a frame later and lays out in the next one; the
+    // dialog's blurred picture of the page waits for both.
+    for (int frame = 0; frame < 2; ++frame) {
+        Completer<Unit> drawn;
+        c.read(uiServicesProvider)->afterNextFrame([drawn]() mutable {
+            if (!drawn.isCompleted())
+                drawn.complete(Unit{});
+        });
+        auto waiting = drawn.future();
+        co_await std::move(waiting);
+    }
     auto asking = showDisclaimer();
     if (!co_await std::move(asking)) {
         auto leaving = c.read(systemActionProvider.notifier())->handleExit();

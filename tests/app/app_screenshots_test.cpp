@@ -28,7 +28,9 @@
 #include "widgets/material/material_button.h"
 #include "widgets/material/material_style.h"
 #include "widgets/material/material_switch.h"
+#include "widgets/navigation/common_filter.h"
 #include "widgets/navigation/common_route.h"
+#include "widgets/navigation/modal_route.h"
 #include "widgets/scaffold/common_scaffold.h"
 
 namespace ostrune::test {
@@ -70,6 +72,34 @@ TEST_F(AppScreenshotsTest, TheFirstStartAgreement) {
     ASSERT_TRUE(mount());
     ASSERT_TRUE(settle([&] { return navigator()->routes().size() == 2; }));
     EXPECT_FALSE(saveScreenshot("app", "first_start_disclaimer", capture()).isEmpty());
+}
+
+// The dialog's blurred picture of the page under it is the page as the window lays it out, not
+// as it was before the window's size reached it.
+TEST_F(AppScreenshotsTest, TheFirstStartAgreementBlursThePageAtTheWindowsSize) {
+    ASSERT_TRUE(mount());
+    ASSERT_TRUE(settle([&] { return navigator()->routes().size() == 2; }));
+    auto* route = dynamic_cast<ModalRoute*>(navigator()->topRoute());
+    ASSERT_NE(route, nullptr);
+    ASSERT_TRUE(settle([&] { return !route->backdrop().isNull(); }));
+    drawFrames(40);
+    EXPECT_NE(rootContainer().read(viewModeProvider), ViewMode::mobile);
+    QWidget* page = navigator()->routes().front()->view();
+    const QImage now = commonFilter.apply(
+        page->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    const QImage& backdrop = route->backdrop();
+    ASSERT_EQ(backdrop.size(), now.size());
+    int worst = 0;
+    for (int y = 4; y < now.height(); y += 12) {
+        for (int x = 4; x < now.width(); x += 12) {
+            const QColor a = backdrop.pixelColor(x, y);
+            const QColor b = now.pixelColor(x, y);
+            worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                              std::abs(a.blue() - b.blue())});
+        }
+    }
+    EXPECT_LE(worst, 12) << "the backdrop shows another layout than the page under it";
+    EXPECT_FALSE(saveScreenshot("app", "first_start_disclaimer_backdrop", capture()).isEmpty());
 }
 
 // A page with one icon given by a web address, 48 by 48 at its top left.

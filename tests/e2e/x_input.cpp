@@ -41,13 +41,13 @@ void XInput::moveTo(QPoint global) {
     flush();
 }
 
-void XInput::click(QPoint global) {
+void XInput::click(QPoint global, unsigned int button) {
     if (!_valid)
         return;
     moveTo(global);
-    XTestFakeButtonEvent(dpy(_display), Button1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy(_display), button, True, CurrentTime);
     flush();
-    XTestFakeButtonEvent(dpy(_display), Button1, False, CurrentTime);
+    XTestFakeButtonEvent(dpy(_display), button, False, CurrentTime);
     flush();
 }
 

@@ -20,8 +20,8 @@ public:
     bool valid() const { return _valid; }
 
     void moveTo(QPoint global);
-    // Moves there, then presses and releases the left button.
-    void click(QPoint global);
+    // Moves there, then presses and releases the button (1 left, 3 right).
+    void click(QPoint global, unsigned int button = 1);
     // Types the text key by key; characters without a key on the server's map are skipped and
     // reported false.
     bool type(const QString& text);

@@ -21,6 +21,7 @@
 #include "views/config/port_dialog.h"
 #include "views/developer/developer_view.h"
 #include "views/tools/tools_view.h"
+#include "widgets/list/list_header.h"
 
 namespace ostrune::test {
 namespace {
@@ -368,6 +369,32 @@ TEST_F(ToolsViewTest, MoreFollowsTheWidthAndTheLog) {
         auto* tools = find<ToolsView>();
         ASSERT_NE(tools, nullptr);
         EXPECT_EQ(moreRows(tools), c.rows);
+    }
+}
+
+// Below the more section the settings section is not the first: its header keeps the gap of
+// every later section, from the page's first build on, not only after a rebuild.
+TEST_F(ToolsViewTest, TheSettingsHeaderBelowTheMoreSectionKeepsTheGapOfALaterSection) {
+    for (const int width : {1000, 500}) {
+        SCOPED_TRACE(width);
+        if (!application())
+            ASSERT_TRUE(mountAt(QSize(width, 760)));
+        resize(QSize(width, 760));
+        ASSERT_TRUE(goTo(PageLabel::tools));
+        auto* tools = find<ToolsView>();
+        ASSERT_NE(tools, nullptr);
+        ASSERT_FALSE(moreRows(tools).isEmpty());
+        QList<ListHeader*> headers;
+        for (ListHeader* header : tools->findChildren<ListHeader*>()) {
+            if (header->isVisible())
+                headers << header;
+        }
+        std::sort(headers.begin(), headers.end(), [tools](ListHeader* a, ListHeader* b) {
+            return a->mapTo(tools, QPoint()).y() < b->mapTo(tools, QPoint()).y();
+        });
+        ASSERT_EQ(headers.size(), 3) << "more, settings, other";
+        EXPECT_EQ(headers[1]->height(), headers[2]->height());
+        EXPECT_EQ(headers[1]->padding().top(), headers[2]->padding().top());
     }
 }
 

@@ -3,6 +3,7 @@
 // what they must.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 
 #include "actions/store_action.h"
@@ -73,6 +74,31 @@ TEST_P(RowTable, WritesOnlyItsOwnField) {
     settle([&] { return !changedLeaves(before, leavesOf(storedConfig())).empty(); }, 5000);
     const std::vector<std::string> changed = changedLeaves(before, leavesOf(savedConfig()));
     EXPECT_EQ(changed, std::vector<std::string>{c.leaf});
+}
+
+using SettingRowFocus = SettingsFixture;
+
+// A row rebuilt for its new value keeps the focus its press gave it: otherwise the next row takes
+// it and shows it as if that one had been chosen.
+TEST_F(SettingRowFocus, ATappedSwitchRowKeepsTheFocusThroughItsRebuild) {
+    ASSERT_TRUE(open<ApplicationSettingView>());
+    QApplication::setActiveWindow(window);
+    ListItem* pressed = row(QStringLiteral("OpenLogsItem"));
+    ASSERT_NE(pressed, nullptr);
+    pressed->tile()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(settle([&] { return pressed->tile()->hasFocus(); }, 2000));
+    const bool was = rootContainer().read(appSettingProvider).openLogs;
+    click(pressed->tile());
+    ASSERT_TRUE(settle([&] {
+        return rootContainer().read(appSettingProvider).openLogs != was &&
+               row(QStringLiteral("OpenLogsItem")) != pressed;
+    }));
+    drawFrames(5);
+    ListItem* rebuilt = row(QStringLiteral("OpenLogsItem"));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus == rebuilt->tile() || rebuilt->isAncestorOf(focus))
+        << focus->metaObject()->className() << " " << focus->objectName().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,6 @@
 #include "views/common/setting_rows.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
@@ -19,6 +20,10 @@ SettingRow::SettingRow(const QString& name, QWidget* parent)
 }
 
 void SettingRow::setItem(ListItem* item) {
+    // The tile a press just focused keeps the focus through its rebuild; hiding the old one would
+    // hand it to the next row, which would then show it as if chosen.
+    QWidget* focus = QApplication::focusWidget();
+    const bool focused = _item && focus && (focus == _item || _item->isAncestorOf(focus));
     if (_item) {
         _column->removeWidget(_item);
         _item->hide();
@@ -26,6 +31,8 @@ void SettingRow::setItem(ListItem* item) {
     }
     _item = item;
     _column->addWidget(_item);
+    if (focused && _item->tile())
+        _item->tile()->setFocus(Qt::OtherFocusReason);
 }
 
 void SettingRow::changeEvent(QEvent* event) {

@@ -149,7 +149,11 @@ void clear(QWidget* box) {
 }  // namespace
 
 void ToolsView::buildMore(const QList<NavigationItem>& items) {
+    const bool wasShown = !_moreItems.isEmpty();
     _moreItems = items;
+    // The settings section is the first one only without this one; its header's gap follows.
+    if (wasShown != !items.isEmpty())
+        buildSections(_developerMode);
     clear(_more);
     if (items.isEmpty())
         return;
