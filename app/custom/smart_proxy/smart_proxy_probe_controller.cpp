@@ -139,6 +139,13 @@ void SmartProxyProbeController::markManualSelect() {
     _lastManualMs = scheduler().monotonicMs();
 }
 
+std::optional<std::pair<SmartProxyPolicy, BeginnerProxyTarget>> SmartProxyProbeController::watched()
+    const {
+    if (!_policy || !_target)
+        return std::nullopt;
+    return std::pair{*_policy, *_target};
+}
+
 QCoro::Task<> SmartProxyProbeController::probeCurrentMode(SmartProxyProbeEventType event) {
     if (_busy || _disposed)
         co_return;
