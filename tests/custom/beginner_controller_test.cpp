@@ -271,6 +271,11 @@ TEST_P(BeginnerControllerDeepTest, DeepAsksForAdministratorRightsOnlyWhenNeeded)
         harness->ui.scriptedMessageAnswers.push_back(*c.answer);
     else
         harness->ui.scriptedMessageAnswers.push_back(std::nullopt);
+    // The set-up may turn TUN off again once the core could not take it.
+    bool tunSwitched = false;
+    auto sub = container().listen(patchClashConfigProvider, [&](const PatchClashConfig& p) {
+        tunSwitched = tunSwitched || p.tun.enable;
+    });
     settle(home()->applyMode(Mode_::deep, {}));
     const QList<MessageRequest> asked = harness->ui.messages;
     ASSERT_GE(asked.size(), c.dialogs);
@@ -283,7 +288,7 @@ TEST_P(BeginnerControllerDeepTest, DeepAsksForAdministratorRightsOnlyWhenNeeded)
         for (const MessageRequest& m : asked)
             EXPECT_NE(m.title, QStringLiteral("深度代理需要管理员权限"));
     }
-    EXPECT_EQ(container().read(patchClashConfigProvider).tun.enable, c.switched);
+    EXPECT_EQ(tunSwitched, c.switched);
 }
 
 INSTANTIATE_TEST_SUITE_P(
