@@ -247,10 +247,9 @@ void ApplicationState::build() {
     // Built now, the probe controller sees every change of state from here on; start-up, the
     // background task and connectivity changes reach it through this registration.
     c.read(backgroundProbesProvider.notifier())
-        ->registerProbes(std::make_shared<SmartProxyBackgroundProbes>(c, [&c]() -> QCoro::Task<> {
+        ->registerProbes(std::make_shared<SmartProxyBackgroundProbes>(c, [container = &c] {
             // Read when it runs: the controller lives as long as the container.
-            QCoro::Task<> probing = c.read(beginnerHomeControllerProvider)->probeAiLane();
-            co_await std::move(probing);
+            return container->read(beginnerHomeControllerProvider)->probeAiLane();
         }));
 
     _themeController = new ThemeController(
