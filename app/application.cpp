@@ -19,6 +19,8 @@
 #include "common/render.h"
 #include "common/utils.h"
 #include "core/core_controller.h"
+#include "custom/beginner/beginner_home_controller.h"
+#include "custom/beginner/beginner_providers.h"
 #include "custom/smart_proxy/smart_proxy_background_probes.h"
 #include "forwarding_ui_services.h"
 #include "l10n/app_localizations.h"
@@ -245,7 +247,10 @@ void ApplicationState::build() {
     // Built now, the probe controller sees every change of state from here on; start-up, the
     // background task and connectivity changes reach it through this registration.
     c.read(backgroundProbesProvider.notifier())
-        ->registerProbes(std::make_shared<SmartProxyBackgroundProbes>(c));
+        ->registerProbes(std::make_shared<SmartProxyBackgroundProbes>(c, [container = &c] {
+            // Read when it runs: the controller lives as long as the container.
+            return container->read(beginnerHomeControllerProvider)->probeAiLane();
+        }));
 
     _themeController = new ThemeController(
         &_root, _host.platformColours, _getAppColorScheme(Brightness::light),

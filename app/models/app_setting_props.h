@@ -7,6 +7,7 @@
 
 #include "enum/enum.h"
 #include "models/record.h"
+#include "models/service_addresses.h"
 
 namespace ostrune {
 
@@ -30,7 +31,7 @@ struct AppSettingProps {
     // Changing a group's node closes all open connections; otherwise the core resets them.
     bool closeConnections = true;
     // Latency tests; the page answers with HTTP 204.
-    QString testUrl = QStringLiteral("https://www.gstatic.com/generate_204");
+    QString testUrl = QString::fromLatin1(ServiceAddresses::kFallbackTestUrl);
     bool isAnimateToPage = true;
     bool autoCheckUpdate = true;
     bool showLabel = false;

@@ -19,4 +19,7 @@ inline constexpr const char* kIpInfoServices[] = {
     "https://ip-info-7.example/json",
 };
 
+// Latency tests when no URL is set anywhere: a page that answers 204 with no content.
+inline constexpr const char* kFallbackTestUrl = "https://www.gstatic.com/generate_204";
+
 }  // namespace ostrune::ServiceAddresses

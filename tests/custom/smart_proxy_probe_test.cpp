@@ -417,6 +417,36 @@ TEST_F(SmartProxyProbeFlightTest, GarbledAnswersFailTheirNodesWithinTheLimit) {
     EXPECT_EQ(delays, (QList<std::optional<qint64>>{-1, -1, -1}));
 }
 
+TEST_F(SmartProxyProbeFlightTest, APassIsStoredInOneWriteThatLandsWholeOrNotAtAll) {
+    watch({{"delays", {{"HK-A2", {{"value", 60}, {"afterMs", 400}}}}}}, target());
+    // The table refuses one row of the pass: none of the pass's rows stay.
+    runTask(
+        db->customStatement("CREATE TRIGGER refuse_a3 BEFORE INSERT ON "
+                            "smart_proxy_probe_records WHEN NEW.proxy_name = 'HK-A3' "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    pass();
+    EXPECT_EQ(memory().size(), 3);
+    EXPECT_FALSE(waitUntil([&] { return !storedSamples().isEmpty(); }, 1s));
+    runTask(db->customStatement("DROP TRIGGER refuse_a3"));
+
+    // A pass cut short keeps what it measured before, written together.
+    std::optional<Unit> out;
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = detail::capture(probes()->probeCurrentMode(Event::manualTest), out, error, done);
+    ASSERT_TRUE(waitUntil([&] { return tested().size() == 5; }));
+    container()
+        .read(profilesActionProvider.notifier())
+        ->updateCurrentSelectedMap(QStringLiteral("香港节点"), QStringLiteral("HK-A3"));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return !storedSamples().isEmpty(); }));
+    QStringList rows;
+    for (const SmartProxyProbeSample& sample : storedSamples())
+        rows << sample.candidate.proxyName;
+    EXPECT_EQ(rows, QStringList{"HK-A1"});
+    EXPECT_EQ(memory().size(), 4);
+}
+
 TEST_F(SmartProxyProbeFlightTest, APassWaitsForTheAddressAndSkipsWithoutOne) {
     watch({}, target());
     // No address: nothing tested, nothing recorded, and no interval taken.

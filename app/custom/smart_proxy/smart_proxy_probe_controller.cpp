@@ -139,6 +139,13 @@ void SmartProxyProbeController::markManualSelect() {
     _lastManualMs = scheduler().monotonicMs();
 }
 
+std::optional<std::pair<SmartProxyPolicy, BeginnerProxyTarget>> SmartProxyProbeController::watched()
+    const {
+    if (!_policy || !_target)
+        return std::nullopt;
+    return std::pair{*_policy, *_target};
+}
+
 QCoro::Task<> SmartProxyProbeController::probeCurrentMode(SmartProxyProbeEventType event) {
     if (_busy || _disposed)
         co_return;
@@ -295,22 +302,37 @@ QCoro::Task<> SmartProxyProbeController::_probeCurrentMode(SmartProxyProbeEventT
     const std::shared_ptr<ProxiesAction> proxies = _ref.read(proxiesActionProvider.notifier());
     const QList<Group> groups = _ref.read(groupsProvider);
     QList<SmartProxyProbeSample> fresh;
-    for (const SmartProxyCandidate& candidate : plan->candidates.mid(0, 3)) {
-        const std::optional<Group> group = GroupsExt::getGroup(groups, candidate.groupName);
-        const QString url = _ref.read(realTestUrlProvider(group ? group->testUrl : std::nullopt));
-        QCoro::Task<Delay> testing = core->getDelay(url, candidate.proxyName);
-        const Delay delay = co_await std::move(testing);
-        if (!_isCurrent(g))
-            co_return;
-        const qint64 value = delay.value.value_or(-1);
-        // 0 marks a test in progress in the table; this one is over.
-        proxies->setDelay(
-            Delay{.name = candidate.proxyName, .url = url, .value = value == 0 ? -1 : value});
-        const SmartProxyProbeSample sample =
-            SmartProxyProbeSample::delay(candidate, scheduler().now(), value, event, url);
-        fresh.append(sample);
-        _addSample(sample);
+    // The pass's samples reach the table in one write (one transaction), also when the pass
+    // ends early: those measured stay recorded.
+    bool stale = false;
+    std::exception_ptr error;
+    try {
+        for (const SmartProxyCandidate& candidate : plan->candidates.mid(0, 3)) {
+            const std::optional<Group> group = GroupsExt::getGroup(groups, candidate.groupName);
+            const QString url =
+                _ref.read(realTestUrlProvider(group ? group->testUrl : std::nullopt));
+            QCoro::Task<Delay> testing = core->getDelay(url, candidate.proxyName);
+            const Delay delay = co_await std::move(testing);
+            if (!_isCurrent(g)) {
+                stale = true;
+                break;
+            }
+            const qint64 value = delay.value.value_or(-1);
+            // 0 marks a test in progress in the table; this one is over.
+            proxies->setDelay(
+                Delay{.name = candidate.proxyName, .url = url, .value = value == 0 ? -1 : value});
+            fresh.append(
+                SmartProxyProbeSample::delay(candidate, scheduler().now(), value, event, url));
+        }
+    } catch (...) {
+        error = std::current_exception();
     }
+    if (!fresh.isEmpty() && !_disposed)
+        _ref.read(smartProxyProbeStoreProvider.notifier())->addAll(fresh);
+    if (error)
+        std::rethrow_exception(error);
+    if (stale)
+        co_return;
     QCoro::Task<> deciding = _maybeFastFailover(*plan, fresh, now, nowMs, g);
     co_await std::move(deciding);
 }

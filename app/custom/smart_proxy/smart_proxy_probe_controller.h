@@ -38,6 +38,8 @@ public:
     void activate(SmartProxyPolicy policy, BeginnerProxyTarget target);
     void release();
     void markManualSelect();
+    // The policy and target watched now, if any.
+    std::optional<std::pair<SmartProxyPolicy, BeginnerProxyTarget>> watched() const;
     // One probe pass; a call while one runs, or after disposal, returns at once. A broken core
     // channel or a failing window query ends the pass and reaches the caller.
     QCoro::Task<> probeCurrentMode(SmartProxyProbeEventType event);

@@ -49,15 +49,21 @@ QCoro::Task<> drain(std::shared_ptr<SmartProxyProbeStore::Writes> writes,
 }  // namespace
 
 void SmartProxyProbeStore::add(const SmartProxyProbeSample& sample) {
+    addAll({sample});
+}
+
+void SmartProxyProbeStore::addAll(const QList<SmartProxyProbeSample>& samples) {
+    if (samples.isEmpty())
+        return;
     QList<SmartProxyProbeSample> next = state();
-    next.append(sample);
+    next.append(samples);
     if (next.size() > capacity)
         next.remove(0, next.size() - capacity);
     set(std::move(next));
 
     if (!_writes)
         _writes = std::make_shared<Writes>();
-    _writes->queued.append(sample);
+    _writes->queued.append(samples);
     if (_writes->writing)
         return;
     _writes->writing = true;

@@ -22,6 +22,8 @@ public:
     // Samples added while an earlier write is still running are written together after it. A
     // failed write is logged and leaves the memory as it is.
     void add(const SmartProxyProbeSample& sample);
+    // The same for several samples: one change, and one write of them all.
+    void addAll(const QList<SmartProxyProbeSample>& samples);
 
     // The samples waiting for the write in flight; shared with that write, which may outlive
     // the store.
