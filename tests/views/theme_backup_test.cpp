@@ -21,6 +21,7 @@
 #include "theme/app_theme.h"
 #include "theme/color/app_colors.h"
 #include "theme/color/blend.h"
+#include "theme/tooltip_text.h"
 #include "views/backup/backup_and_restore.h"
 #include "views/backup/restore_options_dialog.h"
 #include "views/backup/webdav_form_dialog.h"
@@ -29,6 +30,7 @@
 #include "views/theme/theme_view.h"
 #include "widgets/card/common_card.h"
 #include "widgets/color_wheel/color_notifier.h"
+#include "widgets/color_wheel/palette.h"
 #include "widgets/common/color_scheme_box.h"
 #include "widgets/common/disabled_mask.h"
 #include "widgets/common/effect_gesture_detector.h"
@@ -492,7 +494,13 @@ TEST_F(WebDAVFormDialogTest, BindingShowsTheServersStatus) {
     const int before = int(server.accessLog().size());
     click(find<QWidget>(QStringLiteral("DavEditButton")));
     click(dialog<WebDAVFormDialog>()->deleteButton());
-    settle([&] { return !dav().has_value(); }, 5000);
+    // The settings go first, the stored password right after.
+    settle(
+        [&] {
+            return !dav().has_value() &&
+                   !credentials->entries.contains(QStringLiteral("davPassword"));
+        },
+        5000);
     EXPECT_FALSE(dav());
     EXPECT_NE(row(QStringLiteral("DavNoInfoItem")), nullptr);
     EXPECT_EQ(page()->status(), BackupAndRestore::Status::unreachable);
@@ -690,6 +698,114 @@ TEST_F(BackupAndRestoreTest, OneOperationAtATimeAndCancelledDialogsSayNothing) {
     settle([&] { return !busy(); }, 5000);
     drawFrames(10);
     EXPECT_TRUE(row(QStringLiteral("LocalRestoreItem"))->isEnabled());
+}
+
+// ----- the walk in the real window -----
+
+class ThemeBackupAcceptanceTest : public DavFixture {
+public:
+    // Back to the tools page, until its row shows.
+    void leavePage(const QString& row) {
+        for (int i = 0; i < 5 && !find<ListItem>(row); ++i) {
+            Navigator::back(window);
+            settle([&] { return find<ListItem>(row) != nullptr; }, 3000);
+        }
+        drawFrames(20);
+    }
+};
+
+TEST_F(ThemeBackupAcceptanceTest, BindBackUpRestoreAndTheThemePage) {
+    ASSERT_TRUE(mountAt(QSize(1000, 760)));
+    ASSERT_TRUE(goTo(PageLabel::tools));
+    tapRow(QStringLiteral("BackupItem"));
+    ASSERT_NE(page(), nullptr);
+    shot(QStringLiteral("backup_unbound_dark"));
+
+    click(find<QWidget>(QStringLiteral("DavBindButton")));
+    auto* form = dialog<WebDAVFormDialog>();
+    ASSERT_NE(form, nullptr);
+    retype(form->addressField(), server.url(QStringLiteral("basic/")));
+    retype(form->accountField(), QString::fromLatin1(ApacheDavServer::user));
+    retype(form->passwordField(), QString::fromLatin1(ApacheDavServer::password));
+    shot(QStringLiteral("webdav_form_hidden_dark"));
+    click(form->eyeButton());
+    shot(QStringLiteral("webdav_form_shown_dark"));
+    click(form->saveButton());
+    ASSERT_TRUE(settle([&] { return !dialogRoute(); }, 10000));
+    shot(QStringLiteral("backup_pending_dark"));
+    ASSERT_TRUE(waitForStatus(BackupAndRestore::Status::reachable));
+    shot(QStringLiteral("backup_bound_dark"));
+
+    tapRow(QStringLiteral("DavBackupItem"));
+    ASSERT_TRUE(waitForDialogText(AppLocalizations().backupSuccess()));
+    shot(QStringLiteral("backup_success_dark"));
+    dismissMessage();
+    settle([&] { return !busy(); }, 5000);
+
+    // Restoring all data brings the archive's theme and account back.
+    setTheme([](ThemeProps& p) { p.themeMode = ThemeMode::light; });
+    tapRow(QStringLiteral("DavRestoreItem"));
+    auto* options = dialog<RestoreOptionsDialog>();
+    ASSERT_NE(options, nullptr);
+    shot(QStringLiteral("restore_options_dark"));
+    click(options->rows().at(1)->tile());
+    ASSERT_TRUE(waitForDialogText(AppLocalizations().restoreSuccess()));
+    dismissMessage();
+    settle([&] { return !busy(); }, 5000);
+    EXPECT_EQ(dav()->user, QString::fromLatin1(ApacheDavServer::user));
+    EXPECT_EQ(theme().themeMode, ThemeMode::dark);
+    drawFrames(30);
+    auto* name = find<TooltipText>(QStringLiteral("DavAccountName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->element().data, QString::fromLatin1(ApacheDavServer::user));
+    shot(QStringLiteral("backup_restored_dark"));
+
+    leavePage(QStringLiteral("ThemeItem"));
+    tapRow(QStringLiteral("ThemeItem"));
+    ASSERT_NE(find<ThemeView>(), nullptr);
+    shot(QStringLiteral("theme_dark"));
+    longPress(tile(QStringLiteral("ColorTile_2")));
+    shot(QStringLiteral("theme_delete_mode_dark"));
+    click(find<QWidget>(QStringLiteral("DeleteColorButton")));
+    confirm();
+    EXPECT_EQ(theme().primaryColors.size(), 6);
+    click(find<QWidget>(QStringLiteral("AddColorButton")));
+    auto* palette = dialog<PaletteDialog>();
+    ASSERT_NE(palette, nullptr);
+    const QPoint ring(palette->palette()->width() - 8, palette->palette()->height() / 2);
+    QTest::mousePress(palette->palette(), Qt::LeftButton, {}, ring);
+    QTest::mouseRelease(palette->palette(), Qt::LeftButton, {}, ring);
+    drawFrames(10);
+    shot(QStringLiteral("palette_dialog_dark"));
+    confirm();
+    EXPECT_EQ(theme().primaryColors.size(), 7);
+    EXPECT_EQ(quint32(theme().primaryColors.last()) >> 24, 0xFFu);
+
+    tapRow(QStringLiteral("TextScaleItem"));
+    auto* slider = find<TextScaleSlider>();
+    ASSERT_NE(slider, nullptr);
+    const int y = slider->height() / 2;
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, y));
+    for (int x = slider->width() / 2; x <= slider->width(); x += 20) {
+        QTest::mouseMove(slider, QPoint(x, y));
+        drawFrames(1);
+    }
+    QTest::mouseMove(slider, QPoint(slider->width() + 20, y));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() + 20, y));
+    drawFrames(30);
+    EXPECT_DOUBLE_EQ(theme().textScale.scale, TextScaleSlider::kMax);
+    shot(QStringLiteral("theme_text_scale_1_4_dark"));
+
+    setTheme([](ThemeProps& p) {
+        p.themeMode = ThemeMode::light;
+        p.textScale = {};
+    });
+    drawFrames(30);
+    shot(QStringLiteral("theme_light"));
+    leavePage(QStringLiteral("BackupItem"));
+    tapRow(QStringLiteral("BackupItem"));
+    drawFrames(30);
+    shot(QStringLiteral("backup_bound_light"));
 }
 
 TEST(PlainFileNameTest, OnlyPlainNamesPass) {

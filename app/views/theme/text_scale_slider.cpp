@@ -85,7 +85,8 @@ void TextScaleSlider::paintEvent(QPaintEvent*) {
     // The outer ends are round, the ends at the gap nearly square.
     auto segment = [&](double left, double right, bool roundLeft, bool roundRight,
                        const QColor& colour) {
-        if (right - left <= 0)
+        // A sliver next to the handle at either end is left out.
+        if (right - left < kTrackHeight / 2.0)
             return;
         const QRectF rect(left, top, right - left, kTrackHeight);
         const double r = std::min(radius, rect.width() / 2);
