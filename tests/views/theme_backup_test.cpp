@@ -623,14 +623,17 @@ TEST_P(RestoreTable, RestoreBringsBackWhatItShould) {
     ASSERT_TRUE(waitForDialogText(AppLocalizations().restoreSuccess()));
     // The flag stays at least a second.
     EXPECT_TRUE(settle([&] { return !busy(); }, 5000));
-    settle([&] { return !rootContainer().read(profilesProvider).isEmpty(); }, 3000);
-    drawFrames(20);
-
-    QList<qint64> ids;
-    for (const Profile& p : rootContainer().read(profilesProvider))
-        ids << p.id;
-    EXPECT_TRUE(ids.contains(a));
     const bool overriding = c.strategy == RestoreStrategy::override;
+    auto shown = [&] {
+        QList<qint64> ids;
+        for (const Profile& p : rootContainer().read(profilesProvider))
+            ids << p.id;
+        return ids;
+    };
+    // The list follows the table once it delivers.
+    settle([&] { return shown().contains(a) && shown().contains(b) == !overriding; }, 5000);
+    const QList<qint64> ids = shown();
+    EXPECT_TRUE(ids.contains(a));
     EXPECT_EQ(ids.contains(b), !overriding);
     EXPECT_EQ(theme().themeMode,
               c.option == RestoreOption::all ? ThemeMode::light : ThemeMode::dark);

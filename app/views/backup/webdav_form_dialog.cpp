@@ -57,11 +57,13 @@ WebDAVFormDialog::WebDAVFormDialog(std::optional<DAVProps> dav, QWidget* parent)
     : QWidget(parent), _dav(std::move(dav)) {
     setObjectName(QStringLiteral("WebDAVFormDialog"));
     const AppLocalizations texts;
-    _uri = davTextField(QStringLiteral("DavAddress"), texts.address(), _dav ? _dav->uri : QString());
+    _uri =
+        davTextField(QStringLiteral("DavAddress"), texts.address(), _dav ? _dav->uri : QString());
     _uri->setHint(texts.addressHelp());
     _uri->setLines(1, 5);
     _uri->setInputKind(TextInputKind::url);
-    _user = davTextField(QStringLiteral("DavAccount"), texts.account(), _dav ? _dav->user : QString());
+    _user =
+        davTextField(QStringLiteral("DavAccount"), texts.account(), _dav ? _dav->user : QString());
     _password = new TextField(TextFieldBorder::outlined);
     _password->setObjectName(QStringLiteral("DavPassword"));
     _password->setLabel(texts.password());
