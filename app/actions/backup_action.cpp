@@ -2,11 +2,13 @@
 
 #include <stdexcept>
 
+#include "actions/profiles_action.h"
 #include "backup/backup_jobs.h"
 #include "database/database.h"
 #include "database/database_backup.h"
 #include "l10n/app_localizations.h"
 #include "models/config.h"
+#include "models/dav_props.h"
 #include "models/json_value.h"
 #include "providers/services.h"
 #include "providers/settings.h"
@@ -73,6 +75,10 @@ QCoro::Task<> BackupAction::saveDav(std::optional<DAVProps> dav) {
     }
 }
 
+std::unique_ptr<DAVClient> BackupAction::davClient(const DAVProps& props) {
+    return std::make_unique<DAVClient>(props, [] { return storedDavPassword(); });
+}
+
 QCoro::Task<QString> BackupAction::backup() {
     const rx::Ref r = ref();
     Database* db = r.read(databaseProvider);
@@ -119,8 +125,15 @@ QCoro::Task<> BackupAction::restore(RestoreOption option) {
     } catch (const RestoreError& error) {
         refused = error.kind();
     }
-    if (!refused)
+    if (!refused) {
+        // Replacing the rows, or settings from another machine, can leave the current id
+        // naming no profile.
+        auto listing = db->profilesDao.query().get();
+        const QList<Profile> left = co_await std::move(listing);
+        if (self->mounted())
+            r.read(profilesActionProvider.notifier())->fallBackCurrentProfile(left);
         co_return;
+    }
     switch (*refused) {
         case RestoreError::Kind::invalidBackupFile:
             throw std::runtime_error(AppLocalizations().invalidBackupFile().toStdString());

@@ -5,11 +5,13 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 #include "common/async.h"
 #include "enum/enum.h"
+#include "net/dav_client.h"
 #include "rx/notifier.h"
 
 namespace ostrune {
@@ -42,6 +44,9 @@ public:
     // their files, and with RestoreOption::all the settings (not the excluded Wi-Fi names).
     // Fails with the first error; a failure changes no setting and no file.
     QCoro::Task<> restore(RestoreOption option);
+
+    // A client for the account; a password the settings lack comes from the credential store.
+    static std::unique_ptr<DAVClient> davClient(const DAVProps& props);
 
 private:
     // storedPassword fills a restored WebDAV account that comes without one.

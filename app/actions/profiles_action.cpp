@@ -204,7 +204,18 @@ void ProfilesAction::deleteProfile(qint64 id) {
     detach(self->clearEffect(id), QStringLiteral("clearEffect"));
     if (r.read(currentProfileIdProvider) != id)
         return;
-    const QList<Profile> left = r.read(profilesProvider);
+    self->fallBackCurrentProfile(r.read(profilesProvider));
+}
+
+void ProfilesAction::fallBackCurrentProfile(const QList<Profile>& left) {
+    const rx::Ref r = ref();
+    const std::optional<qint64> current = r.read(currentProfileIdProvider);
+    if (!current)
+        return;
+    for (const Profile& profile : left) {
+        if (profile.id == current)
+            return;
+    }
     const auto currentProfileId = r.read(currentProfileIdProvider.notifier());
     if (!left.isEmpty()) {
         currentProfileId->set(left.first().id);

@@ -41,6 +41,9 @@ public:
     // Removes the profile, its file and its providers' downloads; a deleted current profile
     // gives way to the first one left.
     void deleteProfile(qint64 id);
+    // When the current id names no profile of left: the first of left becomes current, or with
+    // none left the current id is cleared and the proxy switched off.
+    void fallBackCurrentProfile(const QList<Profile>& left);
     // Deletes the profile's file and asks the core to delete its providers' downloads.
     QCoro::Task<> clearEffect(qint64 id);
 

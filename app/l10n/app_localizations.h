@@ -28,6 +28,7 @@ public:
     QString urlTip(const QString& label) const;
     QString portTip(const QString& label) const;
     QString existsTip(const QString& label) const;
+    QString invalidFormatTip(const QString& label) const;
     QString nullTip(const QString& label) const;
     QString deleteTip(const QString& label) const;
     QString deleteMultipTip(const QString& label) const;

@@ -248,13 +248,23 @@ TEST_F(BackupActionTest, TheStrategyDecidesWhetherAbsentProfilesStay) {
 }
 
 TEST_F(BackupActionTest, RestoringTheProfilesOnlyChangesNoSetting) {
+    putRows({labelled(77, "current")});
     const Config before = settings();
     writeArchive({labelled(2, "archived")},
                  R"({"version": 1, "currentProfileId": 2, "overrideDns": false,
                      "excludeSSIDs": ["archived-wifi"], "appSettingProps": {"testUrl": "http://x/"}})");
     runTask(action()->restore(RestoreOption::onlyProfiles));
-    EXPECT_EQ(storedLabels(), QStringList({"2:archived"}));
+    EXPECT_EQ(storedLabels(), QStringList({"2:archived", "77:current"}));
     EXPECT_EQ(settings(), before);
+}
+
+// A restore can leave the current id naming no profile: it falls back to the first one.
+TEST_F(BackupActionTest, AfterARestoreTheCurrentIdNamesAProfile) {
+    ASSERT_EQ(settings().currentProfileId, 77);
+    writeArchive({labelled(2, "archived")}, R"({"version": 1})");
+    runTask(action()->restore(RestoreOption::onlyProfiles));
+    EXPECT_EQ(storedLabels(), QStringList({"2:archived"}));
+    EXPECT_EQ(settings().currentProfileId, 2);
 }
 
 TEST_F(BackupActionTest, RestoringAllSetsTheTwelveGroupsInOrderAndKeepsTheExcludedNetworks) {

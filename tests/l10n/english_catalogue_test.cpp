@@ -106,6 +106,7 @@ const QHash<QString, TextOf>& argumentAccessors() {
         {"details", label(&L::details)},
         {"emptyTip", label(&L::emptyTip)},
         {"existsTip", label(&L::existsTip)},
+        {"invalidFormatTip", label(&L::invalidFormatTip)},
         {"hoursAgo", count(&L::hoursAgo)},
         {"invalidPolicy", label(&L::invalidPolicy)},
         {"invalidProxy", label(&L::invalidProxy)},
@@ -147,7 +148,7 @@ TEST(EnglishCatalogue, HoldsEveryKeyWithItsExactText) {
     }
 
     const Json& withArgument = f["withArgument"];
-    EXPECT_EQ(withArgument.size(), 20u);
+    EXPECT_EQ(withArgument.size(), 21u);
     for (const auto& [key, spec] : withArgument.items()) {
         const Message* message = english->find(QString::fromStdString(key));
         ASSERT_NE(message, nullptr) << key;

@@ -62,6 +62,13 @@ QString ApacheDavServer::servedPath(const QString& relative) const {
     return _dir->path() + QStringLiteral("/dav/") + relative;
 }
 
+QStringList ApacheDavServer::accessLog() const {
+    QFile log(_dir->path() + QStringLiteral("/access.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 bool ApacheDavServer::start(QString* error) {
     // Another program may take the probed port before the server binds it: try again.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -103,6 +110,9 @@ bool ApacheDavServer::startOnce(QString* error) {
             "\nServerName 127.0.0.1\nListen 127.0.0.1:" + QByteArray::number(_port) + "\nPidFile " +
             r + "/run/httpd.pid\nDefaultRuntimeDir " + r + "/run\nErrorLog " + r +
             "/error.log\nLogLevel warn\nStartServers 2\n"
+            "LogFormat \"%m %U %>s\" plain\nCustomLog " +
+            r +
+            "/access.log plain\n"
             "DavLockDB " +
             r + "/run/davlock\nDocumentRoot " + r +
             "/dav\n"

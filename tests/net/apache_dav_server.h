@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -32,6 +33,8 @@ public:
     QString url(const QString& path) const;
     // The folder on disk behind url("").
     QString servedPath(const QString& relative) const;
+    // The requests served so far, one line each: method, path and status ("PUT /open/x 201").
+    QStringList accessLog() const;
 
 private:
     bool startOnce(QString* error);

@@ -28,8 +28,6 @@ QWidget* emptyBody() {
 
 const QMap<PendingPage, std::function<QWidget*()>>& pendingPages() {
     static const QMap<PendingPage, std::function<QWidget*()>> pages{
-        {PendingPage::theme, page("theme")},
-        {PendingPage::backup, page("backupAndRestore")},
         {PendingPage::hotkeys, page("hotkeyManagement")},
         {PendingPage::networkBody, emptyBody},
         {PendingPage::dnsBody, emptyBody},

@@ -11,8 +11,6 @@ class QWidget;
 namespace ostrune {
 
 enum class PendingPage {
-    theme,
-    backup,
     hotkeys,
     // The bodies the advanced configuration frames itself.
     networkBody,

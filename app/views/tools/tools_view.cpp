@@ -7,12 +7,14 @@
 #include "providers/navigation_state.h"
 #include "providers/settings.h"
 #include "views/application/application_setting_view.h"
+#include "views/backup/backup_and_restore.h"
 #include "views/common/pending_pages.h"
 #include "views/common/setting_rows.h"
 #include "views/config/advanced_config_view.h"
 #include "views/config/config_view.h"
 #include "views/developer/about_view.h"
 #include "views/developer/developer_view.h"
+#include "views/theme/theme_view.h"
 #include "widgets/list/list_header.h"
 #include "widgets/list/sections.h"
 #include "widgets/scaffold/common_scaffold.h"
@@ -184,11 +186,11 @@ void ToolsView::buildSections(bool developerMode) {
         localeItem(),
         pageRow(QStringLiteral("ThemeItem"),
                 {QStringLiteral("style"), keyText(&L::theme), keyText(&L::themeDesc)},
-                [] { return buildPendingPage(PendingPage::theme); }),
+                [] { return new ThemeView; }),
         pageRow(QStringLiteral("BackupItem"),
                 {QStringLiteral("cloud_sync"), keyText(&L::backupAndRestore),
                  keyText(&L::backupAndRestoreDesc)},
-                [] { return buildPendingPage(PendingPage::backup); }),
+                [] { return new BackupAndRestore; }),
         pageRow(QStringLiteral("HotkeyItem"),
                 {QStringLiteral("keyboard"), keyText(&L::hotkeyManagement),
                  keyText(&L::hotkeyManagementDesc)},

@@ -33,9 +33,11 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setClipRect(rect());
-        painter.fillPath(roundedSuperellipse(QRectF(tile->rect()), ColorSchemePreview::kRadius)
-                             .translated(-QPointF(pos())),
-                         QColor::fromRgba(colour));
+        const double radius =
+            ColorSchemePreview::kRadius * tile->width() / ColorSchemePreview::kSide;
+        painter.fillPath(
+            roundedSuperellipse(QRectF(tile->rect()), radius).translated(-QPointF(pos())),
+            QColor::fromRgba(colour));
     }
 
 private:
@@ -96,12 +98,23 @@ void PrimaryColorBox::watchScheme() {
 }
 
 ColorSchemePreview::ColorSchemePreview(QWidget* parent) : QWidget(parent) {
-    setFixedSize(kSide, kSide);
+    // Full size where there is room, smaller in a smaller tile.
+    setMaximumSize(kSide, kSide);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto* grid = new Grid(this, 2, 0, 0);
+    grid->setSizeConstraint(QLayout::SetNoConstraint);
     grid->addWidget(new SchemeRoleCell(&ColorRoles::primary), GridParentData{1, 2});
     grid->addWidget(new SchemeRoleCell(&ColorRoles::secondary), GridParentData{1, 1});
     grid->addWidget(new SchemeRoleCell(&ColorRoles::tertiary, &ColorRoles::secondary),
                     GridParentData{1, 1});
+}
+
+QSize ColorSchemePreview::sizeHint() const {
+    return {kSide, kSide};
+}
+
+QSize ColorSchemePreview::minimumSizeHint() const {
+    return {0, 0};
 }
 
 void ColorSchemePreview::paintEvent(QPaintEvent*) {}

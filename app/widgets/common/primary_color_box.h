@@ -41,8 +41,9 @@ private:
     QObject* _themeContext = nullptr;
 };
 
-// The preview of a scheme: a 72 × 72 tile cut to a rounded superellipse, the primary colour on
-// the left half, the secondary on the top right and the tertiary on the bottom right quarter.
+// The preview of a scheme: a 72 × 72 tile (smaller where its box is smaller) cut to a rounded
+// superellipse, the primary colour on the left half, the secondary on the top right and the
+// tertiary on the bottom right quarter.
 class ColorSchemePreview final : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +51,8 @@ public:
     static constexpr double kRadius = 36;
 
     explicit ColorSchemePreview(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -11,6 +11,8 @@
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "theme/theme_font.h"
 #include "widgets/material/material_colors.h"
@@ -170,6 +172,7 @@ TextField::TextField(TextFieldBorder border, QWidget* parent)
     column->addWidget(_box);
     column->addLayout(support);
 
+    connect(_editor->document(), &QTextDocument::contentsChange, this, &TextField::secretEdited);
     connect(_editor->document(), &QTextDocument::contentsChanged, this,
             &TextField::contentsChanged);
     connect(_editor->document()->documentLayout(),
@@ -180,7 +183,7 @@ TextField::TextField(TextFieldBorder border, QWidget* parent)
 }
 
 QString TextField::text() const {
-    return _editor->toPlainText();
+    return _obscured ? _secret : _editor->toPlainText();
 }
 
 void TextField::setText(const QString& text) {
@@ -188,9 +191,42 @@ void TextField::setText(const QString& text) {
     // refuses typing.
     _lastText.clear();
     _settingByCode = true;
-    _editor->setPlainText(text);
+    if (_obscured)
+        _secret = text;
+    _editor->setPlainText(_obscured ? QString(text.size(), QChar(0x2022)) : text);
     _settingByCode = false;
     _editor->moveCursor(QTextCursor::End);
+}
+
+void TextField::setObscured(bool obscured) {
+    if (_obscured == obscured)
+        return;
+    const QString typed = text();
+    _obscured = obscured;
+    _editor->setUndoRedoEnabled(!obscured);
+    _secret = obscured ? typed : QString();
+    showSecret(typed);
+}
+
+void TextField::showSecret(const QString& text) {
+    const bool adjusting = std::exchange(_adjusting, true);
+    const int position = _editor->textCursor().position();
+    _editor->setPlainText(_obscured ? QString(text.size(), QChar(0x2022)) : text);
+    QTextCursor cursor = _editor->textCursor();
+    cursor.setPosition(std::min(position, int(text.size())));
+    _editor->setTextCursor(cursor);
+    _adjusting = adjusting;
+}
+
+void TextField::secretEdited(int position, int removed, int added) {
+    if (!_obscured || _adjusting || _settingByCode)
+        return;
+    const QString shown = _editor->toPlainText();
+    // The whole-document change counts the closing block separator too: mid() clips it.
+    const QString inserted = shown.mid(position, added);
+    _secret = _secret.left(position) + inserted + _secret.mid(position + removed);
+    _unmaskedAt = position;
+    _unmaskedCount = int(inserted.size());
 }
 
 void TextField::setLabel(const QString& label) {
@@ -294,6 +330,15 @@ void TextField::changeEvent(QEvent* event) {
 void TextField::contentsChanged() {
     if (_adjusting)
         return;
+    if (_obscured && _unmaskedCount > 0) {
+        const bool adjusting = std::exchange(_adjusting, true);
+        QTextCursor cursor(_editor->document());
+        cursor.setPosition(_unmaskedAt);
+        cursor.setPosition(_unmaskedAt + _unmaskedCount, QTextCursor::KeepAnchor);
+        cursor.insertText(QString(_unmaskedCount, QChar(0x2022)));
+        _adjusting = adjusting;
+        _unmaskedCount = 0;
+    }
     QString now = text();
     // One line cannot hold line breaks, also when pasted.
     if (_maxLines == 1 && now.contains(QLatin1Char('\n')))
@@ -312,7 +357,10 @@ void TextField::contentsChanged() {
             now = firstGraphemes(now, *_maxLength);
         }
     }
-    if (now != text()) {
+    if (now != text() && _obscured) {
+        _secret = now;
+        showSecret(now);
+    } else if (now != text()) {
         _adjusting = true;
         const int position = std::min(_editor->textCursor().position(), int(now.size()));
         _editor->setPlainText(now);

@@ -44,6 +44,10 @@ public:
     void setSubmitOnEnter(bool submit);
     void setInputKind(TextInputKind kind);
     TextInputKind inputKind() const { return _kind; }
+    // Shows a bullet for every character (a secret); text() still gives what was typed. Undo is
+    // off meanwhile, so the typed characters never come back into view.
+    void setObscured(bool obscured);
+    bool isObscured() const { return _obscured; }
 
     QPlainTextEdit* editor() const { return _editor; }
     QSize sizeHint() const override;
@@ -62,6 +66,10 @@ private:
     friend class Box;
 
     void contentsChanged();
+    // Notes what the user typed into an obscured field; the bullets replace it once the edit
+    // is over.
+    void secretEdited(int position, int removed, int added);
+    void showSecret(const QString& text);
     void updateHeight();
     void updatePlaceholder();
     void updateCounter();
@@ -90,6 +98,12 @@ private:
     int _maxLines = 1;
     bool _submitOnEnter = true;
     bool _adjusting = false;
+    bool _obscured = false;
+    // The typed text of an obscured field; the editor holds bullets.
+    QString _secret;
+    // Typed characters still in view: where and how many.
+    int _unmaskedAt = -1;
+    int _unmaskedCount = 0;
 };
 
 }  // namespace ostrune
