@@ -133,12 +133,12 @@ TEST(EnglishCatalogue, HoldsEveryKeyWithItsExactText) {
     const MessageLookup* english = englishMessages();
     ASSERT_NE(english, nullptr);
     const QStringList keys = strings(f["keys"]);
-    ASSERT_EQ(keys.size(), 547);
+    ASSERT_EQ(keys.size(), 548);
     EXPECT_EQ(english->messages().size(), keys.size());
     EXPECT_EQ(english->localeName(), u"en");
 
     const QHash<QString, QString> fixed = expectedFixedTexts();
-    EXPECT_EQ(fixed.size(), 527);
+    EXPECT_EQ(fixed.size(), 528);
     for (auto it = fixed.begin(); it != fixed.end(); ++it) {
         const Message* message = english->find(it.key());
         ASSERT_NE(message, nullptr) << it.key().toStdString();
@@ -179,7 +179,7 @@ TEST(EnglishCatalogue, AccessorsCoverExactlyTheKeysReadThroughThem) {
     QSet<QString> declared;
     for (const Accessor& a : accessors())
         declared.insert(a.key);
-    EXPECT_EQ(accessors().size(), 424);
+    EXPECT_EQ(accessors().size(), 425);
     EXPECT_EQ(declared, expected);
 
     QSet<QString> withArgument;

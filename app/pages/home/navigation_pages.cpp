@@ -8,6 +8,7 @@
 #include "views/logs/logs_view.h"
 #include "views/placeholder_view.h"
 #include "views/proxies/proxies_view.h"
+#include "views/resources/resources_view.h"
 #include "views/tools/tools_view.h"
 
 namespace ostrune {
@@ -63,7 +64,8 @@ const QMap<PageLabel, NavigationPage>& navigationPages() {
         {PageLabel::profiles, pageOf(PageLabel::profiles, "folder", true)},
         {PageLabel::requests, pageOf(PageLabel::requests, "view_timeline", true)},
         {PageLabel::connections, pageOf(PageLabel::connections, "ballot", true)},
-        {PageLabel::resources, pageOf(PageLabel::resources, "storage", true)},
+        {PageLabel::resources,
+         pageOf(PageLabel::resources, "storage", true, [] { return new ResourcesView; })},
         {PageLabel::logs,
          pageWith(PageLabel::logs, "adb", true,
                   [](QWidget* parent) -> QWidget* { return new LogsView(parent); })},
