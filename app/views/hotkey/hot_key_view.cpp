@@ -28,12 +28,22 @@ public:
 protected:
     void showEvent(QShowEvent* event) override {
         QLabel::showEvent(event);
+        const AppTheme& theme = AppTheme::of(this);
+        setFont(theme.textTheme.bodyMedium.toFont());
         QPalette colours = palette();
-        colours.setColor(QPalette::WindowText,
-                         QColor::fromRgba(AppTheme::of(this).colorScheme.roles.primary));
+        colours.setColor(QPalette::WindowText, QColor::fromRgba(theme.colorScheme.roles.primary));
         setPalette(colours);
     }
 };
+
+// The tile gives a bare label its own subtitle colour; held in a box, the label keeps ours.
+QWidget* primarySubtitle(const QString& text) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PrimaryText(text));
+    return box;
+}
 
 QCoro::Task<> openRecorder(HotKeyAction binding) {
     auto shown = showCommonDialog<Unit>([binding] { return new HotKeyRecorder(binding); });
@@ -63,7 +73,7 @@ SettingRow* actionRow(HotAction action) {
         if (shown.binding.key && shown.refused)
             subtitle += QStringLiteral("  ·  ") + texts.hotkeyNotRegistered();
         ListItemProps props{.title = rowText(texts.byKey(textKey(action))),
-                            .subtitle = new PrimaryText(subtitle)};
+                            .subtitle = primarySubtitle(subtitle)};
         const HotKeyAction binding = shown.binding;
         props.onTap = [binding] {
             detach(openRecorder(binding), QStringLiteral("hotkey recorder"));
