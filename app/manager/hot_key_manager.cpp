@@ -5,6 +5,7 @@
 #include "common/async.h"
 #include "platform/hot_key_registrar.h"
 #include "platform/ui/close_window_intent.h"
+#include "providers/runtime.h"
 #include "providers/settings.h"
 #include "rx/rx.h"
 
@@ -27,6 +28,14 @@ HotKeyManager::HotKeyManager(rx::Container& container, HotKeyService& service, Q
     _registrar = std::make_unique<HotKeyRegistrar>(service, std::move(handlers));
 
     HotKeyRegistrar* registrar = _registrar.get();
+    registrar->setRefusalHandler([c](const QList<HotAction>& refused) {
+        c->read(hotKeyRefusalsProvider.notifier())->update([&](const QList<HotAction>&) {
+            return refused;
+        });
+    });
+    // A recorder open in the window must get the keys the grabs would take.
+    rx::watch(this, container, hotKeyRecordingProvider,
+              [registrar](const bool& recording) { registrar->setSuspended(recording); });
     rx::watch(
         this, container, hotKeyActionsProvider,
         [registrar](const QList<HotKeyAction>& bindings) { registrar->onHotKeyActions(bindings); });

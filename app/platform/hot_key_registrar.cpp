@@ -30,6 +30,9 @@ void HotKeyRegistrar::onHotKeyActions(const QList<HotKeyAction>& bindings) {
 void HotKeyRegistrar::_updateHotKeys(const QList<HotKeyAction>& bindings) {
     _service.unregisterAll();
     _registered.clear();
+    if (_suspended)
+        return;
+    QList<HotAction> refused;
     for (const HotKeyAction& binding : bindings) {
         if (!binding.key || binding.modifiers.isEmpty())
             continue;
@@ -37,7 +40,27 @@ void HotKeyRegistrar::_updateHotKeys(const QList<HotKeyAction>& bindings) {
         // A refused combination leaves the others in force.
         if (_service.registerHotKey(id, *binding.key, binding.modifiers))
             _registered.insert(id, binding.action);
+        else
+            refused.append(binding.action);
     }
+    if (_onRefused)
+        _onRefused(refused);
+}
+
+void HotKeyRegistrar::setSuspended(bool suspended) {
+    if (suspended == _suspended)
+        return;
+    _suspended = suspended;
+    if (suspended) {
+        _service.unregisterAll();
+        _registered.clear();
+    } else if (_last) {
+        _updateHotKeys(*_last);
+    }
+}
+
+void HotKeyRegistrar::setRefusalHandler(std::function<void(const QList<HotAction>&)> handler) {
+    _onRefused = std::move(handler);
 }
 
 void HotKeyRegistrar::_handleHotKeyAction(HotAction action) {

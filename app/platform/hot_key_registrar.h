@@ -30,6 +30,12 @@ public:
 
     // Re-registers only when the list differs from the last one (the first call always does).
     void onHotKeyActions(const QList<HotKeyAction>& bindings);
+    // Suspended: nothing is registered, so the keys reach the window; resumed: the last bindings
+    // are registered again.
+    void setSuspended(bool suspended);
+    bool isSuspended() const { return _suspended; }
+    // Told after each registration which actions the system refused, in binding order.
+    void setRefusalHandler(std::function<void(const QList<HotAction>&)> handler);
     // Unregisters all, then registers every binding with a key and a modifier under a fresh id.
     void _updateHotKeys(const QList<HotKeyAction>& bindings);
     void _handleHotKeyAction(HotAction action);
@@ -43,6 +49,8 @@ private:
     std::function<QString()> _newId;
     std::optional<QList<HotKeyAction>> _last;
     QHash<QString, HotAction> _registered;
+    bool _suspended = false;
+    std::function<void(const QList<HotAction>&)> _onRefused;
 };
 
 }  // namespace ostrune

@@ -177,6 +177,10 @@ const rx::NotifierProvider<CoreStatusNotifier> coreStatusProvider{"coreStatusPro
 const rx::NotifierProvider<CurrentSSID> currentSSIDProvider{"currentSSIDProvider", {rx::keepAlive}};
 const rx::NotifierProvider<LocationPermissions> locationPermissionsProvider{
     "locationPermissionsProvider", {rx::keepAlive}};
+const rx::NotifierProvider<HotKeyRecording> hotKeyRecordingProvider{"hotKeyRecordingProvider",
+                                                                    {rx::keepAlive}};
+const rx::NotifierProvider<HotKeyRefusals> hotKeyRefusalsProvider{"hotKeyRefusalsProvider",
+                                                                  {rx::keepAlive}};
 const rx::NotifierProvider<BatteryOptimizationDisable> batteryOptimizationDisableProvider{
     "batteryOptimizationDisableProvider", {rx::keepAlive}};
 

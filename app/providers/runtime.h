@@ -197,6 +197,19 @@ public:
     WifiSsidPermission build() override { return WifiSsidPermission::denied; }
 };
 
+// On while a hotkey recorder is open: the global hotkeys are released so that the keys pressed
+// reach the recorder instead of running their actions.
+class HotKeyRecording : public rx::Notifier<bool> {
+public:
+    bool build() override { return false; }
+};
+
+// The actions whose stored hotkey the system refused at the last registration.
+class HotKeyRefusals : public rx::Notifier<QList<HotAction>> {
+public:
+    QList<HotAction> build() override { return {}; }
+};
+
 // Always false on this platform.
 class BatteryOptimizationDisable : public rx::Notifier<bool> {
 public:
@@ -278,6 +291,8 @@ extern const rx::NotifierProvider<SystemUiOverlayStyleState> systemUiOverlayStyl
 extern const rx::NotifierProvider<CoreStatusNotifier> coreStatusProvider;
 extern const rx::NotifierProvider<CurrentSSID> currentSSIDProvider;
 extern const rx::NotifierProvider<LocationPermissions> locationPermissionsProvider;
+extern const rx::NotifierProvider<HotKeyRecording> hotKeyRecordingProvider;
+extern const rx::NotifierProvider<HotKeyRefusals> hotKeyRefusalsProvider;
 extern const rx::NotifierProvider<BatteryOptimizationDisable> batteryOptimizationDisableProvider;
 
 // Busy flags live as long as the container; the other families only while used.

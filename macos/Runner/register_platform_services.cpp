@@ -10,6 +10,7 @@
 #include "platform/linux/linux_launch_at_startup.h"
 #include "platform/linux/linux_wifi_ssid_channel.h"
 #include "platform/macos/macos_dns.h"
+#include "platform/physical_key_reader.h"
 #include "platform/system_proxy.h"
 #include "platform/ui/desktop_url_opener.h"
 #include "platform/ui/linux_platform_colours.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/qt_tray_service.h"
 #include "platform/ui/qt_window_control.h"
 #include "platform/ui/x11_hot_key_service.h"
+#include "platform/ui/x11_physical_key_reader.h"
 #include "platform/ui/zxing_qr_reader.h"
 #include "platform/url_opener.h"
 #include "platform/wifi_ssid_manager.h"
@@ -38,6 +40,8 @@ PlatformServices::~PlatformServices() {
         setUrlOpener(nullptr);
     if (linkManager)
         setLinkManager(nullptr);
+    if (keyReader)
+        setPhysicalKeyReader(nullptr);
 }
 
 void PlatformServices::fill(HostContext& context) {
@@ -91,6 +95,9 @@ std::unique_ptr<PlatformServices> registerPlatformServices(QMainWindow& window,
 
     s->hotKeys = std::make_unique<X11HotKeyService>();
     installed("global hotkeys", "key grabs on the X11 root window, through the host context");
+    s->keyReader = std::make_unique<X11PhysicalKeyReader>();
+    setPhysicalKeyReader(s->keyReader.get());
+    installed("physical keys", "X keycodes to key usages, through physicalKeyReader()");
 
     s->qrReader = std::make_shared<ZxingQrReader>();
     installed("barcode scanning", "ZXing, through the host context");

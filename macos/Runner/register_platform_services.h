@@ -17,6 +17,7 @@ class LinkSource;
 class MacOS;
 class PlatformColours;
 class ProcessRunner;
+class PhysicalKeyReader;
 class QrReader;
 class QuitRequestSource;
 class SystemProxy;
@@ -57,6 +58,7 @@ public:
     std::unique_ptr<PlatformColours> colours;
     std::shared_ptr<FileDialogs> fileDialogs;
     std::unique_ptr<HotKeyService> hotKeys;
+    std::unique_ptr<PhysicalKeyReader> keyReader;
     std::shared_ptr<QrReader> qrReader;
     std::unique_ptr<TrayService> tray;
     std::unique_ptr<UrlOpener> urlOpener;

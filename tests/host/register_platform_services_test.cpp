@@ -10,6 +10,7 @@
 #include "fake_process_runner.h"
 #include "main_window.h"
 #include "platform/link_manager.h"
+#include "platform/physical_key_reader.h"
 #include "platform/url_opener.h"
 #include "platform/wifi_ssid_manager.h"
 #include "platform/window_control.h"
@@ -58,6 +59,10 @@ const QList<KindRow>& kindTable() {
         {"JavaScript engine", {}},
         {"global hotkeys",
          [](const PlatformServices& s, const HostContext&) { return s.hotKeys != nullptr; }},
+        {"physical keys",
+         [](const PlatformServices& s, const HostContext&) {
+             return s.keyReader && physicalKeyReader() == s.keyReader.get();
+         }},
         {"barcode scanning",
          [](const PlatformServices&, const HostContext& c) { return c.qrReader != nullptr; }},
         {"package information", {}},

@@ -11,6 +11,7 @@
 #include "views/placeholder_view.h"
 #include "views/profiles/profiles_view.h"
 #include "views/proxies/proxies_view.h"
+#include "views/resources/resources_view.h"
 #include "views/tools/tools_view.h"
 
 namespace ostrune {
@@ -72,7 +73,8 @@ const QMap<PageLabel, NavigationPage>& navigationPages() {
         {PageLabel::connections,
          pageWith(PageLabel::connections, "ballot", true,
                   [](QWidget* parent) -> QWidget* { return new ConnectionsView(parent); })},
-        {PageLabel::resources, pageOf(PageLabel::resources, "storage", true)},
+        {PageLabel::resources,
+         pageOf(PageLabel::resources, "storage", true, [] { return new ResourcesView; })},
         {PageLabel::logs,
          pageWith(PageLabel::logs, "adb", true,
                   [](QWidget* parent) -> QWidget* { return new LogsView(parent); })},

@@ -20,18 +20,10 @@ std::function<QWidget*()> page(const char* titleKey) {
     return [titleKey] { return placeholderView(text(titleKey), nullptr); };
 }
 
-QWidget* emptyBody() {
-    return new QWidget;
-}
-
 }  // namespace
 
 const QMap<PendingPage, std::function<QWidget*()>>& pendingPages() {
     static const QMap<PendingPage, std::function<QWidget*()>> pages{
-        {PendingPage::hotkeys, page("hotkeyManagement")},
-        {PendingPage::networkBody, emptyBody},
-        {PendingPage::dnsBody, emptyBody},
-        {PendingPage::onDemand, page("onDemand")},
         {PendingPage::addedRules, page("addedRules")},
     };
     return pages;

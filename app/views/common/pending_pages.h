@@ -11,15 +11,10 @@ class QWidget;
 namespace ostrune {
 
 enum class PendingPage {
-    hotkeys,
-    // The bodies the advanced configuration frames itself.
-    networkBody,
-    dnsBody,
-    onDemand,
     addedRules,
 };
 
-// The builders by entry: a page for most, a bare body for the two that get their frame here.
+// The builders by entry.
 const QMap<PendingPage, std::function<QWidget*()>>& pendingPages();
 
 // The entry's widget; a missing entry fails.

@@ -5,6 +5,9 @@
 #include "providers/settings.h"
 #include "views/common/pending_pages.h"
 #include "views/common/setting_rows.h"
+#include "views/dns/dns_list_view.h"
+#include "views/network/network_list_view.h"
+#include "views/on_demand/on_demand_view.h"
 #include "views/scripts/scripts_view.h"
 #include "widgets/list/sections.h"
 #include "widgets/material/icon_button.h"
@@ -22,8 +25,7 @@ ListItem* openRow(const QString& name, RowTexts texts, std::function<QWidget*()>
 }
 
 QWidget* networkPage() {
-    return BaseScaffold{.title = textOf(&AppLocalizations::network),
-                        .body = buildPendingPage(PendingPage::networkBody)}
+    return BaseScaffold{.title = textOf(&AppLocalizations::network), .body = new NetworkListView}
         .build();
 }
 
@@ -45,10 +47,9 @@ QWidget* dnsPage() {
     reset->setToolTip(textOf(&AppLocalizations::reset));
     QObject::connect(reset, &QAbstractButton::clicked, reset,
                      [] { detach(handleDnsReset(), QStringLiteral("DNS reset")); });
-    CommonScaffoldState* page = BaseScaffold{.title = QStringLiteral("DNS"),
-                                             .actions = {reset},
-                                             .body = buildPendingPage(PendingPage::dnsBody)}
-                                    .build();
+    CommonScaffoldState* page =
+        BaseScaffold{.title = QStringLiteral("DNS"), .actions = {reset}, .body = new DnsListView}
+            .build();
     page->setObjectName(QStringLiteral("DnsPage"));
     return page;
 }
@@ -63,7 +64,7 @@ AdvancedConfigView::AdvancedConfigView(QWidget* parent) : QWidget(parent) {
         openRow(QStringLiteral("OnDemandItem"),
                 {QStringLiteral("ssid_chart"), keyText(&AppLocalizations::onDemand),
                  keyText(&AppLocalizations::onDemandDesc)},
-                [] { return buildPendingPage(PendingPage::onDemand); }),
+                [] { return new OnDemandView; }),
         openRow(QStringLiteral("DnsItem"),
                 {QStringLiteral("dns"), fixedText(QStringLiteral("DNS")),
                  keyText(&AppLocalizations::dnsDesc)},

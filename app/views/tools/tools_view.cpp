@@ -14,6 +14,7 @@
 #include "views/config/config_view.h"
 #include "views/developer/about_view.h"
 #include "views/developer/developer_view.h"
+#include "views/hotkey/hot_key_view.h"
 #include "views/theme/theme_view.h"
 #include "widgets/list/list_header.h"
 #include "widgets/list/sections.h"
@@ -194,7 +195,7 @@ void ToolsView::buildSections(bool developerMode) {
         pageRow(QStringLiteral("HotkeyItem"),
                 {QStringLiteral("keyboard"), keyText(&L::hotkeyManagement),
                  keyText(&L::hotkeyManagementDesc)},
-                [] { return buildPendingPage(PendingPage::hotkeys); }),
+                [] { return new HotKeyView; }),
         pageRow(QStringLiteral("ConfigItem"),
                 {QStringLiteral("edit"), keyText(&L::basicConfig), keyText(&L::basicConfigDesc)},
                 [] { return new ConfigView; }),

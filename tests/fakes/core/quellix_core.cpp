@@ -880,6 +880,23 @@ private:
         return json{{"up", figure("up")}, {"down", figure("down")}};
     }
 
+    // Writes the scripted size of the named file into the home directory; a name with a path
+    // in it is refused as the real core would.
+    Reply writeGeoFile(const json& data) {
+        // The parameters come as a JSON text.
+        const json params =
+            data.is_string() ? json::parse(data.get<std::string>(), nullptr, false) : data;
+        const std::string name = params.is_object() ? params.value("geo-name", "") : "";
+        const json files = _script.value("geoFiles", json::object());
+        if (name.empty() || !files.contains(name))
+            return ok("");
+        if (name.find('/') != std::string::npos || name == "." || name == ".." || _home.empty())
+            return ok("invalid geo name");
+        std::ofstream out(_home + "/" + name, std::ios::binary | std::ios::trunc);
+        out << std::string(files[name].get<std::size_t>(), 'g');
+        return ok(out ? "" : "cannot write " + name);
+    }
+
     Reply answer(const std::string& method, const json& data) {
         if (method == "message")
             return ok(data);
@@ -1033,7 +1050,7 @@ private:
             return reply;
         }
         if (method == "updateGeoData")
-            return ok("");
+            return writeGeoFile(data);
         if (method == "startLog" || method == "stopLog") {
             _logOn = method == "startLog";
             return ok(true);
