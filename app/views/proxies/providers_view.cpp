@@ -46,7 +46,9 @@ QList<ProviderItem*> ProvidersView::items() const {
 void ProvidersView::rebuild() {
     while (QLayoutItem* item = _column->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
+            // Out of the tree at once; deleted once the current event is done.
             widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;
@@ -82,7 +84,8 @@ QWidget* buildProvidersView() {
     sync.onPressed = [] {
         detach(ProvidersView::_updateProviders(), QStringLiteral("providersUpdateAll"));
     };
-    auto* scaffold = new AdaptiveSheetScaffold(new ProvidersView, providersText("providers"), false, {sync});
+    auto* scaffold =
+        new AdaptiveSheetScaffold(new ProvidersView, providersText("providers"), false, {sync});
     scaffold->setObjectName(QStringLiteral("providersSheet"));
     return scaffold;
 }

@@ -360,16 +360,17 @@ void ProxiesListView::syncInView() {
                 if (it.key().first == g)
                     repaintCell(it.key());
         };
-        watch->selectedWatch = watchListValue(selectedProxyNameProvider(name),
-                                          [raw, repaintGroup](const std::optional<QString>& next) {
-                                              raw->selected = next;
-                                              repaintGroup();
-                                          });
-        watch->pinnedWatch = watchListValue(proxyNameProvider(name),
-                                        [raw, repaintGroup](const std::optional<QString>& next) {
-                                            raw->pinned = next;
-                                            repaintGroup();
-                                        });
+        watch->selectedWatch =
+            watchListValue(selectedProxyNameProvider(name),
+                           [raw, repaintGroup](const std::optional<QString>& next) {
+                               raw->selected = next;
+                               repaintGroup();
+                           });
+        watch->pinnedWatch = watchListValue(
+            proxyNameProvider(name), [raw, repaintGroup](const std::optional<QString>& next) {
+                raw->pinned = next;
+                repaintGroup();
+            });
     }
 
     for (auto it = _cells.begin(); it != _cells.end();) {
@@ -387,12 +388,12 @@ void ProxiesListView::syncInView() {
         _cells.insert(key, cell);
         Cell* raw = cell.get();
         cell->delayWatch = watchListValue(delayProvider(DelayKey{member.name, group.testUrl}),
-                                      [this, key, raw](const std::optional<qint64>& next) {
-                                          raw->delay = next;
-                                          repaintCell(key);
-                                          if (raw->delayWatch)
-                                              updateTicker();
-                                      });
+                                          [this, key, raw](const std::optional<qint64>& next) {
+                                              raw->delay = next;
+                                              repaintCell(key);
+                                              if (raw->delayWatch)
+                                                  updateTicker();
+                                          });
         if (_state.proxyCardType == ProxyCardType::expand) {
             cell->descWatch =
                 watchListValue(proxyDescProvider(member), [this, key, raw](const QString& desc) {
@@ -406,6 +407,9 @@ void ProxiesListView::syncInView() {
 
 std::optional<QRectF> ProxiesListView::cellRect(qsizetype group, qsizetype member) const {
     const qint64 columns = std::max<qint64>(1, _state.columns);
+    if (group < 0 || group >= _state.groups.size() || member < 0 ||
+        member >= _state.groups[group].all.size())
+        return std::nullopt;
     for (qsizetype i = 0; i < _items.size(); ++i) {
         const ProxiesListItem& item = _items[i];
         if (item.kind != ProxiesListItem::Kind::row || item.group != group ||
