@@ -388,6 +388,9 @@ TEST_F(ProxiesList, TheUnfoldedGroupsComeBackAfterARestart) {
     drawFrames(10);
     unmount();
     ASSERT_TRUE(mountAt(QSize(1000, 700)));
+    // The page is offered once the core has reported the groups again.
+    ASSERT_TRUE(settle([&] { return !rootContainer().read(groupsProvider).isEmpty(); }));
+    drawFrames(10);
     ASSERT_TRUE(goTo(PageLabel::proxies));
     ASSERT_TRUE(settle([&] { return list() && !list()->state().groups.isEmpty(); }));
     EXPECT_EQ(list()->state().currentUnfoldSet, unfolded);

@@ -137,13 +137,7 @@ ProxiesListView::ProxiesListView(QWidget* parent)
             if (previous && previous->iconStyle == next.iconStyle)
                 return;
             // Headers show the icon style they were built with: build them anew.
-            for (const auto& header : std::as_const(_headers))
-                if (header)
-                    header->deleteLater();
-            _headers.clear();
-            if (_pinnedHeader)
-                _pinnedHeader->deleteLater();
-            _pinnedGroup = -1;
+            dropHeaders();
             syncInView();
             placePinned();
         });
@@ -173,11 +167,7 @@ void ProxiesListView::rebuild() {
     _buildItems();
     _getItemHeightList();
     // Positions may mean other groups now: what was built for them goes.
-    for (auto it = _headers.begin(); it != _headers.end(); ++it) {
-        if (*it)
-            (*it)->deleteLater();
-    }
-    _headers.clear();
+    dropHeaders();
     _cells.clear();
     _groupWatches.clear();
     _hover.reset();
@@ -283,7 +273,24 @@ std::pair<qsizetype, qsizetype> ProxiesListView::visibleItems() const {
     return {first, last};
 }
 
-ProxiesListHeader* ProxiesListView::_buildHeader(const Group& group, bool enterAnimation) {
+void ProxiesListView::dropHeaders() {
+    for (const QPointer<ProxiesListHeader>& header : std::as_const(_headers)) {
+        if (header) {
+            header->hide();
+            header->deleteLater();
+        }
+    }
+    _headers.clear();
+    if (_pinnedHeader) {
+        _pinnedHeader->hide();
+        _pinnedHeader->deleteLater();
+    }
+    _pinnedHeader = nullptr;
+    _pinnedGroup = -1;
+}
+
+ProxiesListHeader* ProxiesListView::_buildHeader(const Group& group, bool enterAnimation,
+                                                 QWidget* parent) {
     QPointer<ProxiesListView> self(this);
     auto onChange = [self](const QString& name) {
         if (self)
@@ -293,9 +300,10 @@ ProxiesListHeader* ProxiesListView::_buildHeader(const Group& group, bool enterA
         if (self)
             self->_scrollToGroupSelected(name);
     };
+    // Built in place, so it takes the theme around it.
     return new ProxiesListHeader(group, onChange, onLocate,
                                  _state.currentUnfoldSet.contains(group.name), enterAnimation,
-                                 _testing);
+                                 _testing, parent);
 }
 
 void ProxiesListView::syncInView() {
@@ -319,8 +327,10 @@ void ProxiesListView::syncInView() {
     // Headers: the ones in view exist and sit on their items, the others go.
     for (auto it = _headers.begin(); it != _headers.end();) {
         if (!headersInView.contains(it.key()) || !*it) {
-            if (*it)
+            if (*it) {
+                (*it)->hide();
                 (*it)->deleteLater();
+            }
             it = _headers.erase(it);
         } else {
             ++it;
@@ -333,14 +343,17 @@ void ProxiesListView::syncInView() {
             continue;
         QPointer<ProxiesListHeader>& header = _headers[item.group];
         if (!header) {
-            header = _buildHeader(_state.groups[item.group], true);
-            header->setParent(viewport());
+            // Only the first build fades its headers in; headers that scroll into view do not
+            // grow in under the pointer.
+            header = _buildHeader(_state.groups[item.group], !_builtOnce, viewport());
         }
         header->setGeometry(
             QRectF(kInset, _itemTops[i] - scrollOffset(), width, item.height).toAlignedRect());
         header->show();
     }
     _pinnedLayer->raise();
+    if (first < last)
+        _builtOnce = true;
 
     for (auto it = _groupWatches.begin(); it != _groupWatches.end();) {
         if (!groupsInView.contains(it.key()))
@@ -483,10 +496,11 @@ void ProxiesListView::placePinned() {
     const bool expanded = _state.currentUnfoldSet.contains(group.name);
     if (!_pinnedHeader || _pinnedGroup != index || _pinnedExpanded != expanded ||
         _pinnedHeader->group() != group) {
-        if (_pinnedHeader)
+        if (_pinnedHeader) {
+            _pinnedHeader->hide();
             _pinnedHeader->deleteLater();
-        _pinnedHeader = _buildHeader(group, false);
-        _pinnedHeader->setParent(_pinnedLayer);
+        }
+        _pinnedHeader = _buildHeader(group, false, _pinnedLayer);
         _pinnedGroup = index;
         _pinnedExpanded = expanded;
     }
@@ -617,6 +631,10 @@ void ProxiesListView::showEvent(QShowEvent* event) {
                 _lines = lines;
                 rebuild();
             } else {
+                // Headers take their colours when built.
+                dropHeaders();
+                syncInView();
+                placePinned();
                 viewport()->update();
             }
         });

@@ -114,7 +114,8 @@ private:
     std::pair<qsizetype, qsizetype> visibleItems() const;
     void syncInView();
     void placePinned();
-    ProxiesListHeader* _buildHeader(const Group& group, bool enterAnimation);
+    ProxiesListHeader* _buildHeader(const Group& group, bool enterAnimation, QWidget* parent);
+    void dropHeaders();
     void repaintCell(const CellKey& key);
     void updateTicker();
     std::optional<CellKey> cellAt(const QPoint& point) const;
@@ -149,6 +150,7 @@ private:
     double _scrollTo = 0;
     bool _followsTheme = false;
     bool _restored = false;
+    bool _builtOnce = false;
 };
 
 }  // namespace ostrune
