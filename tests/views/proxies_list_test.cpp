@@ -223,6 +223,15 @@ TEST_F(ProxiesList, FoldedHeadersOnlyInViewAndUnfoldedRowsOfColumns) {
     EXPECT_EQ(rootContainer().read(selectedProxyNameProvider(QStringLiteral("Group 01"))),
               QStringLiteral("node-5"));
     EXPECT_TRUE(list()->lookOf(0, 4).selected);
+
+    rootContainer().read(themeSettingProvider.notifier())->update([](ThemeProps p) {
+        p.themeMode = ThemeMode::light;
+        return p;
+    });
+    drawFrames(20);
+    ASSERT_TRUE(list()->headerOf(0));
+    EXPECT_EQ(list()->headerOf(0)->nameText()->text(), QStringLiteral("Group 01"));
+    shot(QStringLiteral("proxies_list_light"));
 }
 
 TEST_F(ProxiesList, CellsOfGroupsWhoseJoinedNamesMeetStayApart) {

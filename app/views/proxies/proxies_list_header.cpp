@@ -73,8 +73,8 @@ ProxiesListHeader::ProxiesListHeader(Group group, GroupCallback onChange,
     setObjectName(QStringLiteral("proxiesListHeader"));
     const AppTheme& theme = AppTheme::of(this);
     const ProxiesLineHeights lines = ProxiesLineHeights::current();
-    // The content row is as high as the name over the type line.
-    const double rowHeight = lines.titleMedium + 4 + lines.bodyMedium;
+    // The content row: the header's height less the card's insets.
+    const double rowHeight = listHeaderHeightOf(lines) - 24;
 
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);

@@ -194,6 +194,7 @@ void ProxiesListView::rebuild() {
 
 void ProxiesListView::_buildItems() {
     _items.clear();
+    _groupFirstRow.fill(-1, _state.groups.size());
     const qint64 columns = std::max<qint64>(1, _state.columns);
     const double rowHeight = itemHeightOf(_lines, _state.proxyCardType);
     for (qsizetype g = 0; g < _state.groups.size(); ++g) {
@@ -202,6 +203,8 @@ void ProxiesListView::_buildItems() {
         _items.append({ProxiesListItem::Kind::spacer, g, 0, kSpacing});
         if (!_state.currentUnfoldSet.contains(group.name))
             continue;
+        if (!group.all.isEmpty())
+            _groupFirstRow[g] = _items.size();
         for (qsizetype first = 0; first < group.all.size(); first += columns) {
             _items.append({ProxiesListItem::Kind::row, g, first, rowHeight});
             _items.append({ProxiesListItem::Kind::spacer, g, 0, kSpacing});
@@ -420,20 +423,16 @@ void ProxiesListView::syncInView() {
 
 std::optional<QRectF> ProxiesListView::cellRect(qsizetype group, qsizetype member) const {
     const qint64 columns = std::max<qint64>(1, _state.columns);
-    if (group < 0 || group >= _state.groups.size() || member < 0 ||
-        member >= _state.groups[group].all.size())
+    if (group < 0 || group >= _groupFirstRow.size() || member < 0 ||
+        member >= _state.groups[group].all.size() || _groupFirstRow[group] < 0)
         return std::nullopt;
-    for (qsizetype i = 0; i < _items.size(); ++i) {
-        const ProxiesListItem& item = _items[i];
-        if (item.kind != ProxiesListItem::Kind::row || item.group != group ||
-            member < item.firstMember || member >= item.firstMember + columns)
-            continue;
-        const double w = cellWidth();
-        const qsizetype column = member - item.firstMember;
-        return QRectF(kInset + double(column) * (w + kSpacing), _itemTops[i] - scrollOffset(), w,
-                      item.height);
-    }
-    return std::nullopt;
+    // Rows and their spacers alternate after the group's first row.
+    const qsizetype i = _groupFirstRow[group] + 2 * (member / columns);
+    const ProxiesListItem& item = _items[i];
+    const double w = cellWidth();
+    const qsizetype column = member - item.firstMember;
+    return QRectF(kInset + double(column) * (w + kSpacing), _itemTops[i] - scrollOffset(), w,
+                  item.height);
 }
 
 ProxyCardLook ProxiesListView::lookOf(qsizetype group, qsizetype member) const {

@@ -126,6 +126,8 @@ private:
     ProxiesLineHeights _lines;
     QList<ProxiesListItem> _items;
     QList<double> _itemTops;
+    // Per shown group: the position of its first row among the items; -1 when folded.
+    QList<qsizetype> _groupFirstRow;
     QList<double> _headerOffsets;
     double _headerHeight = 0;
     double _viewportHeight = 0;
