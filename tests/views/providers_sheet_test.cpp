@@ -72,7 +72,7 @@ protected:
         // Reloads of the groups still on their way when the core goes would never end.
         for (int round = 0; application() && round < 2; ++round) {
             clock.advance(700ms);
-            settle([] { return false; }, 400);
+            settle([] { return false; }, 1500);
         }
         AppWindowFixture::TearDown();
     }
