@@ -21,6 +21,8 @@ public:
 
     QCoro::Task<std::optional<QString>> openFile(QString directory, QString nameFilter) override {
         calls.append({QStringLiteral("open"), directory, nameFilter});
+        if (whileOpen)
+            whileOpen();
         co_return next();
     }
     QCoro::Task<std::optional<QString>> saveFile(QString directory,
@@ -31,6 +33,8 @@ public:
 
     QList<std::optional<QString>> answers;
     QList<Call> calls;
+    // Runs while an open dialog is up, before it answers: what the user did meanwhile.
+    std::function<void()> whileOpen;
 
 private:
     std::optional<QString> next() { return answers.isEmpty() ? std::nullopt : answers.takeFirst(); }

@@ -9,35 +9,22 @@
 #include "rx/binding.h"
 #include "rx/container.h"
 #include "views/proxies/delay_test_button.h"
+#include "views/proxies/proxies_list_view.h"
+#include "views/proxies/proxies_menu.h"
 #include "views/proxies/proxies_tab_view.h"
 #include "widgets/material/icon_button.h"
-#include "widgets/scaffold/common_scaffold.h"
+#include "widgets/navigation/common_popup_box.h"
 
 namespace ostrune {
 
 ProxiesView::ProxiesView(QWidget* parent) : QWidget(parent) {
-    // The list layout is not offered yet: both settings show the tabs.
-    _tabView = new ProxiesTabView;
-    QPointer<ProxiesTabView> tabs(_tabView);
-    _fab = new DelayTestButton([tabs]() -> QCoro::Task<> {
-        if (!tabs)
-            co_return;
-        auto testing = tabs->delayTestCurrentGroup();
-        co_await std::move(testing);
-    });
-    _locate = new IconButton(IconButtonKind::standard, QStringLiteral("gps_fixed"));
-    _locate->setObjectName(QStringLiteral("proxiesLocate"));
-    connect(_locate, &IconButton::clicked, this, [tabs] {
-        if (tabs)
-            tabs->scrollToGroupSelected();
-    });
-
+    rx::Container& container = globalState().container();
+    _isTab = container.read(proxiesStyleSettingProvider).type == ProxiesType::tab;
+    _hasProviders = !container.read(providersProvider).isEmpty();
     const AppLocalizations* texts = AppLocalizations::current();
     CommonScaffold view;
     view.title = texts ? texts->byKey(QStringLiteral("proxies")) : QStringLiteral("Proxies");
-    view.body = _tabView;
-    view.actions = {_locate};
-    view.floatingActionButton = _fab;
+    buildLayout(view);
     AppBarSearchState search;
     QPointer<ProxiesView> self(this);
     search.onSearch = [self](const QString& text) {
@@ -47,7 +34,6 @@ ProxiesView::ProxiesView(QWidget* parent) : QWidget(parent) {
     search.autoAddSearch = true;
     view.searchState = search;
     view.resizeToAvoidBottomInset = false;
-    rx::Container& container = globalState().container();
     view.isLoading = _loading = container.read(loadingProvider(LoadingTag::proxies));
     _scaffold = new CommonScaffoldState(std::move(view), this);
     auto* layout = new QVBoxLayout(this);
@@ -63,7 +49,10 @@ ProxiesView::ProxiesView(QWidget* parent) : QWidget(parent) {
     rx::watch(this, container, proxiesStyleSettingProvider, [this](const ProxiesStyleProps& p) {
         if (_isTab != (p.type == ProxiesType::tab)) {
             _isTab = p.type == ProxiesType::tab;
-            rebuild();
+            CommonScaffold view = _scaffold->view();
+            buildLayout(view);
+            view.isLoading = _loading;
+            _scaffold->rebuild(std::move(view));
         }
     });
     rx::listen(this, container, currentPageLabelProvider,
@@ -79,6 +68,46 @@ ProxiesView::ProxiesView(QWidget* parent) : QWidget(parent) {
             rebuild();
         }
     });
+}
+
+void ProxiesView::buildLayout(CommonScaffold& view) {
+    if (!_menu) {
+        QPointer<ProxiesView> self(this);
+        _menu = buildProxiesMenu([self] { return self && self->_hasProviders; });
+        _menu->setObjectName(QStringLiteral("proxiesMenuBox"));
+    }
+    if (!_isTab) {
+        _tabView = nullptr;
+        _fab = nullptr;
+        _locate = nullptr;
+        _listView = new ProxiesListView;
+        view.body = _listView;
+        view.actions = {_menu};
+        view.floatingActionButton = nullptr;
+        return;
+    }
+    _listView = nullptr;
+    _tabView = new ProxiesTabView;
+    QPointer<ProxiesTabView> tabs(_tabView);
+    _fab = new DelayTestButton([tabs]() -> QCoro::Task<> {
+        if (!tabs)
+            co_return;
+        auto testing = tabs->delayTestCurrentGroup();
+        co_await std::move(testing);
+    });
+    _locate = new IconButton(IconButtonKind::standard, QStringLiteral("gps_fixed"));
+    _locate->setObjectName(QStringLiteral("proxiesLocate"));
+    connect(_locate, &IconButton::clicked, this, [tabs] {
+        if (tabs)
+            tabs->scrollToGroupSelected();
+    });
+    view.body = _tabView;
+    view.actions = {_locate, _menu};
+    view.floatingActionButton = _fab;
+}
+
+ProxiesListView* ProxiesView::listView() const {
+    return _listView;
 }
 
 ProxiesTabView* ProxiesView::tabView() const {

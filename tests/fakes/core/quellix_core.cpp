@@ -1044,6 +1044,9 @@ private:
                 known = known || provider.value("name", "") == name;
             if (!known)
                 return ok("provider " + name + " not found");
+            if (method == "updateExternalProvider" && _script.contains("providerErrors") &&
+                _script["providerErrors"].contains(name))
+                return ok(_script["providerErrors"][name].get<std::string>());
             Reply reply = ok("");
             if (method == "updateExternalProvider")
                 reply.followUp = [this, name] { pushEvent("loaded", name); };
