@@ -134,12 +134,12 @@ TEST(EnglishCatalogue, HoldsEveryKeyWithItsExactText) {
     const MessageLookup* english = englishMessages();
     ASSERT_NE(english, nullptr);
     const QStringList keys = strings(f["keys"]);
-    ASSERT_EQ(keys.size(), 548);
+    ASSERT_EQ(keys.size(), 550);
     EXPECT_EQ(english->messages().size(), keys.size());
     EXPECT_EQ(english->localeName(), u"en");
 
     const QHash<QString, QString> fixed = expectedFixedTexts();
-    EXPECT_EQ(fixed.size(), 528);
+    EXPECT_EQ(fixed.size(), 529);
     for (auto it = fixed.begin(); it != fixed.end(); ++it) {
         const Message* message = english->find(it.key());
         ASSERT_NE(message, nullptr) << it.key().toStdString();
@@ -180,7 +180,7 @@ TEST(EnglishCatalogue, AccessorsCoverExactlyTheKeysReadThroughThem) {
     QSet<QString> declared;
     for (const Accessor& a : accessors())
         declared.insert(a.key);
-    EXPECT_EQ(accessors().size(), 425);
+    EXPECT_EQ(accessors().size(), 426);
     EXPECT_EQ(declared, expected);
 
     QSet<QString> withArgument;
