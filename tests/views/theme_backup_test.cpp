@@ -622,7 +622,7 @@ TEST_P(RestoreTable, RestoreBringsBackWhatItShould) {
     click(options->rows().at(c.option == RestoreOption::onlyProfiles ? 0 : 1)->tile());
     ASSERT_TRUE(waitForDialogText(AppLocalizations().restoreSuccess()));
     // The flag stays at least a second.
-    EXPECT_TRUE(settle([&] { return !busy(); }, 5000));
+    EXPECT_TRUE(settle([&] { return !busy(); }));
     const bool overriding = c.strategy == RestoreStrategy::override;
     auto shown = [&] {
         QList<qint64> ids;
@@ -631,7 +631,7 @@ TEST_P(RestoreTable, RestoreBringsBackWhatItShould) {
         return ids;
     };
     // The list follows the table once it delivers.
-    settle([&] { return shown().contains(a) && shown().contains(b) == !overriding; }, 5000);
+    settle([&] { return shown().contains(a) && shown().contains(b) == !overriding; });
     const QList<qint64> ids = shown();
     EXPECT_TRUE(ids.contains(a));
     EXPECT_EQ(ids.contains(b), !overriding);
