@@ -224,12 +224,6 @@ public:
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        // Retries and sleeps begun just before the end wake as they would in the process's
-        // last seconds and find the state gone; left asleep, their frames outlive the test.
-        for (int i = 0; i < 50; ++i) {
-            clock.advance(std::chrono::milliseconds(100));
-            QCoreApplication::processEvents();
-        }
     }
 };
 

@@ -608,7 +608,13 @@ TEST_P(RestoreTable, RestoreBringsBackWhatItShould) {
     ASSERT_TRUE(QFile::exists(archive));
 
     ASSERT_TRUE(importProfile(kProfileA, QStringLiteral("b.yaml")));
-    const qint64 b = rootContainer().read(profilesProvider).last().id;
+    // A new profile shows first until the table places it: b is the one that is not a.
+    qint64 b = a;
+    for (const Profile& p : rootContainer().read(profilesProvider)) {
+        if (p.id != a)
+            b = p.id;
+    }
+    ASSERT_NE(b, a);
     rootContainer().read(currentProfileIdProvider.notifier())->set(b);
     setTheme([](ThemeProps& p) { p.themeMode = ThemeMode::dark; });
     updateSetting(appSettingProvider, [&](AppSettingProps& p) { p.restoreStrategy = c.strategy; });
