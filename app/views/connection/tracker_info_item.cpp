@@ -17,6 +17,7 @@
 #include "theme/color_scheme.h"
 #include "theme/common_theme.h"
 #include "theme/measure.h"
+#include "views/common/age_text.h"
 #include "views/connection/tracker_info_detail_view.h"
 #include "widgets/card/common_chip.h"
 #include "widgets/sheet/adaptive_sheet_scaffold.h"
@@ -69,19 +70,7 @@ QString oneLine(QString text) {
 }  // namespace
 
 DateTimeExtension::AgoText agoText(const AppLocalizations& texts) {
-    return [&texts](const QString& key, qint64 count) -> QString {
-        if (key == QLatin1String("yearsAgo"))
-            return texts.yearsAgo(count);
-        if (key == QLatin1String("monthsAgo"))
-            return texts.monthsAgo(count);
-        if (key == QLatin1String("daysAgo"))
-            return texts.daysAgo(count);
-        if (key == QLatin1String("hoursAgo"))
-            return texts.hoursAgo(count);
-        if (key == QLatin1String("minutesAgo"))
-            return texts.minutesAgo(count);
-        return texts.justNow();
-    };
+    return [&texts](const QString& key, qint64 count) { return ageText(texts, key, count); };
 }
 
 QString TrackerInfoItem::_getSourceText(const TrackerInfo& info, const AppLocalizations& texts) {

@@ -22,6 +22,7 @@
 #include "providers/profile_state.h"
 #include "providers/services.h"
 #include "rx/container.h"
+#include "views/common/age_text.h"
 #include "views/editor/editor_page.h"
 #include "widgets/card/common_chip.h"
 #include "widgets/dialog/form_field.h"
@@ -39,21 +40,6 @@ namespace {
 
 rx::Container& editContainer() {
     return globalState().container();
-}
-
-QString editProfileAgoText(const QString& key, qint64 count) {
-    const AppLocalizations texts;
-    if (key == QLatin1String("yearsAgo"))
-        return texts.yearsAgo(count);
-    if (key == QLatin1String("monthsAgo"))
-        return texts.monthsAgo(count);
-    if (key == QLatin1String("daysAgo"))
-        return texts.daysAgo(count);
-    if (key == QLatin1String("hoursAgo"))
-        return texts.hoursAgo(count);
-    if (key == QLatin1String("minutesAgo"))
-        return texts.minutesAgo(count);
-    return texts.justNow();
 }
 
 ConfigValidator editCoreValidator() {
@@ -270,7 +256,8 @@ std::optional<QString> EditProfileView::validateInterval(const QString& value) {
 
 void EditProfileView::setFileInfo(FileInfo info) {
     _fileInfo = info;
-    _fileDesc->setText(FileInfoExt::getDesc(info, editProfileAgoText));
+    _fileDesc->setText(FileInfoExt::getDesc(
+        info, [](const QString& key, qint64 count) { return ageText(key, count); }));
     _fileRow->show();
 }
 

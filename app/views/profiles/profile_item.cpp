@@ -11,6 +11,7 @@
 #include "rx/container.h"
 #include "theme/app_theme.h"
 #include "theme/tooltip_text.h"
+#include "views/common/age_text.h"
 #include "widgets/card/common_card.h"
 #include "widgets/card/subscription_info_view.h"
 #include "widgets/common/tick_builder.h"
@@ -22,24 +23,7 @@
 
 namespace ostrune {
 
-namespace {
-
-QString profileItemAgoText(const QString& key, qint64 count) {
-    const AppLocalizations texts;
-    if (key == QLatin1String("yearsAgo"))
-        return texts.yearsAgo(count);
-    if (key == QLatin1String("monthsAgo"))
-        return texts.monthsAgo(count);
-    if (key == QLatin1String("daysAgo"))
-        return texts.daysAgo(count);
-    if (key == QLatin1String("hoursAgo"))
-        return texts.hoursAgo(count);
-    if (key == QLatin1String("minutesAgo"))
-        return texts.minutesAgo(count);
-    return texts.justNow();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- LastUpdateTimeText ----
 
@@ -59,7 +43,8 @@ LastUpdateTimeText::LastUpdateTimeText(std::optional<QDateTime> time, TextStyle 
 QString LastUpdateTimeText::text() const {
     if (!_time || !_time->isValid())
         return {};
-    return DateTimeExtension::getLastUpdateTimeDesc(*_time, profileItemAgoText);
+    return DateTimeExtension::getLastUpdateTimeDesc(
+        *_time, [](const QString& key, qint64 count) { return ageText(key, count); });
 }
 
 // ---- ProfileItem ----

@@ -22,6 +22,7 @@
 #include "rx/binding.h"
 #include "rx/container.h"
 #include "theme/app_theme.h"
+#include "views/common/age_text.h"
 #include "views/proxies/side_load_target.h"
 #include "widgets/card/common_chip.h"
 #include "widgets/card/subscription_info_view.h"
@@ -66,19 +67,8 @@ QCoro::Task<std::optional<QString>> updateOne(ExternalProvider provider) {
 QString ProviderItem::_buildProviderDesc(const ExternalProvider& provider) {
     const AppLocalizations& t = providerTexts();
     QString desc = DateTimeExtension::getLastUpdateTimeDesc(
-        provider.updateAt, [&t](const QString& key, qint64 count) {
-            if (key == QLatin1String("justNow"))
-                return t.byKey(key);
-            if (key == QLatin1String("minutesAgo"))
-                return t.minutesAgo(count);
-            if (key == QLatin1String("hoursAgo"))
-                return t.hoursAgo(count);
-            if (key == QLatin1String("daysAgo"))
-                return t.daysAgo(count);
-            if (key == QLatin1String("monthsAgo"))
-                return t.monthsAgo(count);
-            return t.yearsAgo(count);
-        });
+        provider.updateAt,
+        [&t](const QString& key, qint64 count) { return ageText(t, key, count); });
     if (provider.count != 0)
         desc += QStringLiteral("  ·  ") + QString::number(provider.count) +
                 t.byKey(QStringLiteral("entries"));

@@ -20,6 +20,7 @@
 #include "rx/binding.h"
 #include "rx/container.h"
 #include "theme/app_theme.h"
+#include "views/common/age_text.h"
 #include "views/common/setting_rows.h"
 #include "views/resources/update_geo_url_form_dialog.h"
 #include "widgets/card/common_chip.h"
@@ -45,21 +46,6 @@ std::optional<QString> urlOf(const GeoXUrl& urls, const QString& key) {
     return QString::fromStdString(found->get<std::string>());
 }
 
-QString agoText(const QString& key, qint64 count) {
-    const AppLocalizations texts;
-    if (key == QLatin1String("yearsAgo"))
-        return texts.yearsAgo(count);
-    if (key == QLatin1String("monthsAgo"))
-        return texts.monthsAgo(count);
-    if (key == QLatin1String("daysAgo"))
-        return texts.daysAgo(count);
-    if (key == QLatin1String("hoursAgo"))
-        return texts.hoursAgo(count);
-    if (key == QLatin1String("minutesAgo"))
-        return texts.minutesAgo(count);
-    return texts.byKey(key);
-}
-
 // The file's size and age, read now; none when it cannot be read.
 std::optional<QString> fileLineOf(const QString& fileName) {
     QString home;
@@ -72,8 +58,9 @@ std::optional<QString> fileLineOf(const QString& fileName) {
     const QFileInfo file(home + QLatin1Char('/') + fileName);
     if (!file.isFile() || !file.isReadable())
         return std::nullopt;
-    return FileInfoExt::getDesc(FileInfo{.size = file.size(), .lastModified = file.lastModified()},
-                                agoText);
+    return FileInfoExt::getDesc(
+        FileInfo{.size = file.size(), .lastModified = file.lastModified()},
+        [](const QString& key, qint64 count) { return ageText(key, count); });
 }
 
 // The address in the body text made lighter, after the theme around it.
