@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "actions/backup_action.h"
 #include "actions/global_state.h"
@@ -101,6 +102,19 @@ QCoro::Task<> showOutcome(const QString& title, const QString& text) {
     auto told = globalState().showMessage(styledText(text),
                                           MessageOptions{.title = title, .cancelable = false});
     co_await std::move(told);
+}
+
+// One of the page's four operations under the backup flag; its success told once the work
+// says it was done.
+QCoro::Task<> runBackupOperation(std::function<QCoro::Task<bool>()> work, QString title,
+                                 QString success) {
+    auto running = globalState().loadingRun(std::move(work), LoadingTag::backup_restore,
+                                            LoadingOptions{.title = title});
+    const std::optional<bool> done = co_await std::move(running);
+    if (done == true) {
+        auto told = showOutcome(title, success);
+        co_await std::move(told);
+    }
 }
 
 QCoro::Task<> chooseStrategy() {
@@ -386,7 +400,7 @@ QCoro::Task<> BackupAndRestore::_backupOnWebDAV() {
     if (busy())
         co_return;
     const std::shared_ptr<DAVClient> client = _client;
-    auto running = globalState().loadingRun(
+    auto running = runBackupOperation(
         [client]() -> QCoro::Task<bool> {
             auto writing = backupAction()->backup();
             const QString path = co_await std::move(writing);
@@ -404,12 +418,8 @@ QCoro::Task<> BackupAndRestore::_backupOnWebDAV() {
             QFile::remove(path);
             co_return uploaded;
         },
-        LoadingTag::backup_restore, LoadingOptions{.title = textOf(&L::backup)});
-    const std::optional<bool> done = co_await std::move(running);
-    if (done == true) {
-        auto told = showOutcome(textOf(&L::backup), textOf(&L::backupSuccess));
-        co_await std::move(told);
-    }
+        textOf(&L::backup), textOf(&L::backupSuccess));
+    co_await std::move(running);
 }
 
 QCoro::Task<> BackupAndRestore::_handleRestoreOnWebDAV() {
@@ -426,7 +436,7 @@ QCoro::Task<> BackupAndRestore::_restoreOnWebDAV(RestoreOption option) {
     if (busy())
         co_return;
     const std::shared_ptr<DAVClient> client = _client;
-    auto running = globalState().loadingRun(
+    auto running = runBackupOperation(
         [client, option]() -> QCoro::Task<bool> {
             if (!client)
                 co_return false;
@@ -436,18 +446,14 @@ QCoro::Task<> BackupAndRestore::_restoreOnWebDAV(RestoreOption option) {
             co_await std::move(restoring);
             co_return true;
         },
-        LoadingTag::backup_restore, LoadingOptions{.title = textOf(&L::restore)});
-    const std::optional<bool> done = co_await std::move(running);
-    if (done == true) {
-        auto told = showOutcome(textOf(&L::restore), textOf(&L::restoreSuccess));
-        co_await std::move(told);
-    }
+        textOf(&L::restore), textOf(&L::restoreSuccess));
+    co_await std::move(running);
 }
 
 QCoro::Task<> BackupAndRestore::_backupOnLocal() {
     if (busy())
         co_return;
-    auto running = globalState().loadingRun(
+    auto running = runBackupOperation(
         []() -> QCoro::Task<bool> {
             auto writing = backupAction()->backup();
             const QString path = co_await std::move(writing);
@@ -458,12 +464,8 @@ QCoro::Task<> BackupAndRestore::_backupOnLocal() {
             const std::optional<QString> saved = co_await std::move(saving);
             co_return saved.has_value();
         },
-        LoadingTag::backup_restore, LoadingOptions{.title = textOf(&L::backup)});
-    const std::optional<bool> done = co_await std::move(running);
-    if (done == true) {
-        auto told = showOutcome(textOf(&L::backup), textOf(&L::backupSuccess));
-        co_await std::move(told);
-    }
+        textOf(&L::backup), textOf(&L::backupSuccess));
+    co_await std::move(running);
 }
 
 QCoro::Task<> BackupAndRestore::_handleRestoreOnLocal() {
@@ -483,7 +485,7 @@ QCoro::Task<> BackupAndRestore::_handleRestoreOnLocal() {
 QCoro::Task<> BackupAndRestore::_restoreOnLocal(RestoreOption option, QString path) {
     if (busy())
         co_return;
-    auto running = globalState().loadingRun(
+    auto running = runBackupOperation(
         [option, path]() -> QCoro::Task<bool> {
             // A copy that finds no file would restore the previous archive.
             if (!QFileInfo(path).isFile()) {
@@ -496,12 +498,8 @@ QCoro::Task<> BackupAndRestore::_restoreOnLocal(RestoreOption option, QString pa
             co_await std::move(restoring);
             co_return true;
         },
-        LoadingTag::backup_restore, LoadingOptions{.title = textOf(&L::restore)});
-    const std::optional<bool> done = co_await std::move(running);
-    if (done == true) {
-        auto told = showOutcome(textOf(&L::restore), textOf(&L::restoreSuccess));
-        co_await std::move(told);
-    }
+        textOf(&L::restore), textOf(&L::restoreSuccess));
+    co_await std::move(running);
 }
 
 }  // namespace ostrune
