@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace ostrune {
@@ -24,9 +24,11 @@ namespace base {
 #if defined(__clang__) && defined(__x86_64__)
 #define OSTRUNE_BLUR_WIDE 1
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#define OSTRUNE_BLUR_KERNELS_WIDE 1
 namespace wide {
 #include "widgets/navigation/common_filter_kernels.inc"
 }  // namespace wide
+#undef OSTRUNE_BLUR_KERNELS_WIDE
 #pragma clang attribute pop
 #endif
 
