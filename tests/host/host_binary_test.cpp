@@ -26,7 +26,8 @@ TEST_F(HostProcessTest, TheBridgeLibraryLoadsWithTheProcessFromItsFolder) {
         },
         10s));
     EXPECT_TRUE(maps.contains(bridge)) << maps.toStdString();
-    EXPECT_TRUE(maps.contains(QStringLiteral("/libApp.so")));
+    // The application itself is in the executable: no library of its own to look up at start.
+    EXPECT_FALSE(maps.contains(QStringLiteral("/libApp.so")));
     EXPECT_EQ(maps.count(QStringLiteral("libvessix.so")), maps.count(bridge));
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "golden.h"
@@ -133,6 +134,31 @@ TEST(ContrastTest, LightnessConversionsMatchTheOracle) {
         const QRgb argb = qRgb(grey, grey, grey);
         EXPECT_EQ(argbFromLstar(lstarFromArgb(argb)), argb) << grey;
     }
+}
+
+// Linear light to 8-bit codes: the code the sRGB curve itself rounds to, for every code, a hair
+// either side of every step between two codes, and outside the range.
+TEST(ColorMathTest, DelinearizedGivesTheCurvesCodeAtEveryStep) {
+    const auto curve = [](double component) {
+        const double normalized = component / 100.0;
+        const double gamma = normalized <= 0.0031308
+                                 ? normalized * 12.92
+                                 : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
+        return static_cast<int>(std::clamp(roundHalfUp(gamma * 255.0), 0.0, 255.0));
+    };
+    for (int code = 0; code < 256; ++code)
+        EXPECT_EQ(delinearized(linearized(code)), code);
+    for (int code = 0; code < 255; ++code) {
+        const double gamma = (code + 0.5) / 255.0;
+        const double step = gamma <= 0.04045 ? gamma / 12.92 * 100.0
+                                             : std::pow((gamma + 0.055) / 1.055, 2.4) * 100.0;
+        for (double value : {step, std::nextafter(step, 0.0), std::nextafter(step, 200.0),
+                             step * (1 - 1e-12), step * (1 + 1e-12), step * (1 - 1e-9),
+                             step * (1 + 1e-9), step * (1 - 1e-6), step * (1 + 1e-6)})
+            EXPECT_EQ(delinearized(value), curve(value)) << code << ' ' << value;
+    }
+    for (double value : {-5.0, 0.0, 0.313, 99.9999, 100.0, 100.5, 250.0})
+        EXPECT_EQ(delinearized(value), curve(value)) << value;
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ ViewingConditions ViewingConditions::make(const ColorVector& whitePoint, double 
     }
     vc.aw = (2.0 * whiteAdapted[0] + whiteAdapted[1] + 0.05 * whiteAdapted[2]) * vc.nbb;
     vc.fLRoot = std::pow(vc.fl, 0.25);
+    vc.chromaFactor = std::pow(1.64 - std::pow(0.29, vc.n), 0.73);
     return vc;
 }
 
@@ -89,7 +90,7 @@ Cam16 Cam16::fromXyz(const ColorVector& xyz, const ViewingConditions& vc) {
     const double eHue = 0.25 * (std::cos(huePrime * std::numbers::pi / 180.0 + 2.0) + 3.8);
     const double p1 = 50000.0 / 13.0 * eHue * vc.nc * vc.ncb;
     const double t = p1 * std::sqrt(a * a + b * b) / (u + 0.305);
-    const double alpha = std::pow(t, 0.9) * std::pow(1.64 - std::pow(0.29, vc.n), 0.73);
+    const double alpha = std::pow(t, 0.9) * vc.chromaFactor;
     return {hue, alpha * std::sqrt(j / 100.0), j};
 }
 

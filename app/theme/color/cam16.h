@@ -20,6 +20,8 @@ struct ViewingConditions {
     double fl = 0;
     double fLRoot = 0;
     double z = 0;
+    // (1.64 - 0.29^n)^0.73, a factor of every chroma: the same for every colour seen here.
+    double chromaFactor = 0;
 
     static ViewingConditions make(const color::ColorVector& whitePoint, double adaptingLuminance,
                                   double backgroundLstar, double surround,

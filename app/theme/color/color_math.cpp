@@ -59,11 +59,51 @@ double linearized(int component) {
     return table[component];
 }
 
-int delinearized(double component) {
+namespace {
+
+int computeDelinearized(double component) {
     const double normalized = component / 100.0;
     const double gamma = normalized <= 0.0031308 ? normalized * 12.92
                                                  : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
     return static_cast<int>(std::clamp(roundHalfUp(gamma * 255.0), 0.0, 255.0));
+}
+
+// The curve's power part starts at code 10 (0.0031308 * 12.92 * 255 rounds to 10).
+constexpr int kFirstPowerCode = 10;
+
+// The linear values where the power part's rounded code steps from k to k + 1, k = 10..254:
+// counting the steps below a value gives its code without a power.
+const std::array<double, 255 - kFirstPowerCode>& codeSteps() {
+    static const std::array<double, 255 - kFirstPowerCode> steps = [] {
+        std::array<double, 255 - kFirstPowerCode> values{};
+        for (int k = kFirstPowerCode; k < 255; ++k) {
+            const double gamma = (k + 0.5) / 255.0;
+            values[k - kFirstPowerCode] = std::pow((gamma + 0.055) / 1.055, 2.4) * 100.0;
+        }
+        return values;
+    }();
+    return steps;
+}
+
+// Closer than this (relative) to a step, the table and the power may disagree in the last bits:
+// such values take the power.
+constexpr double kStepMargin = 1e-9;
+
+}  // namespace
+
+int delinearized(double component) {
+    // The linear part and values that are not numbers take the formula: it is cheap there.
+    if (!(component / 100.0 > 0.0031308))
+        return computeDelinearized(component);
+    const auto& steps = codeSteps();
+    const auto above = std::upper_bound(steps.begin(), steps.end(), component);
+    const auto index = above - steps.begin();
+    const auto near = [component](double step) {
+        return std::abs(component - step) <= kStepMargin * step;
+    };
+    if ((above != steps.end() && near(*above)) || (index > 0 && near(steps[index - 1])))
+        return computeDelinearized(component);
+    return kFirstPowerCode + static_cast<int>(index);
 }
 
 QRgb argbFromRgb(int red, int green, int blue) {

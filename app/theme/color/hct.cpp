@@ -1,5 +1,6 @@
 #include "theme/color/hct.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -164,8 +165,36 @@ ColorVector setCoordinate(const ColorVector& source, double coordinate, const Co
     return lerpPoint(source, t, target);
 }
 
+// Where the plane of luminance y cuts the RGB cube's twelve edges, with the hue of each cut:
+// every colour of one tone solved out of gamut starts from the same twelve, and a palette or a
+// ring of hues asks for many such colours of one tone in a row.
+struct PlaneCuts {
+    double y = -1.0;
+    std::array<ColorVector, 12> vertex{};
+    std::array<double, 12> hue{};
+};
+
+const PlaneCuts& planeCutsOf(double y) {
+    thread_local PlaneCuts cuts;
+    if (cuts.y != y) {
+        for (int n = 0; n < 12; ++n) {
+            cuts.vertex[n] = nthVertex(y, n);
+            cuts.hue[n] = cuts.vertex[n][0] < 0 ? 0.0 : hueOf(cuts.vertex[n]);
+        }
+        cuts.y = y;
+    }
+    return cuts;
+}
+
+struct Segment {
+    ColorVector left;
+    ColorVector right;
+    double leftHue;
+};
+
 // The two vertices of the luminance plane's polygon on either side of the target hue.
-std::pair<ColorVector, ColorVector> bisectToSegment(double y, double targetHue) {
+Segment bisectToSegment(double y, double targetHue) {
+    const PlaneCuts& cuts = planeCutsOf(y);
     ColorVector left = none;
     ColorVector right = none;
     double leftHue = 0.0;
@@ -173,10 +202,10 @@ std::pair<ColorVector, ColorVector> bisectToSegment(double y, double targetHue) 
     bool initialized = false;
     bool uncut = true;
     for (int n = 0; n < 12; ++n) {
-        const ColorVector mid = nthVertex(y, n);
+        const ColorVector& mid = cuts.vertex[n];
         if (mid[0] < 0)
             continue;
-        const double midHue = hueOf(mid);
+        const double midHue = cuts.hue[n];
         if (!initialized) {
             left = right = mid;
             leftHue = rightHue = midHue;
@@ -194,7 +223,7 @@ std::pair<ColorVector, ColorVector> bisectToSegment(double y, double targetHue) 
             }
         }
     }
-    return {left, right};
+    return {left, right, initialized ? leftHue : hueOf(left)};
 }
 
 ColorVector midpoint(const ColorVector& a, const ColorVector& b) {
@@ -212,8 +241,7 @@ int criticalPlaneAbove(double x) {
 // The colour on the gamut's surface at luminance y nearest the target hue: narrows the segment
 // from bisectToSegment along each axis at the planes where an 8-bit code changes.
 ColorVector bisectToLimit(double y, double targetHue) {
-    auto [left, right] = bisectToSegment(y, targetHue);
-    double leftHue = hueOf(left);
+    auto [left, right, leftHue] = bisectToSegment(y, targetHue);
     for (int axis = 0; axis < 3; ++axis) {
         if (left[axis] == right[axis])
             continue;
@@ -250,7 +278,7 @@ ColorVector bisectToLimit(double y, double targetHue) {
 std::optional<QRgb> findResultByJ(double hueRadians, double chroma, double y) {
     const ViewingConditions& vc = ViewingConditions::standard();
     double j = std::sqrt(y) * 11.0;
-    const double tInnerCoeff = 1.0 / std::pow(1.64 - std::pow(0.29, vc.n), 0.73);
+    const double tInnerCoeff = 1.0 / vc.chromaFactor;
     const double eHue = 0.25 * (std::cos(hueRadians + 2.0) + 3.8);
     const double p1 = eHue * (50000.0 / 13.0) * vc.nc * vc.ncb;
     const double hSin = std::sin(hueRadians);
@@ -304,6 +332,10 @@ QRgb solveToArgb(double hue, double chroma, double tone) {
 
 Hct Hct::from(double hue, double chroma, double tone) {
     return fromArgb(solveToArgb(hue, chroma, tone));
+}
+
+QRgb Hct::argbFrom(double hue, double chroma, double tone) {
+    return solveToArgb(hue, chroma, tone);
 }
 
 }  // namespace ostrune

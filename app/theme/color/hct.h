@@ -14,6 +14,8 @@ public:
     static Hct fromArgb(QRgb argb);
     // The sRGB colour of that hue and tone with the most chroma up to `chroma`.
     static Hct from(double hue, double chroma, double tone);
+    // The colour of from() alone, without measuring its hue and chroma again.
+    static QRgb argbFrom(double hue, double chroma, double tone);
 
     double hue() const { return _hue; }
     double chroma() const { return _chroma; }

@@ -13,25 +13,28 @@ TemperatureCache::TemperatureCache(const Hct& input) : _input(input) {
     _byHue.reserve(361);
     _tempByHue.reserve(361);
     for (int hue = 0; hue <= 360; ++hue) {
-        _byHue.push_back(Hct::from(hue, input.chroma(), input.tone()));
-        _tempByHue.push_back(rawTemperature(_byHue.back()));
+        _byHue.push_back(Hct::argbFrom(hue, input.chroma(), input.tone()));
+        _tempByHue.push_back(temperatureOf(_byHue.back()));
     }
     _inputTemp = rawTemperature(input);
 
     // Ordered by temperature, ties kept in hue order with the input last: the coldest is the
     // first of the lowest, the warmest the last of the highest.
-    _coldest = _warmest = _byHue.front();
+    int coldest = 0;
+    int warmest = 0;
     _coldestTemp = _warmestTemp = _tempByHue.front();
     for (int hue = 1; hue <= 360; ++hue) {
         if (_tempByHue[hue] < _coldestTemp) {
-            _coldest = _byHue[hue];
+            coldest = hue;
             _coldestTemp = _tempByHue[hue];
         }
         if (_tempByHue[hue] >= _warmestTemp) {
-            _warmest = _byHue[hue];
+            warmest = hue;
             _warmestTemp = _tempByHue[hue];
         }
     }
+    _coldest = byHue(coldest);
+    _warmest = byHue(warmest);
     if (_inputTemp < _coldestTemp) {
         _coldest = input;
         _coldestTemp = _inputTemp;
@@ -43,7 +46,11 @@ TemperatureCache::TemperatureCache(const Hct& input) : _input(input) {
 }
 
 double TemperatureCache::rawTemperature(const Hct& color) {
-    const ColorVector lab = labFromArgb(color.toArgb());
+    return temperatureOf(color.toArgb());
+}
+
+double TemperatureCache::temperatureOf(QRgb argb) {
+    const ColorVector lab = labFromArgb(argb);
     const double hue = sanitizeDegrees(std::atan2(lab[2], lab[1]) * 180.0 / std::numbers::pi);
     const double chroma = std::sqrt(lab[1] * lab[1] + lab[2] * lab[2]);
     return -0.5 + 0.02 * std::pow(chroma, 1.07) *
@@ -77,7 +84,7 @@ Hct TemperatureCache::complement() const {
     const double range = _warmestTemp - _coldestTemp;
     const double wanted = 1.0 - inputRelativeTemperature();
 
-    Hct answer = _byHue[int(roundHalfUp(_input.hue()))];
+    int answer = int(roundHalfUp(_input.hue()));
     double smallestError = 1000.0;
     for (int addend = 0; addend <= 360; ++addend) {
         const double hue = sanitizeDegrees(startHue + addend);
@@ -88,10 +95,10 @@ Hct TemperatureCache::complement() const {
         const double error = std::abs(wanted - relative);
         if (error < smallestError) {
             smallestError = error;
-            answer = _byHue[index];
+            answer = index;
         }
     }
-    return answer;
+    return byHue(answer);
 }
 
 QList<Hct> TemperatureCache::analogous(int count, int divisions) const {
@@ -108,7 +115,7 @@ QList<Hct> TemperatureCache::analogous(int count, int divisions) const {
     const double step = totalTravel / divisions;
 
     // Walk the hues, taking a colour each time the travelled temperature passes a step.
-    QList<Hct> allColors = {_byHue[startHue]};
+    QList<int> allColors = {startHue};
     double travelled = 0.0;
     lastTemp = relativeTemperatureOfHue(startHue);
     for (int addend = 1; allColors.size() < divisions; ++addend) {
@@ -118,14 +125,14 @@ QList<Hct> TemperatureCache::analogous(int count, int divisions) const {
         int extra = 1;
         bool satisfied = travelled >= allColors.size() * step;
         while (satisfied && allColors.size() < divisions) {
-            allColors.append(_byHue[hue]);
+            allColors.append(hue);
             satisfied = travelled >= (allColors.size() + extra) * step;
             ++extra;
         }
         lastTemp = temp;
         if (addend + 1 > 360) {
             while (allColors.size() < divisions)
-                allColors.append(_byHue[hue]);
+                allColors.append(hue);
             break;
         }
     }
@@ -137,11 +144,11 @@ QList<Hct> TemperatureCache::analogous(int count, int divisions) const {
         qsizetype index = -i;
         while (index < 0)
             index += allColors.size();
-        answers.prepend(allColors[index % allColors.size()]);
+        answers.prepend(byHue(allColors[index % allColors.size()]));
     }
     const int after = count - before - 1;
     for (int i = 1; i <= after; ++i)
-        answers.append(allColors[i % allColors.size()]);
+        answers.append(byHue(allColors[i % allColors.size()]));
     return answers;
 }
 

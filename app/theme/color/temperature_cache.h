@@ -30,11 +30,14 @@ public:
     static bool isBetween(double angle, double a, double b);
 
 private:
+    static double temperatureOf(QRgb argb);
     double relativeTemperatureOfHue(int hue) const;
+    Hct byHue(int hue) const { return Hct::fromArgb(_byHue[hue]); }
 
     Hct _input;
-    // One colour per whole hue 0..360 (361: 360 repeats 0), at the input's chroma and tone.
-    std::vector<Hct> _byHue;
+    // One colour per whole hue 0..360 (361: 360 repeats 0), at the input's chroma and tone. Kept
+    // as colours: only the few that are answers are measured as HCT.
+    std::vector<QRgb> _byHue;
     std::vector<double> _tempByHue;
     double _inputTemp = 0;
     Hct _coldest;

@@ -93,7 +93,7 @@ QRgb TonalPalette::tone(double tone) const {
         argb = qRgba(mean(qRed(below), qRed(above)), mean(qGreen(below), qGreen(above)),
                      mean(qBlue(below), qBlue(above)), mean(qAlpha(below), qAlpha(above)));
     } else {
-        argb = Hct::from(_hue, _chroma, tone).toArgb();
+        argb = Hct::argbFrom(_hue, _chroma, tone);
     }
     if (_cached < int(_cache.size()))
         _cache[_cached++] = {tone, argb};
