@@ -18,7 +18,7 @@
 #include "views/connection/tracker_infos_list.h"
 #include "views/tools/tools_view.h"
 #include "widgets/card/common_chip.h"
-#include "widgets/list/lazy_list_view.h"
+#include "widgets/list/live_list_view.h"
 #include "widgets/material/floating_action_button.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/navigation/base_navigator.h"
@@ -320,11 +320,27 @@ TEST_F(ConnectionsPageTest, PollsKeepTheScrollPositionAndAnOpenDetail) {
     bar->setValue(1500);
     drawFrames(4);
     const QList<TrackerInfo> before = page->shown();
+    // The last row built: the feed replaces connections from the first one on.
+    qsizetype kept = -1;
+    for (qsizetype i = 0; i < page->body()->list()->rowCount(); ++i) {
+        if (row(i))
+            kept = i;
+    }
+    ASSERT_GE(kept, 20);
+    TrackerInfoItem* keptRow = row(kept);
     ASSERT_TRUE(nextPoll());
     ASSERT_TRUE(nextPoll());
     EXPECT_EQ(bar->value(), 1500);
     EXPECT_NE(page->shown(), before) << "the feed changes every poll";
     EXPECT_EQ(page->shown().size(), 200);
+    // A connection that stays keeps its row, which shows its newest form.
+    ASSERT_EQ(page->shown().at(kept).id, before.at(kept).id);
+    EXPECT_EQ(row(kept), keptRow);
+    EXPECT_EQ(keptRow->trackerInfo(), page->shown().at(kept));
+    for (qsizetype i = 0; i < page->shown().size(); ++i) {
+        if (TrackerInfoItem* built = row(i))
+            EXPECT_EQ(built->trackerInfo().id, page->shown().at(i).id) << "row " << i;
+    }
 
     bar->setValue(0);
     drawFrames(4);
@@ -456,7 +472,7 @@ TEST_F(RequestsPageTest, FollowingAndItsButton) {
     EXPECT_NE(page->followButton(), followingButton);
 
     // Full list, following off: entries added and dropped leave the rows in view in place.
-    LazyListView* listView = page->body()->list();
+    auto* listView = page->body()->list();
     qsizetype firstInView = -1;
     for (qsizetype i = 0; i < listView->rowCount(); ++i) {
         if (listView->rowRect(i).bottom() >= 0) {
