@@ -16,6 +16,7 @@
 #include "views/connection/tracker_info_detail_view.h"
 #include "views/connection/tracker_info_item.h"
 #include "views/connection/tracker_infos_list.h"
+#include "views/logs/logs_view.h"
 #include "views/tools/tools_view.h"
 #include "widgets/card/common_chip.h"
 #include "widgets/list/live_list_view.h"
@@ -775,6 +776,39 @@ void ConnectionsPageWalkTest::walk(ThemeMode mode) {
     shot(QStringLiteral("connections_detail_page_") + theme);
     ASSERT_TRUE(closeDetail(pageSheet));
     EXPECT_TRUE(sub->isVisible());
+
+    // The requests and logs pages pushed there too, newest on top, rows inside the width.
+    auto pushedRequests = BaseNavigator::push<std::any>(tools, new RequestsView);
+    RequestsView* narrowRequests = nullptr;
+    ASSERT_TRUE(settle([&] {
+        for (auto* view : window->findChildren<RequestsView*>()) {
+            if (view != requests && view->isVisible() && view->shown().size() >= 10)
+                narrowRequests = view;
+        }
+        return narrowRequests != nullptr;
+    }));
+    drawFrames(30);
+    auto* newest = qobject_cast<TrackerInfoItem*>(narrowRequests->body()->list()->rowWidget(0));
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->trackerInfo().id, narrowRequests->shown().first().id);
+    EXPECT_LE(newest->width(), narrowRequests->body()->list()->viewport()->width());
+    shot(QStringLiteral("requests_page_narrow_") + theme);
+
+    auto pushedLogs = BaseNavigator::push<std::any>(tools, new LogsView);
+    LogsView* narrowLogs = nullptr;
+    ASSERT_TRUE(settle([&] {
+        narrowLogs = nullptr;
+        for (auto* view : window->findChildren<LogsView*>()) {
+            if (view->isVisible() && !view->shown().isEmpty())
+                narrowLogs = view;
+        }
+        return narrowLogs != nullptr;
+    }));
+    drawFrames(30);
+    QWidget* line = narrowLogs->list()->rowWidget(0);
+    ASSERT_TRUE(line);
+    EXPECT_LE(line->width(), narrowLogs->list()->viewport()->width());
+    shot(QStringLiteral("logs_page_narrow_") + theme);
 }
 
 TEST_F(ConnectionsPageWalkTest, LiveFeedsInTheLightTheme) {
