@@ -208,18 +208,19 @@ private:
         const qsizetype count = entries.size();
         QList<QString> keys;
         keys.reserve(count);
-        for (const T& entry : entries)
+        // Read through const access only: the lists share their data with the page's.
+        for (const T& entry : std::as_const(entries))
             keys.append(_keyOf(entry));
         // Each old key's first row; the rows of a repeated key after the first.
         QHash<QString, qsizetype> first;
         first.reserve(_keys.size());
         QHash<QString, std::deque<qsizetype>> repeated;
         for (qsizetype i = 0; i < _keys.size(); ++i) {
-            auto it = first.find(_keys[i]);
-            if (it == first.end())
-                first.insert(_keys[i], i);
+            const QString& key = _keys.at(i);
+            if (first.contains(key))
+                repeated[key].push_back(i);
             else
-                repeated[_keys[i]].push_back(i);
+                first.insert(key, i);
         }
         std::vector<qsizetype> oldOf(static_cast<size_t>(count), -1);
         std::vector<bool> changed(static_cast<size_t>(count), false);
@@ -227,11 +228,11 @@ private:
         qsizetype matched = 0;
         for (qsizetype i = 0; i < count; ++i) {
             qsizetype old = -1;
-            auto it = first.find(keys[i]);
+            auto it = first.find(keys.at(i));
             if (it != first.end()) {
                 if (it.value() >= 0) {
                     old = std::exchange(it.value(), -1);
-                } else if (auto more = repeated.find(keys[i]);
+                } else if (auto more = repeated.find(keys.at(i));
                            more != repeated.end() && !more->empty()) {
                     old = more->front();
                     more->pop_front();
@@ -240,7 +241,7 @@ private:
             oldOf[size_t(i)] = old;
             if (old >= 0) {
                 ++matched;
-                changed[size_t(i)] = !(entries[i] == _entries[old]);
+                changed[size_t(i)] = !(entries.at(i) == _entries.at(old));
             }
             same = same && old == i && !changed[size_t(i)];
         }
