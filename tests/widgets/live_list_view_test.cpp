@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 #include <map>
 #include <memory>
@@ -217,7 +218,7 @@ TEST_F(LiveListViewTest, MatchesByPositionAddsAtOneEndDropsAtTheOther) {
         expectMatch(*this, c);
 }
 
-TEST_F(LiveListViewTest, RowsInViewAndASelectionOutliveARefresh) {
+TEST_F(LiveListViewTest, RowsInViewTheirHoverAndASelectionOutliveARefresh) {
     open(false);
     QList<Item> entries;
     for (int i = 999; i >= 0; --i)
@@ -239,6 +240,9 @@ TEST_F(LiveListViewTest, RowsInViewAndASelectionOutliveARefresh) {
     const int readTop = list->rowRect(read).top();
     reading->label()->setSelection(0, 4);
     ASSERT_TRUE(reading->label()->hasSelectedText());
+    QTest::mouseMove(reading, QPoint(10, 5));
+    settle();
+    ASSERT_TRUE(reading->underMouse());
 
     // A bounded list: five new at the top, the five oldest gone, twice.
     for (int round = 0; round < 2; ++round) {
@@ -256,6 +260,7 @@ TEST_F(LiveListViewTest, RowsInViewAndASelectionOutliveARefresh) {
         EXPECT_EQ(row(at), reading) << "the row read lost its widget";
         EXPECT_EQ(list->rowRect(at).top(), readTop) << "the row read moved";
         EXPECT_TRUE(reading->label()->hasSelectedText());
+        EXPECT_TRUE(reading->underMouse());
         expectRowsShowTheirEntries();
     }
 

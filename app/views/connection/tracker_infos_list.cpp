@@ -27,6 +27,7 @@ TrackerInfosList* makeTrackerInfosList(QString emptyText,
             static_cast<TrackerInfoItem*>(row)->setTrackerInfo(info);
         },
         newestOnTop);
+    list->list()->setObjectName(QStringLiteral("trackerInfosList"));
     *body = list;
     return list;
 }
