@@ -18,7 +18,7 @@
 #include "rx/rx.h"
 #include "views/connection/connections_view.h"
 #include "views/connection/tracker_infos_list.h"
-#include "widgets/list/lazy_list_view.h"
+#include "widgets/list/live_list_view.h"
 
 namespace {
 

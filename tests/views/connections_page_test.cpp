@@ -16,9 +16,10 @@
 #include "views/connection/tracker_info_detail_view.h"
 #include "views/connection/tracker_info_item.h"
 #include "views/connection/tracker_infos_list.h"
+#include "views/logs/logs_view.h"
 #include "views/tools/tools_view.h"
 #include "widgets/card/common_chip.h"
-#include "widgets/list/lazy_list_view.h"
+#include "widgets/list/live_list_view.h"
 #include "widgets/material/floating_action_button.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/navigation/base_navigator.h"
@@ -320,11 +321,27 @@ TEST_F(ConnectionsPageTest, PollsKeepTheScrollPositionAndAnOpenDetail) {
     bar->setValue(1500);
     drawFrames(4);
     const QList<TrackerInfo> before = page->shown();
+    // The last row built: the feed replaces connections from the first one on.
+    qsizetype kept = -1;
+    for (qsizetype i = 0; i < page->body()->list()->rowCount(); ++i) {
+        if (row(i))
+            kept = i;
+    }
+    ASSERT_GE(kept, 20);
+    TrackerInfoItem* keptRow = row(kept);
     ASSERT_TRUE(nextPoll());
     ASSERT_TRUE(nextPoll());
     EXPECT_EQ(bar->value(), 1500);
     EXPECT_NE(page->shown(), before) << "the feed changes every poll";
     EXPECT_EQ(page->shown().size(), 200);
+    // A connection that stays keeps its row, which shows its newest form.
+    ASSERT_EQ(page->shown().at(kept).id, before.at(kept).id);
+    EXPECT_EQ(row(kept), keptRow);
+    EXPECT_EQ(keptRow->trackerInfo(), page->shown().at(kept));
+    for (qsizetype i = 0; i < page->shown().size(); ++i) {
+        if (TrackerInfoItem* built = row(i))
+            EXPECT_EQ(built->trackerInfo().id, page->shown().at(i).id) << "row " << i;
+    }
 
     bar->setValue(0);
     drawFrames(4);
@@ -456,7 +473,7 @@ TEST_F(RequestsPageTest, FollowingAndItsButton) {
     EXPECT_NE(page->followButton(), followingButton);
 
     // Full list, following off: entries added and dropped leave the rows in view in place.
-    LazyListView* listView = page->body()->list();
+    auto* listView = page->body()->list();
     qsizetype firstInView = -1;
     for (qsizetype i = 0; i < listView->rowCount(); ++i) {
         if (listView->rowRect(i).bottom() >= 0) {
@@ -759,6 +776,39 @@ void ConnectionsPageWalkTest::walk(ThemeMode mode) {
     shot(QStringLiteral("connections_detail_page_") + theme);
     ASSERT_TRUE(closeDetail(pageSheet));
     EXPECT_TRUE(sub->isVisible());
+
+    // The requests and logs pages pushed there too, newest on top, rows inside the width.
+    auto pushedRequests = BaseNavigator::push<std::any>(tools, new RequestsView);
+    RequestsView* narrowRequests = nullptr;
+    ASSERT_TRUE(settle([&] {
+        for (auto* view : window->findChildren<RequestsView*>()) {
+            if (view != requests && view->isVisible() && view->shown().size() >= 10)
+                narrowRequests = view;
+        }
+        return narrowRequests != nullptr;
+    }));
+    drawFrames(30);
+    auto* newest = qobject_cast<TrackerInfoItem*>(narrowRequests->body()->list()->rowWidget(0));
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->trackerInfo().id, narrowRequests->shown().first().id);
+    EXPECT_LE(newest->width(), narrowRequests->body()->list()->viewport()->width());
+    shot(QStringLiteral("requests_page_narrow_") + theme);
+
+    auto pushedLogs = BaseNavigator::push<std::any>(tools, new LogsView);
+    LogsView* narrowLogs = nullptr;
+    ASSERT_TRUE(settle([&] {
+        narrowLogs = nullptr;
+        for (auto* view : window->findChildren<LogsView*>()) {
+            if (view->isVisible() && !view->shown().isEmpty())
+                narrowLogs = view;
+        }
+        return narrowLogs != nullptr;
+    }));
+    drawFrames(30);
+    QWidget* line = narrowLogs->list()->rowWidget(0);
+    ASSERT_TRUE(line);
+    EXPECT_LE(line->width(), narrowLogs->list()->viewport()->width());
+    shot(QStringLiteral("logs_page_narrow_") + theme);
 }
 
 TEST_F(ConnectionsPageWalkTest, LiveFeedsInTheLightTheme) {

@@ -14,7 +14,7 @@
 #include "views/logs/log_item.h"
 #include "views/logs/logs_view.h"
 #include "widgets/card/common_chip.h"
-#include "widgets/list/lazy_list_view.h"
+#include "widgets/list/live_list_view.h"
 #include "widgets/material/floating_action_button.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/scaffold/common_scaffold.h"
@@ -282,6 +282,11 @@ TEST_F(LogsPageTest, FollowingAndItsButton) {
     ASSERT_GE(firstInView, 0);
     const QString readPayload = page->shown().at(firstInView).payload;
     const int readTop = page->list()->rowRect(firstInView).top();
+    // A selection in the row read outlives the lines that come and go.
+    auto* readRow = qobject_cast<LogItem*>(page->list()->rowWidget(firstInView));
+    ASSERT_TRUE(readRow);
+    readRow->payloadLabel()->setSelection(0, 5);
+    ASSERT_TRUE(readRow->payloadLabel()->hasSelectedText());
     for (int burst = 0; burst < 3; ++burst) {
         for (int i = 0; i < 5; ++i) {
             list << line(LogLevel::info, QStringLiteral("more %1 %2").arg(burst).arg(i));
@@ -300,6 +305,8 @@ TEST_F(LogsPageTest, FollowingAndItsButton) {
         }
         ASSERT_GE(row, 0);
         EXPECT_EQ(page->list()->rowRect(row).top(), readTop) << "burst " << burst;
+        EXPECT_EQ(page->list()->rowWidget(row), readRow) << "burst " << burst;
+        EXPECT_TRUE(readRow->payloadLabel()->hasSelectedText()) << "burst " << burst;
     }
     shot(QStringLiteral("logs_page_not_following"));
 

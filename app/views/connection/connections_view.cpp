@@ -1,7 +1,6 @@
 #include "views/connection/connections_view.h"
 
 #include <QPointer>
-#include <QVBoxLayout>
 
 #include "actions/global_state.h"
 #include "common/async.h"
@@ -14,7 +13,6 @@
 #include "views/connection/tracker_infos_list.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/motion/frame_clock.h"
-#include "widgets/scaffold/common_scaffold.h"
 #include "widgets/status/empty_illustrations.h"
 
 namespace ostrune {
@@ -52,48 +50,42 @@ QCoro::Task<> pollOnce(QPointer<ConnectionsView> self) {
 ConnectionsView::ConnectionsView(QWidget* parent) : QWidget(parent) {
     QPointer<ConnectionsView> self(this);
     const AppLocalizations& texts = pageTexts(this);
-    const QString detailTitle = texts.details(texts.connection());
-    _body = new TrackerInfosList(
+    _body = makeTrackerInfosList(
         texts.nullTip(texts.connections()), [] { return new ConnectionEmptyIllustration; },
-        [self, detailTitle](const TrackerInfo& info) -> QWidget* {
+        texts.details(texts.connection()),
+        [self](TrackerInfoItem* item) -> QWidget* {
             auto* block = new IconButton(IconButtonKind::standard, QStringLiteral("block"));
             block->setObjectName(QStringLiteral("closeConnection"));
             block->setCompact(true);
-            QObject::connect(block, &QAbstractButton::clicked, block, [self, id = info.id] {
-                if (self)
-                    self->_handleBlockConnection(id);
+            // The row's entry when pressed: the row may show another connection by then.
+            QPointer<TrackerInfoItem> row(item);
+            QObject::connect(block, &QAbstractButton::clicked, block, [self, row] {
+                if (self && row)
+                    self->_handleBlockConnection(row->trackerInfo().id);
             });
-            return new TrackerInfoItem(
-                info,
-                [self](const QString& keyword) {
-                    if (!self)
-                        return;
-                    if (CommonScaffoldState* scaffold =
-                            BuildContextExtension::commonScaffoldState(self->_body))
-                        scaffold->addKeyword(keyword);
-                },
-                block, detailTitle);
-        });
+            return block;
+        },
+        false);
+    // The core repeats an id now and then: a repeated id is matched by its occurrence.
+    _body->list()->setKeyOf([](const TrackerInfo& info) { return info.id; });
 
-    CommonScaffold view;
-    view.title = texts.connections();
-    view.body = _body;
-    view.actions = _buildActions();
-    AppBarSearchState search;
-    search.onSearch = [self](const QString& value) {
-        if (self)
-            self->_onSearch(value);
-    };
-    search.autoAddSearch = true;
-    view.searchState = search;
-    view.onKeywordsUpdate = [self](const QList<QString>& keywords) {
-        if (self)
-            self->_onKeywordsUpdate(keywords);
-    };
-    _scaffold = new CommonScaffoldState(std::move(view));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_scaffold);
+    _frame.emplace(this, LiveListFrame::Options{
+                             .title = texts.connections(),
+                             .body = _body,
+                             .actions = _buildActions(),
+                             .onSearch =
+                                 [self](const QString& value) {
+                                     if (self)
+                                         self->_onSearch(value);
+                                 },
+                             .onKeywordsUpdate =
+                                 [self](const QList<QString>& keywords) {
+                                     if (self)
+                                         self->_onKeywordsUpdate(keywords);
+                                 },
+                             .followName = {},
+                             .onFollowPressed = {},
+                         });
     rebuild();
 }
 
@@ -222,8 +214,7 @@ void ConnectionsView::setState(TrackerInfosState next) {
 void ConnectionsView::rebuild() {
     // Nothing to filter by: the core's list itself, shared rather than copied entry by entry.
     const bool everything = _state.keywords.isEmpty() && _state.query.trimmed().isEmpty();
-    _body->setEntries(everything ? _state.trackerInfos : TrackerInfosStateExt::list(_state), false,
-                      false);
+    _body->setEntries(everything ? _state.trackerInfos : TrackerInfosStateExt::list(_state), false);
 }
 
 }  // namespace ostrune

@@ -4,16 +4,17 @@
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
+#include <optional>
 
 #include <QCoro/QCoroTask>
 #include "common/scheduler.h"
 #include "models/tracker_infos_state.h"
+#include "views/common/live_list_page.h"
+#include "views/connection/tracker_infos_list.h"
 
 namespace ostrune {
 
-class CommonScaffoldState;
 class IconButton;
-class TrackerInfosList;
 
 // The connections the core holds open, polled about once a second while the page exists,
 // filtered by chain and process chips and a search text; one or all can be closed.
@@ -28,7 +29,7 @@ public:
     const TrackerInfosState& state() const { return _state; }
     // The connections shown, in the core's order.
     const QList<TrackerInfo>& shown() const;
-    CommonScaffoldState* scaffold() const { return _scaffold; }
+    CommonScaffoldState* scaffold() const { return _frame->scaffold(); }
     TrackerInfosList* body() const { return _body; }
     IconButton* closeAllButton() const { return _closeAllButton; }
     // Whether the next poll waits on its timer.
@@ -56,7 +57,7 @@ private:
     void rebuild();
 
     TrackerInfosState _state;
-    CommonScaffoldState* _scaffold = nullptr;
+    std::optional<LiveListFrame> _frame;
     TrackerInfosList* _body = nullptr;
     IconButton* _closeAllButton = nullptr;
     Scheduler::TimerId _timer = 0;

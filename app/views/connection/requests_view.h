@@ -2,16 +2,16 @@
 
 #include <QAbstractButton>
 #include <QList>
-#include <QPointer>
 #include <QWidget>
+#include <optional>
 
 #include "models/tracker_infos_state.h"
+#include "views/common/live_list_page.h"
+#include "views/connection/tracker_infos_list.h"
 
 namespace ostrune {
 
 class CommonScaffoldState;
-class FadeRotationScaleBox;
-class TrackerInfosList;
 
 // The requests the core reported, newest on top, filtered by chain chips and a search text,
 // following new entries until the user scrolls by hand.
@@ -26,9 +26,9 @@ public:
     const TrackerInfosState& state() const { return _state; }
     // The entries shown, newest first.
     const QList<TrackerInfo>& shown() const;
-    CommonScaffoldState* scaffold() const { return _scaffold; }
+    CommonScaffoldState* scaffold() const { return _frame->scaffold(); }
     TrackerInfosList* body() const { return _body; }
-    QAbstractButton* followButton() const { return _followButton; }
+    QAbstractButton* followButton() const { return _frame->followButton(); }
     // How often the shown state was rebuilt; a test reads it.
     int builds() const { return _builds; }
 
@@ -39,15 +39,12 @@ public:
 
 private:
     void setState(TrackerInfosState next);
-    void rebuild(const TrackerInfosState& previous);
-    void rebuildFollowButton();
+    void rebuild();
 
     TrackerInfosState _state;
     QList<TrackerInfo> _latest;
-    CommonScaffoldState* _scaffold = nullptr;
     TrackerInfosList* _body = nullptr;
-    FadeRotationScaleBox* _followBox = nullptr;
-    QPointer<QAbstractButton> _followButton;
+    std::optional<LiveListFrame> _frame;
     int _builds = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <any>
 #include <cmath>
+#include <utility>
 
 #include "common/async.h"
 #include "l10n/app_localizations.h"
@@ -31,6 +32,8 @@ namespace {
 class ElidedLabel final : public QLabel {
 public:
     void setFullText(const QString& text) {
+        if (text == _full && !text.isEmpty())
+            return;
         _full = text;
         elide();
     }
@@ -88,44 +91,25 @@ TrackerInfoItem::TrackerInfoItem(TrackerInfo trackerInfo,
                                  QWidget* trailing, QString detailTitle, QWidget* parent)
     : QWidget(parent),
       _trackerInfo(std::move(trackerInfo)),
+      _onClickKeyword(std::move(onClickKeyword)),
       _detailTitle(std::move(detailTitle)),
       _title(new QLabel),
       _source(new ElidedLabel),
       _strip(new QScrollArea),
       _trailing(trailing) {
-    const AppLocalizations* texts = AppLocalizations::maybeOf(this);
-    if (!texts)
-        texts = AppLocalizations::current();
     _title->setTextFormat(Qt::PlainText);
-    _title->setText(oneLine(TrackerInfoExt::desc(_trackerInfo)));
     _title->setWordWrap(true);
     _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    _sourceText = texts ? _getSourceText(_trackerInfo, *texts) : QString();
     _source->setTextFormat(Qt::PlainText);
-    static_cast<ElidedLabel*>(_source)->setFullText(oneLine(_sourceText));
     _source->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-    auto* chipsHost = new QWidget;
-    chipsHost->setAutoFillBackground(false);
-    auto* chipsRow = new QHBoxLayout(chipsHost);
+    _chipsHost = new QWidget;
+    _chipsHost->setAutoFillBackground(false);
+    auto* chipsRow = new QHBoxLayout(_chipsHost);
     chipsRow->setContentsMargins(0, 0, 0, 0);
     chipsRow->setSpacing(kChipSpacing);
-    // The chip's own on-surface-variant colour, taken from the window it ends up in.
-    TextStyle chipStyle = AppTheme::of(this).textTheme.bodySmall;
-    chipStyle.color.reset();
-    for (const QString& chain : _trackerInfo.chains) {
-        auto* chip = new CommonChip(
-            oneLine(chain),
-            [onClickKeyword, chain] {
-                if (onClickKeyword)
-                    onClickKeyword(chain);
-            },
-            ChipType::action, std::nullopt, chipStyle);
-        _chips << chip;
-        chipsRow->addWidget(chip);
-    }
     chipsRow->addStretch(1);
-    _strip->setWidget(chipsHost);
+    _strip->setWidget(_chipsHost);
     _strip->setWidgetResizable(true);
     _strip->setFrameShape(QFrame::NoFrame);
     _strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -134,6 +118,7 @@ TrackerInfoItem::TrackerInfoItem(TrackerInfo trackerInfo,
     _strip->setAutoFillBackground(false);
     _stripHeight = int(std::ceil(currentMeasure().bodySmallHeight())) + 20;
     _strip->setFixedHeight(std::max(_stripHeight, CommonChip::kHeight));
+    showEntry(true);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPaddingX, kPaddingY, kPaddingX, kPaddingY);
@@ -142,16 +127,63 @@ TrackerInfoItem::TrackerInfoItem(TrackerInfo trackerInfo,
     column->addSpacing(kSourceGap);
     column->addWidget(_source);
     column->addSpacing(kChainsGap);
-    auto* chainLine = new QHBoxLayout;
-    chainLine->setContentsMargins(0, 0, 0, 0);
-    chainLine->setSpacing(kTrailingGap);
-    chainLine->addWidget(_strip, 1);
-    if (_trailing)
-        chainLine->addWidget(_trailing, 0, Qt::AlignVCenter);
-    column->addLayout(chainLine);
+    _chainLine = new QHBoxLayout;
+    _chainLine->setContentsMargins(0, 0, 0, 0);
+    _chainLine->setSpacing(kTrailingGap);
+    _chainLine->addWidget(_strip, 1);
+    column->addLayout(_chainLine);
+    setTrailing(std::exchange(_trailing, nullptr));
     setCursor(Qt::PointingHandCursor);
     applyTheme();
     AppTheme::dependOn(this, [this] { applyTheme(); });
+}
+
+void TrackerInfoItem::setTrailing(QWidget* trailing) {
+    if (trailing == _trailing)
+        return;
+    delete _trailing.data();
+    _trailing = trailing;
+    if (_trailing)
+        _chainLine->addWidget(_trailing, 0, Qt::AlignVCenter);
+}
+
+void TrackerInfoItem::setTrackerInfo(TrackerInfo trackerInfo) {
+    const bool sameChains = trackerInfo.chains == _trackerInfo.chains;
+    _trackerInfo = std::move(trackerInfo);
+    showEntry(!sameChains);
+}
+
+void TrackerInfoItem::showEntry(bool chains) {
+    // Texts set only when they differ: setting a label's text drops a selection in it.
+    const QString title = oneLine(TrackerInfoExt::desc(_trackerInfo));
+    if (_title->text() != title)
+        _title->setText(title);
+    const AppLocalizations* texts = AppLocalizations::maybeOf(this);
+    if (!texts)
+        texts = AppLocalizations::current();
+    _sourceText = texts ? _getSourceText(_trackerInfo, *texts) : QString();
+    static_cast<ElidedLabel*>(_source)->setFullText(oneLine(_sourceText));
+    if (!chains)
+        return;
+    auto* chipsRow = static_cast<QHBoxLayout*>(_chipsHost->layout());
+    for (CommonChip* chip : std::as_const(_chips))
+        delete chip;
+    _chips.clear();
+    // The chip's own on-surface-variant colour, taken from the window it ends up in.
+    TextStyle chipStyle = AppTheme::of(this).textTheme.bodySmall;
+    chipStyle.color.reset();
+    int at = 0;
+    for (const QString& chain : _trackerInfo.chains) {
+        auto* chip = new CommonChip(
+            oneLine(chain),
+            [onClickKeyword = _onClickKeyword, chain] {
+                if (onClickKeyword)
+                    onClickKeyword(chain);
+            },
+            ChipType::action, std::nullopt, chipStyle);
+        _chips << chip;
+        chipsRow->insertWidget(at++, chip);
+    }
 }
 
 int TrackerInfoItem::heightForWidth(int width) const {

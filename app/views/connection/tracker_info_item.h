@@ -7,6 +7,7 @@
 #include "common/date_time_extension.h"
 #include "models/tracker_info.h"
 
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 
@@ -36,6 +37,8 @@ public:
                     QWidget* trailing, QString detailTitle, QWidget* parent = nullptr);
 
     const TrackerInfo& trackerInfo() const { return _trackerInfo; }
+    // Shows another entry, or a newer form of this one, in the same widget.
+    void setTrackerInfo(TrackerInfo trackerInfo);
     QString detailTitle() const { return _detailTitle; }
     QLabel* titleLabel() const { return _title; }
     // The source line in full, before any cut.
@@ -43,6 +46,8 @@ public:
     QList<CommonChip*> chips() const { return _chips; }
     QScrollArea* chainStrip() const { return _strip; }
     QWidget* trailing() const { return _trailing; }
+    // The control at the end of the chain line, taken over; null removes it.
+    void setTrailing(QWidget* trailing);
 
     // "<age> · [<process> · ]<up> ↑ <down> ↓"
     static QString _getSourceText(const TrackerInfo& info, const AppLocalizations& texts);
@@ -60,13 +65,18 @@ protected:
 
 private:
     void applyTheme();
+    // Puts the entry's texts in the labels and, with chains, makes its chips again.
+    void showEntry(bool chains);
 
     TrackerInfo _trackerInfo;
+    std::function<void(const QString&)> _onClickKeyword;
     QString _detailTitle;
     QString _sourceText;
     QLabel* _title;
     QLabel* _source;
     QScrollArea* _strip;
+    QWidget* _chipsHost = nullptr;
+    QHBoxLayout* _chainLine = nullptr;
     QList<CommonChip*> _chips;
     QPointer<QWidget> _trailing;
     int _stripHeight = 0;

@@ -1,51 +1,25 @@
 #pragma once
 
-#include <QList>
-#include <QStackedWidget>
+#include <QString>
 #include <functional>
 
 #include "models/tracker_info.h"
-#include "widgets/scroll/scroll_to_end_box.h"
+#include "views/common/live_list_page.h"
 
 namespace ostrune {
 
-class LazyListView;
-class NullStatus;
+class TrackerInfoItem;
 
-// The body of the connections and requests pages: the rows of the entries shown, or the empty
-// view when there are none.
-class TrackerInfosList final : public QStackedWidget {
-    Q_OBJECT
-public:
-    using RowFactory = std::function<QWidget*(const TrackerInfo&)>;
-    using IllustrationFactory = std::function<QWidget*()>;
+// The body of the connections and requests pages: a TrackerInfoItem per entry, whose chain
+// chips add their name as a keyword chip, or the empty view.
+using TrackerInfosList = LiveListBody<TrackerInfo>;
 
-    TrackerInfosList(QString emptyText, IllustrationFactory illustration, RowFactory rows,
-                     QWidget* parent = nullptr);
-
-    LazyListView* list() const { return _list; }
-    ScrollToEndBox<TrackerInfo>* box() const { return _box; }
-    // Made when the list is first shown.
-    NullStatus* emptyView() const { return _empty; }
-    const QList<TrackerInfo>& shown() const { return _shown; }
-
-    // Shows entries; with keepRead (a newest-first bounded list) the rows in view stay where
-    // they are when the entries continue the ones shown.
-    void setEntries(QList<TrackerInfo> entries, bool follow, bool keepRead);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void showEmptyOrList();
-
-    QString _emptyText;
-    IllustrationFactory _illustration;
-    RowFactory _rows;
-    LazyListView* _list;
-    ScrollToEndBox<TrackerInfo>* _box;
-    NullStatus* _empty = nullptr;
-    QList<TrackerInfo> _shown;
-};
+// trailing, when set, makes a row's trailing control; it reads the row's entry when used, as
+// the row shows another entry once it is reused.
+TrackerInfosList* makeTrackerInfosList(QString emptyText,
+                                       LiveListBodyBase::IllustrationFactory illustration,
+                                       QString detailTitle,
+                                       std::function<QWidget*(TrackerInfoItem*)> trailing,
+                                       bool newestOnTop);
 
 }  // namespace ostrune

@@ -24,19 +24,18 @@ QString shownPayload(const QString& payload) {
 
 LogItem::LogItem(Log log, std::function<void(const QString&)> onClick, QWidget* parent)
     : QWidget(parent), _log(std::move(log)), _payload(new QLabel), _time(new QLabel) {
-    const QString level = enumName(_log.logLevel);
-    _chip = new CommonChip(level, [onClick = std::move(onClick), level] {
+    // The level is read when the chip is pressed: the row may show another line by then.
+    _chip = new CommonChip(enumName(_log.logLevel), [this, onClick = std::move(onClick)] {
         if (onClick)
-            onClick(level);
+            onClick(enumName(_log.logLevel));
     });
     _payload->setTextFormat(Qt::PlainText);
-    _payload->setText(shownPayload(_log.payload));
     _payload->setWordWrap(true);
     _payload->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // A word longer than the row is clipped instead of widening the list.
     _payload->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _time->setTextFormat(Qt::PlainText);
-    _time->setText(_log.dateTime);
+    showLog();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPaddingX, kPaddingY, kPaddingX, kPaddingY);
@@ -50,6 +49,26 @@ LogItem::LogItem(Log log, std::function<void(const QString&)> onClick, QWidget* 
     column->addLayout(row);
     applyTheme();
     AppTheme::dependOn(this, [this] { applyTheme(); });
+}
+
+void LogItem::setLog(Log log) {
+    const bool level = log.logLevel != _log.logLevel;
+    _log = std::move(log);
+    showLog();
+    if (level)
+        applyTheme();
+}
+
+void LogItem::showLog() {
+    // Texts set only when they differ: setting a label's text drops a selection in it.
+    const QString payload = shownPayload(_log.payload);
+    if (_payload->text() != payload)
+        _payload->setText(payload);
+    if (_time->text() != _log.dateTime)
+        _time->setText(_log.dateTime);
+    const QString level = enumName(_log.logLevel);
+    if (_chip->text() != level)
+        _chip->setText(level);
 }
 
 int LogItem::heightForWidth(int width) const {

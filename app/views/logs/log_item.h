@@ -25,6 +25,8 @@ public:
     LogItem(Log log, std::function<void(const QString&)> onClick, QWidget* parent = nullptr);
 
     const Log& log() const { return _log; }
+    // Shows another line in the same widget.
+    void setLog(Log log);
     QLabel* payloadLabel() const { return _payload; }
     CommonChip* levelChip() const { return _chip; }
     QLabel* timeLabel() const { return _time; }
@@ -37,6 +39,7 @@ protected:
 
 private:
     void applyTheme();
+    void showLog();
 
     Log _log;
     QLabel* _payload;

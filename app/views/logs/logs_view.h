@@ -4,19 +4,18 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 #include "models/log.h"
 #include "models/logs_state.h"
+#include "views/common/live_list_page.h"
+#include "widgets/list/live_list_view.h"
 #include "widgets/scroll/scroll_to_end_box.h"
-
-class QStackedWidget;
 
 namespace ostrune {
 
 class CommonScaffoldState;
-class FadeRotationScaleBox;
 class IconButton;
-class LazyListView;
 class NullStatus;
 
 // The logs page: the in-app log list, newest line on top, filtered by level chips and a search
@@ -31,13 +30,13 @@ public:
 
     const LogsState& state() const { return _state; }
     // The lines shown, newest first.
-    const QList<Log>& shown() const { return _shown; }
-    CommonScaffoldState* scaffold() const { return _scaffold; }
-    LazyListView* list() const { return _list; }
-    ScrollToEndBox<Log>* scrollBox() const { return _box; }
+    const QList<Log>& shown() const;
+    CommonScaffoldState* scaffold() const;
+    LiveListView<Log>* list() const;
+    ScrollToEndBox<Log>* scrollBox() const;
     // Made when the page is first shown.
-    NullStatus* emptyView() const { return _empty; }
-    QAbstractButton* followButton() const { return _followButton; }
+    NullStatus* emptyView() const;
+    QAbstractButton* followButton() const;
     IconButton* exportButton() const { return _exportButton; }
     bool exporting() const { return _exporting; }
     // How often the shown state was rebuilt; a test reads it.
@@ -49,26 +48,15 @@ public:
     void _onKeywordsUpdate(const QList<QString>& keywords);
     void _handleExport();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     QList<QWidget*> _buildActions();
-    void showEmptyOrList();
     void setState(LogsState next);
-    void rebuild(const LogsState& previous);
-    void rebuildFollowButton();
+    void rebuild();
 
     LogsState _state;
     QList<Log> _pending;
-    QList<Log> _shown;
-    CommonScaffoldState* _scaffold = nullptr;
-    QStackedWidget* _stack = nullptr;
-    LazyListView* _list = nullptr;
-    ScrollToEndBox<Log>* _box = nullptr;
-    NullStatus* _empty = nullptr;
-    FadeRotationScaleBox* _followBox = nullptr;
-    QPointer<QAbstractButton> _followButton;
+    LiveListBody<Log>* _body = nullptr;
+    std::optional<LiveListFrame> _frame;
     IconButton* _exportButton = nullptr;
     bool _exporting = false;
     int _builds = 0;
