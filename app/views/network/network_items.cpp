@@ -15,7 +15,7 @@ namespace ostrune {
 
 namespace {
 
-QString rowText(const QWidget* context, const char* key) {
+QString networkRowText(const QWidget* context, const char* key) {
     const AppLocalizations* texts = AppLocalizations::maybeOf(context);
     if (!texts)
         texts = AppLocalizations::current();
@@ -69,7 +69,10 @@ SystemProxyItem::SystemProxyItem(QWidget* parent) : NetworkItem(parent) {
     setObjectName(QStringLiteral("SystemProxyItem"));
     watchSwitch(
         this, networkSettingProvider.select([](const NetworkProps& p) { return p.systemProxy; }),
-        [this] { return rowProps(rowText(this, "systemProxy"), rowText(this, "systemProxyDesc")); },
+        [this] {
+            return rowProps(networkRowText(this, "systemProxy"),
+                            networkRowText(this, "systemProxyDesc"));
+        },
         [](bool on) {
             rowContainer().read(networkSettingProvider.notifier())->update([on](NetworkProps p) {
                 p.systemProxy = on;
@@ -85,7 +88,7 @@ BypassDomainItem::BypassDomainItem(QWidget* parent) : NetworkItem(parent) {
         this, rowContainer(),
         networkSettingProvider.select([](const NetworkProps& p) { return p.bypassDomain; }),
         [this](const QList<QString>& domains) {
-            const QString title = rowText(this, "bypassDomain");
+            const QString title = networkRowText(this, "bypassDomain");
             OpenDelegate delegate{
                 .page = [title,
                          domains] { return new ListInputPage(title, domains, rowContainer()); },
@@ -103,7 +106,8 @@ BypassDomainItem::BypassDomainItem(QWidget* parent) : NetworkItem(parent) {
                                 return p;
                             });
                     }};
-            setItem(new ListItem(rowProps(title, rowText(this, "bypassDomainDesc")), delegate));
+            setItem(
+                new ListItem(rowProps(title, networkRowText(this, "bypassDomainDesc")), delegate));
         });
 }
 
@@ -112,7 +116,7 @@ TUNItem::TUNItem(QWidget* parent) : NetworkItem(parent) {
     watchSwitch(
         this,
         patchClashConfigProvider.select([](const PatchClashConfig& p) { return p.tun.enable; }),
-        [this] { return rowProps(rowText(this, "tun"), rowText(this, "tunDesc")); },
+        [this] { return rowProps(networkRowText(this, "tun"), networkRowText(this, "tunDesc")); },
         [](bool on) {
             rowContainer()
                 .read(patchClashConfigProvider.notifier())
@@ -129,7 +133,7 @@ AutoSetSystemDnsItem::AutoSetSystemDnsItem(QWidget* parent) : NetworkItem(parent
     watchSwitch(
         this,
         networkSettingProvider.select([](const NetworkProps& p) { return p.autoSetSystemDns; }),
-        [this] { return rowProps(rowText(this, "autoSetSystemDns"), std::nullopt); },
+        [this] { return rowProps(networkRowText(this, "autoSetSystemDns"), std::nullopt); },
         [](bool on) {
             rowContainer().read(networkSettingProvider.notifier())->update([on](NetworkProps p) {
                 p.autoSetSystemDns = on;
@@ -145,7 +149,7 @@ TunStackItem::TunStackItem(QWidget* parent) : NetworkItem(parent) {
         return p.tun.stack;
     }),
               [this](const TunStack& stack) {
-                  const QString title = rowText(this, "stackMode");
+                  const QString title = networkRowText(this, "stackMode");
                   OptionsDelegate<TunStack> delegate{
                       .title = title,
                       .options = {TunStack::gvisor, TunStack::system, TunStack::mixed},
@@ -174,7 +178,7 @@ VPNItem::VPNItem(QWidget* parent) : NetworkItem(parent) {
     setObjectName(QStringLiteral("VPNItem"));
     watchSwitch(
         this, vpnSettingProvider.select([](const VpnProps& p) { return p.enable; }),
-        [this] { return rowProps(QStringLiteral("VPN"), rowText(this, "vpnEnableDesc")); },
+        [this] { return rowProps(QStringLiteral("VPN"), networkRowText(this, "vpnEnableDesc")); },
         [](bool on) {
             rowContainer().read(vpnSettingProvider.notifier())->update([on](VpnProps p) {
                 p.enable = on;
@@ -188,7 +192,10 @@ VpnSystemProxyItem::VpnSystemProxyItem(QWidget* parent) : NetworkItem(parent) {
     setObjectName(QStringLiteral("VpnSystemProxyItem"));
     watchSwitch(
         this, vpnSettingProvider.select([](const VpnProps& p) { return p.systemProxy; }),
-        [this] { return rowProps(rowText(this, "systemProxy"), rowText(this, "systemProxyDesc")); },
+        [this] {
+            return rowProps(networkRowText(this, "systemProxy"),
+                            networkRowText(this, "systemProxyDesc"));
+        },
         [](bool on) {
             rowContainer().read(vpnSettingProvider.notifier())->update([on](VpnProps p) {
                 p.systemProxy = on;
