@@ -7,6 +7,7 @@
 #include "common/async.h"
 #include "common/collection_ext.h"
 #include "common/indexing.h"
+#include "common/snowflake.h"
 #include "database/database.h"
 #include "database/row_mapping.h"
 #include "database/with_rollback.h"
@@ -361,6 +362,10 @@ bool Scripts::isExits(const QString& label) const {
 // ---- Rules ----
 
 void RuleList::put(Rule rule) {
+    // A rule never stored takes its own id here: rows and links are keyed by it, so two new
+    // rules under -1 would overwrite each other.
+    if (rule.id < 0)
+        rule.id = snowflake().id();
     const QList<Rule> list = current();
     const Rule keyed = RuleExt::autoOrder(rule, list.isEmpty() ? std::nullopt : list.first().order);
     QList<Rule> next =
