@@ -45,6 +45,9 @@ template <class T>
 bool sameListIn(const QList<T>* a, const QList<T>* b) {
     if (!a || !b)
         return a == b;
+    // Two empty lists may hold no storage at all, which the element compare must not see.
+    if (a->isEmpty() || b->isEmpty())
+        return a->isEmpty() == b->isEmpty();
     return a->isSharedWith(*b) || *a == *b;
 }
 

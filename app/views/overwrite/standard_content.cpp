@@ -158,7 +158,7 @@ void StandardContent::rebuildHeader(bool selecting) {
     auto* header = new InfoHeader(Info{.label = AppLocalizations().addedRules()}, actions);
     header->setObjectName(QStringLiteral("addedRulesHeader"));
     if (_header) {
-        _column->replaceWidget(_header, header);
+        delete _column->replaceWidget(_header, header);
         _header->hide();
         _header->deleteLater();
     } else {
