@@ -1,5 +1,6 @@
 #include "views/rules/rule_item.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -15,7 +16,7 @@
 #include "theme/color_scheme.h"
 #include "theme/num_ext_scale.h"
 #include "widgets/list/decoration_list_item.h"
-#include "widgets/material/icon_button.h"
+#include "theme/material_icon.h"
 
 namespace ostrune {
 
@@ -73,6 +74,12 @@ QStringList RuleTextLine::shownLines() const {
         rest = rest.mid(fit);
     }
     return lines;
+}
+
+void RuleTextLine::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The theme around it, and with it the font, is known once it is placed.
+    updateGeometry();
 }
 
 void RuleTextLine::resizeEvent(QResizeEvent* event) {
@@ -162,6 +169,35 @@ std::optional<QString> ruleTargetText(const Rule& rule) {
     return rule.ruleTarget;
 }
 
+// The compact info button of an invalid row, drawn in the error colour of the theme around it.
+class RuleInfoButton final : public QAbstractButton {
+public:
+    RuleInfoButton() {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+    double glyphSize() const { return NumExt::ap(16); }
+    QSize sizeHint() const override {
+        const int side = static_cast<int>(std::ceil(glyphSize())) + 8;
+        return {side, side};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor error = QColor::fromRgba(AppTheme::of(this).colorScheme.roles.error);
+        if (isDown() || underMouse()) {
+            QColor layer = error;
+            layer.setAlphaF(isDown() ? 0.12 : 0.08);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(layer);
+            painter.drawEllipse(QRectF(rect()));
+        }
+        MaterialIcon::paint(painter, QRectF(rect()), QStringLiteral("info"), glyphSize(), error);
+    }
+};
+
 QCoro::Task<> showRuleInvalidMessage(QString message) {
     auto shown = globalState().showMessage(styledText(message),
                                            MessageOptions{.title = AppLocalizations().tip()});
@@ -199,12 +235,9 @@ RuleItem::RuleItem(RuleItemProps props, QWidget* parent)
     row->addWidget(main, 1);
 
     if (_validity.invalid) {
-        auto* info = new IconButton(IconButtonKind::standard, QStringLiteral("info"));
+        auto* info = new RuleInfoButton;
         info->setObjectName(QStringLiteral("ruleInvalidInfo"));
-        info->setCompact(true);
-        const double size = NumExt::ap(16);
-        info->setIconSize(size);
-        info->setPadding(4, 4);
+        info->setAttribute(Qt::WA_Hover);
         info->setToolTip(invalidMessage(rule));
         connect(info, &QAbstractButton::clicked, this, [message = invalidMessage(rule)] {
             detach(showRuleInvalidMessage(message), QStringLiteral("RuleItem.info"));
@@ -219,7 +252,8 @@ RuleItem::RuleItem(RuleItemProps props, QWidget* parent)
                                        return colorOf(mark, AppTheme::of(self).colorScheme.roles);
                                    });
         _target->setObjectName(QStringLiteral("ruleTarget"));
-        _target->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        // Shown whole up to 160 wide; the content gives way first.
+        _target->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         _target->setMaximumWidth(160);
         row->addWidget(_target, 0, Qt::AlignVCenter);
     }
