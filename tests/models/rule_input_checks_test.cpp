@@ -6,48 +6,45 @@
 namespace ostrune {
 namespace {
 
-using P = RuleInputProblem;
+using RP = RuleInputProblem;
 
-struct ContentCase {
+struct RuleContentCase {
     RuleAction action;
     const char* text;
-    std::optional<P> problem;
+    std::optional<RP> problem;
 };
 
 TEST(RuleInputChecksTest, ContentByType) {
-    const ContentCase cases[] = {
+    const RuleContentCase cases[] = {
         {RuleAction::DOMAIN_SUFFIX, "example.com", std::nullopt},
         {RuleAction::DOMAIN_SUFFIX, "  example.com  ", std::nullopt},
         // A comma would make "b" the target.
-        {RuleAction::DOMAIN_SUFFIX, "a.com,b", P::invalid},
-        {RuleAction::DOMAIN_SUFFIX, "", P::empty},
-        {RuleAction::DOMAIN_SUFFIX, "   ", P::empty},
+        {RuleAction::DOMAIN_SUFFIX, "a.com,b", RP::invalid},
+        {RuleAction::DOMAIN_SUFFIX, "", RP::empty},
+        {RuleAction::DOMAIN_SUFFIX, "   ", RP::empty},
         {RuleAction::PROCESS_NAME, "my app", std::nullopt},
-        {RuleAction::PROCESS_NAME, "my\napp", P::invalid},
-        {RuleAction::PROCESS_NAME, "my\rapp", P::invalid},
-        {RuleAction::IP_CIDR, "10.0.0.0/8\u2028x", P::invalid},
+        {RuleAction::PROCESS_NAME, "my\napp", RP::invalid},
+        {RuleAction::PROCESS_NAME, "my\rapp", RP::invalid},
+        {RuleAction::IP_CIDR, "10.0.0.0/8\u2028x", RP::invalid},
         {RuleAction::AND, "((DOMAIN,a.example),(NETWORK,UDP))", std::nullopt},
-        {RuleAction::AND, "((DOMAIN,a.example)", P::invalid},
-        {RuleAction::OR, "((DOMAIN,a.example)))(", P::invalid},
+        {RuleAction::AND, "((DOMAIN,a.example)", RP::invalid},
+        {RuleAction::OR, "((DOMAIN,a.example)))(", RP::invalid},
         {RuleAction::NOT, "((DOMAIN,a.example))", std::nullopt},
         {RuleAction::DOMAIN_REGEX, "^a,b$", std::nullopt},
         {RuleAction::PROCESS_PATH_REGEX, "^/usr/bin/(a|b),x$", std::nullopt},
-        {RuleAction::DOMAIN_REGEX, "^a\nb$", P::invalid},
+        {RuleAction::DOMAIN_REGEX, "^a\nb$", RP::invalid},
         {RuleAction::SUB_RULE, "(AND,((NETWORK,TCP),(DST-PORT,443)))", std::nullopt},
     };
-    for (const ContentCase& c : cases)
+    for (const RuleContentCase& c : cases)
         EXPECT_EQ(checkRuleContent(c.action, QString::fromUtf8(c.text)), c.problem)
             << enumName(c.action).toStdString() << " " << c.text;
 }
 
 TEST(RuleInputChecksTest, Target) {
-    const std::pair<const char*, std::optional<P>> cases[] = {
-        {"DIRECT", std::nullopt},
-        {" MyGroup ", std::nullopt},
-        {"A,B", P::invalid},
-        {"A\nB", P::invalid},
-        {"", P::empty},
-        {"  ", P::empty},
+    const std::pair<const char*, std::optional<RP>> cases[] = {
+        {"DIRECT", std::nullopt}, {" MyGroup ", std::nullopt},
+        {"A,B", RP::invalid},     {"A\nB", RP::invalid},
+        {"", RP::empty},          {"  ", RP::empty},
     };
     for (const auto& [text, problem] : cases)
         EXPECT_EQ(checkRuleTarget(QString::fromUtf8(text)), problem) << text;

@@ -12,17 +12,16 @@
 #include "profiles_fixture.h"
 #include "providers/profile_state.h"
 #include "providers/runtime.h"
-#include "views/editor/editor_page.h"
-#include "views/profiles/profiles_view.h"
-#include "views/profiles/profile_item.h"
-#include "yaml_reader.h"
 #include "theme/app_theme.h"
 #include "theme/color/app_colors.h"
 #include "theme/color/blend.h"
+#include "views/editor/editor_page.h"
 #include "views/overwrite/edit_global_added_rules.h"
 #include "views/overwrite/overwrite_view.h"
 #include "views/overwrite/script_content.h"
 #include "views/overwrite/standard_content.h"
+#include "views/profiles/profile_item.h"
+#include "views/profiles/profiles_view.h"
 #include "views/rules/add_or_edit_rule_dialog.h"
 #include "views/rules/added_rules_view.h"
 #include "views/rules/rule_item.h"
@@ -31,14 +30,15 @@
 #include "views/rules/rule_status_item.h"
 #include "widgets/card/common_card.h"
 #include "widgets/common/more_action_button.h"
+#include "widgets/dialog/common_check_box.h"
 #include "widgets/list/decoration_list_item.h"
 #include "widgets/list/reorderable_list.h"
 #include "widgets/material/check_box.h"
 #include "widgets/material/material_switch.h"
 #include "widgets/material/radio_button.h"
 #include "widgets/material/text_field.h"
-#include "widgets/dialog/common_check_box.h"
 #include "widgets/status/null_status.h"
+#include "yaml_reader.h"
 
 namespace ostrune::test {
 namespace {
@@ -105,10 +105,12 @@ public:
     }
     qint64 scalar(const QString& sql) {
         drain();
-        const auto rows = runTask(
-            db().customSelect<qint64>(sql.toStdString(), {}, 0, [](const RowReader& row) {
-                  return SqlAdapter<qint64>::fromSql(row.value(0));
-              }).get());
+        const auto rows =
+            runTask(db().customSelect<qint64>(sql.toStdString(), {}, 0,
+                                              [](const RowReader& row) {
+                                                  return SqlAdapter<qint64>::fromSql(row.value(0));
+                                              })
+                        .get());
         return rows.isEmpty() ? -1 : rows.first();
     }
     // The order key of each link of the profile's added rules, by rule id.
@@ -116,15 +118,15 @@ public:
         drain();
         const auto rows = runTask(
             db().customSelect<std::pair<qint64, QString>>(
-                  QStringLiteral("SELECT rule_id, \"order\" FROM profile_rule_mapping WHERE "
-                                 "profile_id = %1")
-                      .arg(profileId)
-                      .toStdString(),
-                  {}, 0,
-                  [](const RowReader& row) {
-                      return std::pair{SqlAdapter<qint64>::fromSql(row.value(0)),
-                                       SqlAdapter<QString>::fromSql(row.value(1))};
-                  })
+                    QStringLiteral("SELECT rule_id, \"order\" FROM profile_rule_mapping WHERE "
+                                   "profile_id = %1")
+                        .arg(profileId)
+                        .toStdString(),
+                    {}, 0,
+                    [](const RowReader& row) {
+                        return std::pair{SqlAdapter<qint64>::fromSql(row.value(0)),
+                                         SqlAdapter<QString>::fromSql(row.value(1))};
+                    })
                 .get());
         QMap<qint64, QString> keys;
         for (const auto& [id, key] : rows)
@@ -167,7 +169,8 @@ TEST_F(NewRuleIdTest, NewRulesNeverShareARowOrALink) {
     auto list = added(profile.id);
     list->put(ruleOf(RuleAction::DOMAIN, QStringLiteral("a.example"), QStringLiteral("DIRECT")));
     list->put(ruleOf(RuleAction::DOMAIN, QStringLiteral("b.example"), QStringLiteral("REJECT")));
-    globals()->put(ruleOf(RuleAction::DOMAIN, QStringLiteral("g.example"), QStringLiteral("DIRECT")));
+    globals()->put(
+        ruleOf(RuleAction::DOMAIN, QStringLiteral("g.example"), QStringLiteral("DIRECT")));
     added(other.id)->put(
         ruleOf(RuleAction::DOMAIN, QStringLiteral("o.example"), QStringLiteral("DIRECT")));
     ASSERT_TRUE(settle([&] { return addedList(profile.id).size() == 2; }));
@@ -175,7 +178,8 @@ TEST_F(NewRuleIdTest, NewRulesNeverShareARowOrALink) {
     EXPECT_GT(addedList(profile.id).at(0).id, 0);
 
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM rules")), 4);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(DISTINCT rule_id) FROM profile_rule_mapping")), 4);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(DISTINCT rule_id) FROM profile_rule_mapping")),
+              4);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM rules WHERE content = 'g.example'")), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM rules WHERE content = 'o.example'")), 1);
     EXPECT_TRUE(settle([&] { return globalList().size() == 1; }));
@@ -283,6 +287,10 @@ TEST_F(RuleItemTest, TargetsAreJudgedAndColouredByListKind) {
         EXPECT_EQ(row->item()->item()->hasDivider() && c.invalid, false);
         EXPECT_EQ(row->infoButton() != nullptr, c.invalid);
         ASSERT_NE(row->targetLine(), nullptr);
+        // A short target is shown whole.
+        EXPECT_FALSE(row->targetLine()->isCut())
+            << row->targetLine()->width() << " " << row->targetLine()->sizeHint().width() << " "
+            << row->targetLine()->minimumWidth();
         const QImage target = row->targetLine()->grab().toImage();
         EXPECT_TRUE(holdsColour(target, c.colour));
         if (!c.invalid)
@@ -298,7 +306,8 @@ TEST_F(RuleItemTest, TargetsAreJudgedAndColouredByListKind) {
 }
 
 TEST_F(RuleItemTest, RowHeightFollowsTheTextScale) {
-    globals()->put(ruleOf(RuleAction::DOMAIN, QStringLiteral("a.example"), QStringLiteral("DIRECT")));
+    globals()->put(
+        ruleOf(RuleAction::DOMAIN, QStringLiteral("a.example"), QStringLiteral("DIRECT")));
     auto* view = push(new AddedRulesView);
     ASSERT_TRUE(settle([&] { return view->listView()->rules().size() == 1; }));
     drawFrames(10);
@@ -337,8 +346,7 @@ public:
 
     AddOrEditRuleDialog* open(std::optional<Rule> rule) {
         detach(
-            [](std::optional<Rule> rule,
-               std::optional<std::optional<Rule>>* out) -> QCoro::Task<> {
+            [](std::optional<Rule> rule, std::optional<std::optional<Rule>>* out) -> QCoro::Task<> {
                 auto shown = AddOrEditRuleDialog::show(std::move(rule));
                 *out = co_await std::move(shown);
             }(std::move(rule), &result),
@@ -535,7 +543,8 @@ TEST_F(StandardContentTest, BackWithASelectionClearsItFirst) {
     openPage();
     ASSERT_TRUE(settle([&] { return content()->listView()->rules().size() == 1; }));
     drawFrames(10);
-    click(content()->listView()->rowOf(addedList(profile.id).first().id)->item()->checkBox()->box());
+    click(
+        content()->listView()->rowOf(addedList(profile.id).first().id)->item()->checkBox()->box());
     ASSERT_FALSE(content()->selection().ids().isEmpty());
     navigator()->maybePop();
     drawFrames(30);
@@ -613,9 +622,8 @@ TEST_F(OverwriteViewTest, TheScriptRadioTogglesTheProfilesScript) {
     EXPECT_FALSE(content->radios().first()->isChecked());
     click(content->radios().first());
     ASSERT_TRUE(settle([&] { return stored(profile.id)->scriptId == script.id; }));
-    EXPECT_TRUE(settle([&] {
-        return !content->radios().isEmpty() && content->radios().first()->isChecked();
-    }));
+    EXPECT_TRUE(settle(
+        [&] { return !content->radios().isEmpty() && content->radios().first()->isChecked(); }));
     clickCard(content->cards().first());
     EXPECT_TRUE(settle([&] { return !stored(profile.id)->scriptId.has_value(); }));
     EXPECT_EQ(stored(profile.id)->overwriteType, OverwriteType::script);
@@ -774,8 +782,8 @@ TEST_F(OverwriteAcceptanceTest, AddedRulesFromTheAdvancedPage) {
     ASSERT_TRUE(settle([&] { return row(QStringLiteral("AddedRulesItem")) != nullptr; }));
     tapRow(QStringLiteral("AddedRulesItem"));
     ASSERT_TRUE(settle([&] { return find<AddedRulesView>() != nullptr; }));
-    AddOrEditRuleDialog* dialog = fillDialog(button("rulesAdd"), typeIndexOf(RuleAction::IP_CIDR),
-                                             "10.0.0.0/8", "REJECT");
+    AddOrEditRuleDialog* dialog =
+        fillDialog(button("rulesAdd"), typeIndexOf(RuleAction::IP_CIDR), "10.0.0.0/8", "REJECT");
     ASSERT_NE(dialog, nullptr);
     clickCard(dialog->noResolveChip());
     click(dialog->confirmButton());
@@ -799,14 +807,14 @@ TEST_F(OverwriteAcceptanceTest, Pictures) {
     globals()->put(ruleOf(RuleAction::DOMAIN, "ads.example", "REJECT"));
     globals()->put(ruleOf(RuleAction::PROCESS_NAME, "a very long process name that will not fit",
                           "SomeGroup"));
-    ASSERT_TRUE(settle([&] { return globalList().size() == 2 && addedList(profile.id).size() == 3; }));
+    ASSERT_TRUE(
+        settle([&] { return globalList().size() == 2 && addedList(profile.id).size() == 3; }));
     for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
         updateSetting(themeSettingProvider, [mode](ThemeProps& p) { p.themeMode = mode; });
         for (const int width : {500, 1000}) {
             resize({width, 760});
-            const QString tail = QStringLiteral("%1_%2")
-                                     .arg(mode == ThemeMode::dark ? "dark" : "light")
-                                     .arg(width);
+            const QString tail =
+                QStringLiteral("%1_%2").arg(mode == ThemeMode::dark ? "dark" : "light").arg(width);
             auto* view = push(new OverwriteView(profile.id));
             ASSERT_TRUE(settle([&] {
                 auto* standard = qobject_cast<StandardContent*>(view->content());

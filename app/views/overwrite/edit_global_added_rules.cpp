@@ -81,7 +81,8 @@ void EditGlobalAddedRules::rebuild() {
 }
 
 void EditGlobalAddedRules::_handleChanged(qint64 ruleId, bool enabled) {
-    ProfileDisabledRuleIds& ids = *_container.read(profileDisabledRuleIdsProvider(_profileId).notifier());
+    ProfileDisabledRuleIds& ids =
+        *_container.read(profileDisabledRuleIdsProvider(_profileId).notifier());
     if (enabled)
         ids.del(ruleId);
     else

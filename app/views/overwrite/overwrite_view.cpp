@@ -15,10 +15,10 @@
 #include "rx/container.h"
 #include "theme/app_theme.h"
 #include "theme/color_scheme.h"
+#include "views/editor/editor_page.h"
 #include "views/overwrite/script_content.h"
 #include "views/overwrite/standard_content.h"
 #include "views/profiles/preview_profile_view.h"
-#include "views/editor/editor_page.h"
 #include "widgets/card/common_card.h"
 #include "widgets/card/common_min_filled_button_theme.h"
 #include "widgets/card/info.h"
@@ -164,8 +164,9 @@ OverwriteView::OverwriteView(qint64 profileId, QWidget* parent)
     view.body = scroll;
     view.actions = {new CommonMinFilledButtonTheme(preview), gap};
     _scaffold = new CommonScaffoldState(view);
-    auto* scope = new CommonPopScope(
-        _scaffold, CommonPopScope::answer([self](QWidget*) { return !self || self->handleBack(); }));
+    auto* scope = new CommonPopScope(_scaffold, CommonPopScope::answer([self](QWidget*) {
+                                         return !self || self->handleBack();
+                                     }));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scope);

@@ -110,8 +110,8 @@ void ScriptContent::rebuild() {
         label->setTextFormat(Qt::PlainText);
         row->addWidget(radio);
         row->addWidget(label, 1);
-        auto* card = new CommonCard(CommonCardType::filled, content,
-                                    CommonCardOptions{.onPressed = change});
+        auto* card =
+            new CommonCard(CommonCardType::filled, content, CommonCardOptions{.onPressed = change});
         card->setObjectName(QStringLiteral("script_%1").arg(id));
         _rows->addWidget(card);
         _cards.append(card);

@@ -61,7 +61,11 @@ StandardContent::StandardContent(qint64 profileId, QWidget* parent)
     _column->addWidget(standardGap(8));
     _listView = new RuleListView(RuleListProps{
         .allowMatchTarget = true,
-        .onSelected = [self](qint64 id) { if (self) self->_selection.toggle(id); },
+        .onSelected =
+            [self](qint64 id) {
+                if (self)
+                    self->_selection.toggle(id);
+            },
         .onEdit =
             [self](const Rule& rule) {
                 if (self)
@@ -85,7 +89,8 @@ StandardContent::StandardContent(qint64 profileId, QWidget* parent)
         [self] {
             if (!self)
                 return;
-            auto pushed = BaseNavigator::push<Unit>(self, new EditGlobalAddedRules(self->_profileId));
+            auto pushed =
+                BaseNavigator::push<Unit>(self, new EditGlobalAddedRules(self->_profileId));
             detach(awaitGlobalRulesPage(std::move(pushed)),
                    QStringLiteral("StandardContent.globalRules"));
         },
@@ -135,24 +140,24 @@ void StandardContent::rebuildHeader(bool selecting) {
         return;
     _headerSelecting = selecting;
     QPointer<StandardContent> self(this);
-    QList<QWidget*> actions = ruleListActions(
-        selecting,
-        {.onDelete =
-             [self] {
-                 if (self)
-                     detach(self->_handleDelete(), QStringLiteral("StandardContent.delete"));
-             },
-         .onSelectAll =
-             [self] {
-                 if (self)
-                     self->_handleSelectAll();
-             },
-         .onAdd =
-             [self] {
-                 if (self)
-                     detach(self->_handleAddOrEdit(std::nullopt),
-                            QStringLiteral("StandardContent.add"));
-             }});
+    QList<QWidget*> actions =
+        ruleListActions(selecting, {.onDelete =
+                                        [self] {
+                                            if (self)
+                                                detach(self->_handleDelete(),
+                                                       QStringLiteral("StandardContent.delete"));
+                                        },
+                                    .onSelectAll =
+                                        [self] {
+                                            if (self)
+                                                self->_handleSelectAll();
+                                        },
+                                    .onAdd =
+                                        [self] {
+                                            if (self)
+                                                detach(self->_handleAddOrEdit(std::nullopt),
+                                                       QStringLiteral("StandardContent.add"));
+                                        }});
     if (selecting)
         actions.insert(1, standardActionGap(4));
     auto* header = new InfoHeader(Info{.label = AppLocalizations().addedRules()}, actions);

@@ -62,9 +62,8 @@ AddOrEditRuleDialog::AddOrEditRuleDialog(std::optional<Rule> rule, QWidget* pare
     _typeButton->setObjectName(QStringLiteral("ruleTypeButton"));
     // A type the app keeps as unknown is edited as it stands, never re-typed.
     _typeButton->setEnabled(!(_rule && _rule->unknownAction));
-    connect(_typeButton, &QPushButton::clicked, this, [this] {
-        detach(_handleChooseType(), QStringLiteral("AddOrEditRuleDialog.type"));
-    });
+    connect(_typeButton, &QPushButton::clicked, this,
+            [this] { detach(_handleChooseType(), QStringLiteral("AddOrEditRuleDialog.type")); });
     auto* typeRow = new QHBoxLayout;
     typeRow->setContentsMargins(0, 0, 0, 0);
     typeRow->addWidget(_typeButton);
@@ -114,7 +113,8 @@ AddOrEditRuleDialog::AddOrEditRuleDialog(std::optional<Rule> rule, QWidget* pare
     QPointer<TextField> target(_target);
     auto* box = new CommonPopupBox(
         [](CommonPopupBox::OpenCallback open) {
-            auto* button = new IconButton(IconButtonKind::standard, QStringLiteral("arrow_drop_down"));
+            auto* button =
+                new IconButton(IconButtonKind::standard, QStringLiteral("arrow_drop_down"));
             button->setObjectName(QStringLiteral("ruleTargetMenu"));
             QObject::connect(button, &QAbstractButton::clicked, button,
                              [open = std::move(open)] { open({}); });
@@ -233,9 +233,10 @@ void AddOrEditRuleDialog::rebuildChips() {
     rowColumn->setContentsMargins(0, 20, 0, 0);
     auto* flowHolder = new QWidget;
     auto* flow = new FlowLayout(8, 8, flowHolder);
-    flow->addWidget(chip(texts.sourceIp(), _src, [this] { setSrc(!_src); }, &_srcChip));
-    flow->addWidget(
-        chip(texts.noResolve(), _noResolve, [this] { setNoResolve(!_noResolve); }, &_noResolveChip));
+    flow->addWidget(chip(
+        texts.sourceIp(), _src, [this] { setSrc(!_src); }, &_srcChip));
+    flow->addWidget(chip(
+        texts.noResolve(), _noResolve, [this] { setNoResolve(!_noResolve); }, &_noResolveChip));
     _srcChip->setObjectName(QStringLiteral("sourceIpChip"));
     _noResolveChip->setObjectName(QStringLiteral("noResolveChip"));
     rowColumn->addWidget(flowHolder);
@@ -273,10 +274,10 @@ QCoro::Task<> AddOrEditRuleDialog::_handleChooseType() {
     const QString title = AppLocalizations().ruleName();
     auto shown = showCommonDialog<std::optional<RuleAction>>(
         [title, options, current] {
-            return new OptionsDialog<RuleAction>(
-                title, options, current, [](const std::optional<RuleAction>& action) {
-                    return action ? value(*action) : QString();
-                });
+            return new OptionsDialog<RuleAction>(title, options, current,
+                                                 [](const std::optional<RuleAction>& action) {
+                                                     return action ? value(*action) : QString();
+                                                 });
         },
         true, false);
     const std::optional<std::optional<RuleAction>> chosen = co_await std::move(shown);

@@ -38,9 +38,7 @@ QWidget* addedRulesGap(int width) {
 }  // namespace
 
 AddedRulesView::AddedRulesView(QWidget* parent)
-    : QWidget(parent),
-      _container(globalState().container()),
-      _selection(_container, utils().id()) {
+    : QWidget(parent), _container(globalState().container()), _selection(_container, utils().id()) {
     setObjectName(QStringLiteral("AddedRulesView"));
     const AppLocalizations texts;
     QPointer<AddedRulesView> self(this);
@@ -49,7 +47,11 @@ AddedRulesView::AddedRulesView(QWidget* parent)
     auto* stack = new QStackedLayout(body);
     _listView = new RuleListView(RuleListProps{
         .allowMatchTarget = true,
-        .onSelected = [self](qint64 id) { if (self) self->_selection.toggle(id); },
+        .onSelected =
+            [self](qint64 id) {
+                if (self)
+                    self->_selection.toggle(id);
+            },
         .onEdit =
             [self](const Rule& rule) {
                 if (self)
@@ -104,24 +106,24 @@ void AddedRulesView::buildActions(bool selecting) {
         return;
     _actionsSelecting = selecting;
     QPointer<AddedRulesView> self(this);
-    QList<QWidget*> actions = ruleListActions(
-        selecting,
-        {.onDelete =
-             [self] {
-                 if (self)
-                     detach(self->_handleDelete(), QStringLiteral("AddedRulesView.delete"));
-             },
-         .onSelectAll =
-             [self] {
-                 if (self)
-                     self->_handleSelectAll();
-             },
-         .onAdd =
-             [self] {
-                 if (self)
-                     detach(self->_handleAddOrEdit(std::nullopt),
-                            QStringLiteral("AddedRulesView.add"));
-             }});
+    QList<QWidget*> actions =
+        ruleListActions(selecting, {.onDelete =
+                                        [self] {
+                                            if (self)
+                                                detach(self->_handleDelete(),
+                                                       QStringLiteral("AddedRulesView.delete"));
+                                        },
+                                    .onSelectAll =
+                                        [self] {
+                                            if (self)
+                                                self->_handleSelectAll();
+                                        },
+                                    .onAdd =
+                                        [self] {
+                                            if (self)
+                                                detach(self->_handleAddOrEdit(std::nullopt),
+                                                       QStringLiteral("AddedRulesView.add"));
+                                        }});
     actions.insert(actions.size() - 1, addedRulesGap(4));
     actions << addedRulesGap(8);
     CommonScaffold view = _scaffold->view();

@@ -14,9 +14,9 @@
 #include "theme/color/app_colors.h"
 #include "theme/color/blend.h"
 #include "theme/color_scheme.h"
+#include "theme/material_icon.h"
 #include "theme/num_ext_scale.h"
 #include "widgets/list/decoration_list_item.h"
-#include "theme/material_icon.h"
 
 namespace ostrune {
 
@@ -46,9 +46,11 @@ QColor RuleTextLine::color() const {
 }
 
 QSize RuleTextLine::sizeHint() const {
-    const QFontMetrics metrics(textFont());
+    const QFontMetricsF metrics(textFont());
     const int lines = std::min<int>(_maxLines, std::max<int>(1, _text.count(QChar::LineFeed) + 1));
-    return {metrics.horizontalAdvance(_text), metrics.height() * lines};
+    // Rounded up with a pixel to spare: eliding at the rounded-down advance would cut the text.
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(_text))) + 1,
+            static_cast<int>(std::ceil(metrics.height())) * lines};
 }
 
 QSize RuleTextLine::minimumSizeHint() const {
@@ -223,10 +225,10 @@ RuleItem::RuleItem(RuleItemProps props, QWidget* parent)
     column->setSpacing(0);
     _type = new RuleTextLine(ruleTypeName(rule), RuleTextLine::Size::bodyLarge);
     _type->setObjectName(QStringLiteral("ruleType"));
-    _content = new RuleTextLine(ruleSecondLine(rule), RuleTextLine::Size::bodyMedium,
-                                [](const QWidget* self) {
-                                    return ColorExtension::opacity60(self->palette().color(QPalette::WindowText));
-                                });
+    _content = new RuleTextLine(
+        ruleSecondLine(rule), RuleTextLine::Size::bodyMedium, [](const QWidget* self) {
+            return ColorExtension::opacity60(self->palette().color(QPalette::WindowText));
+        });
     _content->setObjectName(QStringLiteral("ruleContent"));
     column->addStretch(1);
     column->addWidget(_type);
@@ -247,10 +249,10 @@ RuleItem::RuleItem(RuleItemProps props, QWidget* parent)
     }
     if (const std::optional<QString> target = ruleTargetText(rule)) {
         const RuleTargetMark mark = _validity.mark;
-        _target = new RuleTextLine(*target, RuleTextLine::Size::bodyMedium,
-                                   [mark](const QWidget* self) {
-                                       return colorOf(mark, AppTheme::of(self).colorScheme.roles);
-                                   });
+        _target =
+            new RuleTextLine(*target, RuleTextLine::Size::bodyMedium, [mark](const QWidget* self) {
+                return colorOf(mark, AppTheme::of(self).colorScheme.roles);
+            });
         _target->setObjectName(QStringLiteral("ruleTarget"));
         // Shown whole up to 160 wide; the content gives way first.
         _target->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
