@@ -57,6 +57,7 @@ OSTRUNE_L10N_WITH_ARGUMENT(details, const QString&, label)
 OSTRUNE_L10N_WITH_ARGUMENT(invalidPolicy, const QString&, name)
 OSTRUNE_L10N_WITH_ARGUMENT(invalidProxy, const QString&, name)
 OSTRUNE_L10N_WITH_ARGUMENT(invalidProxyProvider, const QString&, name)
+OSTRUNE_L10N_WITH_ARGUMENT(invalidRuleContent, const QString&, type)
 OSTRUNE_L10N_WITH_ARGUMENT(invalidSubRule, const QString&, name)
 OSTRUNE_L10N_WITH_ARGUMENT(locationPermissionGuide, const QString&, appName)
 #undef OSTRUNE_L10N_WITH_ARGUMENT

@@ -36,6 +36,7 @@ public:
     QString invalidPolicy(const QString& name) const;
     QString invalidProxy(const QString& name) const;
     QString invalidProxyProvider(const QString& name) const;
+    QString invalidRuleContent(const QString& type) const;
     QString invalidSubRule(const QString& name) const;
     QString locationPermissionGuide(const QString& appName) const;
 

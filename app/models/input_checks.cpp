@@ -56,4 +56,61 @@ std::optional<InputProblem> checkPort(const QList<PortField>& fields, qsizetype 
     return std::nullopt;
 }
 
+namespace {
+
+bool hasLineBreak(const QString& text) {
+    for (const QChar c : text) {
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return true;
+    }
+    return false;
+}
+
+bool parenthesesBalance(const QString& text) {
+    int depth = 0;
+    for (const QChar c : text) {
+        if (c == u'(')
+            ++depth;
+        else if (c == u')' && --depth < 0)
+            return false;
+    }
+    return depth == 0;
+}
+
+}  // namespace
+
+std::optional<RuleInputProblem> checkRuleContent(RuleAction action, const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return RuleInputProblem::empty;
+    if (hasLineBreak(trimmed))
+        return RuleInputProblem::invalid;
+    switch (action) {
+        case RuleAction::AND:
+        case RuleAction::OR:
+        case RuleAction::NOT:
+        case RuleAction::SUB_RULE:
+            if (!parenthesesBalance(trimmed))
+                return RuleInputProblem::invalid;
+            return std::nullopt;
+        case RuleAction::DOMAIN_REGEX:
+        case RuleAction::PROCESS_NAME_REGEX:
+        case RuleAction::PROCESS_PATH_REGEX:
+            return std::nullopt;
+        default:
+            if (trimmed.contains(u','))
+                return RuleInputProblem::invalid;
+            return std::nullopt;
+    }
+}
+
+std::optional<RuleInputProblem> checkRuleTarget(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return RuleInputProblem::empty;
+    if (hasLineBreak(trimmed) || trimmed.contains(u','))
+        return RuleInputProblem::invalid;
+    return std::nullopt;
+}
+
 }  // namespace ostrune

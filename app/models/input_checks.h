@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+#include "enum/enum.h"
+
 namespace ostrune {
 
 enum class InputProblem { empty, notNumber, notUrl, portRange, portConflict };
@@ -34,5 +36,17 @@ constexpr qint64 kMaxPort = 49151;
 // same port as another field. Ports conflict by value, so "07890" and "7890" are one port; a
 // field that is off or unreadable conflicts with nothing.
 std::optional<InputProblem> checkPort(const QList<PortField>& fields, qsizetype index);
+
+// What is wrong with a part of an added rule. The core splits a rule line at its commas, so a
+// comma moves the target and a line break splits the line.
+enum class RuleInputProblem { empty, invalid };
+
+// A rule's content, judged after trimming blanks at both ends: not empty, no line break, and no
+// comma except in the logic types (AND, OR, NOT, SUB_RULE), whose parentheses must balance, and
+// the regular-expression types, where the core takes everything up to the target. The value
+// format of each type stays the core's to judge.
+std::optional<RuleInputProblem> checkRuleContent(RuleAction action, const QString& text);
+// A rule's target (or sub-rule): not empty, no line break and no comma, after trimming.
+std::optional<RuleInputProblem> checkRuleTarget(const QString& text);
 
 }  // namespace ostrune

@@ -7,6 +7,7 @@
 #include "common/async.h"
 #include "common/collection_ext.h"
 #include "common/indexing.h"
+#include "common/snowflake.h"
 #include "database/database.h"
 #include "database/row_mapping.h"
 #include "database/with_rollback.h"
@@ -44,6 +45,9 @@ template <class T>
 bool sameListIn(const QList<T>* a, const QList<T>* b) {
     if (!a || !b)
         return a == b;
+    // Two empty lists may hold no storage at all, which the element compare must not see.
+    if (a->isEmpty() || b->isEmpty())
+        return a->isEmpty() == b->isEmpty();
     return a->isSharedWith(*b) || *a == *b;
 }
 
@@ -361,6 +365,10 @@ bool Scripts::isExits(const QString& label) const {
 // ---- Rules ----
 
 void RuleList::put(Rule rule) {
+    // A rule never stored takes its own id here: rows and links are keyed by it, so two new
+    // rules under -1 would overwrite each other.
+    if (rule.id < 0)
+        rule.id = snowflake().id();
     const QList<Rule> list = current();
     const Rule keyed = RuleExt::autoOrder(rule, list.isEmpty() ? std::nullopt : list.first().order);
     QList<Rule> next =

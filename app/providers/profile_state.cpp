@@ -49,6 +49,10 @@ QCoro::Task<SetupState> readSetupState(rx::Ref& ref, std::optional<qint64> profi
 
 QCoro::Task<ClashConfig> readClashConfig(rx::Ref& ref, qint64 profileId) {
     CoreController* controller = ref.watch(coreControllerProvider);
+    // A refresh or an edit stores a new file under a new date: parse that one.
+    ref.watch(profileProvider(profileId).select([](const std::optional<Profile>& profile) {
+        return profile ? profile->lastUpdateDate : std::nullopt;
+    }));
     auto reply = controller->getConfig(profileId);
     const Json json = co_await std::move(reply);
     ClashConfig config = ClashConfig::fromJson(json);

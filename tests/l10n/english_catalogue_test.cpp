@@ -109,6 +109,7 @@ const QHash<QString, TextOf>& argumentAccessors() {
         {"invalidFormatTip", label(&L::invalidFormatTip)},
         {"hoursAgo", count(&L::hoursAgo)},
         {"invalidPolicy", label(&L::invalidPolicy)},
+        {"invalidRuleContent", label(&L::invalidRuleContent)},
         {"invalidProxy", label(&L::invalidProxy)},
         {"invalidProxyProvider", label(&L::invalidProxyProvider)},
         {"invalidSubRule", label(&L::invalidSubRule)},
@@ -134,7 +135,7 @@ TEST(EnglishCatalogue, HoldsEveryKeyWithItsExactText) {
     const MessageLookup* english = englishMessages();
     ASSERT_NE(english, nullptr);
     const QStringList keys = strings(f["keys"]);
-    ASSERT_EQ(keys.size(), 550);
+    ASSERT_EQ(keys.size(), 551);
     EXPECT_EQ(english->messages().size(), keys.size());
     EXPECT_EQ(english->localeName(), u"en");
 
@@ -148,7 +149,7 @@ TEST(EnglishCatalogue, HoldsEveryKeyWithItsExactText) {
     }
 
     const Json& withArgument = f["withArgument"];
-    EXPECT_EQ(withArgument.size(), 21u);
+    EXPECT_EQ(withArgument.size(), 22u);
     for (const auto& [key, spec] : withArgument.items()) {
         const Message* message = english->find(QString::fromStdString(key));
         ASSERT_NE(message, nullptr) << key;

@@ -3,11 +3,11 @@
 #include <QVBoxLayout>
 
 #include "providers/settings.h"
-#include "views/common/pending_pages.h"
 #include "views/common/setting_rows.h"
 #include "views/dns/dns_list_view.h"
 #include "views/network/network_list_view.h"
 #include "views/on_demand/on_demand_view.h"
+#include "views/rules/added_rules_view.h"
 #include "views/scripts/scripts_view.h"
 #include "widgets/list/sections.h"
 #include "widgets/material/icon_button.h"
@@ -72,7 +72,7 @@ AdvancedConfigView::AdvancedConfigView(QWidget* parent) : QWidget(parent) {
         openRow(QStringLiteral("AddedRulesItem"),
                 {QStringLiteral("auto_stories"), keyText(&AppLocalizations::addedRules),
                  keyText(&AppLocalizations::controlGlobalAddedRules)},
-                [] { return buildPendingPage(PendingPage::addedRules); }),
+                []() -> QWidget* { return new AddedRulesView; }),
         openRow(QStringLiteral("ScriptItem"),
                 {QStringLiteral("rocket_launch"), keyText(&AppLocalizations::script),
                  keyText(&AppLocalizations::overrideScript)},

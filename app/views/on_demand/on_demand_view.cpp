@@ -140,7 +140,7 @@ private:
 };
 
 QLabel* wrappedText(const QString& text) {
-    QLabel* label = rowText(text);
+    QLabel* label = ostrune::rowText(text);
     label->setWordWrap(true);
     return label;
 }

@@ -22,7 +22,7 @@
 #include "rx/container.h"
 #include "theme/num_ext_scale.h"
 #include "views/editor/editor_page.h"
-#include "views/placeholder_view.h"
+#include "views/overwrite/overwrite_view.h"
 #include "views/profiles/add_profile_view.h"
 #include "views/profiles/edit_profile_view.h"
 #include "views/profiles/preview_profile_view.h"
@@ -412,10 +412,8 @@ void ProfilesView::showPreview(const Profile& profile) {
     detach(awaitProfilesPage(std::move(pushed)), QStringLiteral("ProfilesView.preview"));
 }
 
-void ProfilesView::showOverride(const Profile&) {
-    QWidget* page = placeholderView(AppLocalizations().override(), nullptr);
-    page->setObjectName(QStringLiteral("OverwriteView"));
-    auto pushed = BaseNavigator::push<Unit>(this, page);
+void ProfilesView::showOverride(const Profile& profile) {
+    auto pushed = BaseNavigator::push<Unit>(this, new OverwriteView(profile.id));
     detach(awaitProfilesSheet(std::move(pushed)), QStringLiteral("ProfilesView.override"));
 }
 

@@ -8,7 +8,6 @@
 #include "providers/settings.h"
 #include "views/application/application_setting_view.h"
 #include "views/backup/backup_and_restore.h"
-#include "views/common/pending_pages.h"
 #include "views/common/setting_rows.h"
 #include "views/config/advanced_config_view.h"
 #include "views/config/config_view.h"
