@@ -140,7 +140,7 @@ bool heroIsLively(const HeroInputs& in, const HeroPresence& p) {
 }
 
 OstruneHeroShell::OstruneHeroShell(QWidget* parent) : QWidget(parent) {
-    AppTheme::dependOn(this, [this] { update(); });
+    ostrune_look::followTheme(this, [this] { update(); });
 }
 
 void OstruneHeroShell::setRunning(bool running) {
@@ -221,7 +221,7 @@ void OstruneStatusDot::paintEvent(QPaintEvent*) {
 OstruneMetricPill::OstruneMetricPill(HeroPill pill, QColor accent, QWidget* parent)
     : QWidget(parent), _pill(std::move(pill)), _accent(accent) {
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    AppTheme::dependOn(this, [this] {
+    ostrune_look::followTheme(this, [this] {
         updateGeometry();
         update();
     });
@@ -384,7 +384,7 @@ OstruneConnectionHero::OstruneConnectionHero(rx::Container& container, QWidget* 
     rx::listen(this, container, beginnerActiveDelayTextProvider, changed);
     rx::listen(this, container, reduceMotionProvider, changed);
 
-    AppTheme::dependOn(this, [this] {
+    ostrune_look::followTheme(this, [this] {
         present();
         pushPainter();
     });

@@ -93,7 +93,7 @@ OstruneNetworkSpeedCard::OstruneNetworkSpeedCard(rx::Container& container, QWidg
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_panel);
 
-    AppTheme::dependOn(this, [this] { _chart->setColor(OstruneTheme::of(this).accent); });
+    ostrune_look::followTheme(this, [this] { _chart->setColor(OstruneTheme::of(this).accent); });
     _chart->setColor(OstruneTheme::of(this).accent);
     rx::watch(this, container, trafficsProvider,
               [this](const FixedList<Traffic>& samples) { present(samples.list()); });
@@ -144,7 +144,7 @@ public:
         _glyph->move(8, 8);
         _loading = new CommonCircleLoading(this);
         _loading->setGeometry(9, 9, 18, 18);
-        AppTheme::dependOn(this, [this] { restyle(); });
+        ostrune_look::followTheme(this, [this] { restyle(); });
     }
     void setView(bool hasInfo, bool spinner) {
         _hasInfo = hasInfo;
@@ -243,7 +243,7 @@ public:
     Bar() {
         setFixedHeight(6);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        AppTheme::dependOn(this, [this] { update(); });
+        ostrune_look::followTheme(this, [this] { update(); });
     }
     void setProgress(double progress) {
         if (_progress == progress)
@@ -303,7 +303,7 @@ OstruneTrafficUsageCard::OstruneTrafficUsageCard(rx::Container& container,
 
     // The glyph is brass, not the idle ink.
     auto* glyph = body->findChild<OstruneGlyph*>();
-    AppTheme::dependOn(this, [glyph, this] { glyph->setColor(OstruneTheme::of(this).brass); });
+    ostrune_look::followTheme(this, [glyph, this] { glyph->setColor(OstruneTheme::of(this).brass); });
     glyph->setColor(OstruneTheme::of(this).brass);
 
     const auto changed = [this](const auto&) { present(); };

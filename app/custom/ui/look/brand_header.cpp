@@ -37,7 +37,7 @@ BrandStyles brandStylesOf(const QWidget* widget) {
 
 OstruneBrandHeader::OstruneBrandHeader(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    AppTheme::dependOn(this, [this] {
+    ostrune_look::followTheme(this, [this] {
         updateGeometry();
         update();
     });

@@ -1,3 +1,4 @@
+#include "custom/ui/look/look_paint.h"
 #include "custom/ui/look/glyph.h"
 
 #include <QPainter>
@@ -298,18 +299,15 @@ void OstruneGlyphPainter::paint(QPainter& painter, double size) const {
 
 OstruneGlyph::OstruneGlyph(OstruneGlyphType type, double size, std::optional<QColor> color,
                            bool active, double phase, QWidget* parent)
-    : QWidget(parent), _size(size), _color(color) {
-    _painter.type = type;
-    _painter.active = active;
-    _painter.phase = phase;
+    : QWidget(parent), _size(size), _color(color), _type(type), _active(active), _phase(phase) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(sizeHint());
-    AppTheme::dependOn(this, [this] { refresh(); });
+    ostrune_look::followTheme(this, [this] { refresh(); });
     refresh();
 }
 
 void OstruneGlyph::setType(OstruneGlyphType type) {
-    _painter.type = type;
+    _type = type;
     refresh();
 }
 
@@ -319,12 +317,12 @@ void OstruneGlyph::setColor(std::optional<QColor> color) {
 }
 
 void OstruneGlyph::setActive(bool active) {
-    _painter.active = active;
+    _active = active;
     refresh();
 }
 
 void OstruneGlyph::setPhase(double phase) {
-    _painter.phase = phase;
+    _phase = phase;
     refresh();
 }
 
@@ -332,7 +330,7 @@ QColor OstruneGlyph::effectiveColor() const {
     if (_color)
         return *_color;
     const OstruneTheme theme = OstruneTheme::of(this);
-    return _painter.active ? theme.accent : theme.inkSoft;
+    return _active ? theme.accent : theme.inkSoft;
 }
 
 QSize OstruneGlyph::sizeHint() const {
@@ -342,7 +340,10 @@ QSize OstruneGlyph::sizeHint() const {
 
 void OstruneGlyph::refresh() {
     const OstruneTheme theme = OstruneTheme::of(this);
-    OstruneGlyphPainter next = _painter;
+    OstruneGlyphPainter next;
+    next.type = _type;
+    next.active = _active;
+    next.phase = _phase;
     next.color = effectiveColor();
     next.aqua = theme.aqua;
     next.brass = theme.brass;

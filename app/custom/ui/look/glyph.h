@@ -67,6 +67,9 @@ private:
 
     double _size;
     std::optional<QColor> _color;
+    OstruneGlyphType _type;
+    bool _active;
+    double _phase;
     OstruneGlyphPainter _painter;
     QImage _picture;
     qreal _pictureDpr = 0;

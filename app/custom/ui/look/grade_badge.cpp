@@ -54,7 +54,7 @@ SmartProxyGradeBadge::SmartProxyGradeBadge(SmartProxyGrade grade, std::optional<
                                            QWidget* parent)
     : QWidget(parent), _grade(grade), _delay(delay) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    AppTheme::dependOn(this, [this] { update(); });
+    ostrune_look::followTheme(this, [this] { update(); });
 }
 
 GradeBadgeLook SmartProxyGradeBadge::look() const {

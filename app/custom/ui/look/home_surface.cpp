@@ -52,7 +52,7 @@ OstruneHomeSurface::OstruneHomeSurface(rx::Container& container, QWidget* child,
     }
     rx::watch(this, container, reduceMotionProvider,
               [this](bool reduce) { _caustics->setReduceMotion(reduce); });
-    AppTheme::dependOn(this, [this] { restyle(); });
+    ostrune_look::followTheme(this, [this] { restyle(); });
     restyle();
 }
 

@@ -12,7 +12,7 @@ OstruneLine::OstruneLine(StyleOf style, Qt::Alignment alignment, QWidget* parent
     : QWidget(parent), _styleOf(std::move(style)), _alignment(alignment) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    AppTheme::dependOn(this, [this] {
+    ostrune_look::followTheme(this, [this] {
         updateGeometry();
         update();
     });

@@ -3,11 +3,14 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <QEvent>
 #include <QPainter>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "theme/app_theme.h"
 #include "theme/emoji_text.h"
 
 namespace ostrune::ostrune_look {
@@ -94,7 +97,39 @@ QImage makeShadow(const ShadowKey& key, int margin) {
     return out;
 }
 
+// Starts the theme subscription of its widget on the first show when it could not start before.
+class ThemeFollower final : public QObject {
+public:
+    ThemeFollower(QWidget* widget, std::function<void()> onChange)
+        : QObject(widget), _widget(widget), _onChange(std::move(onChange)) {
+        _listening = AppTheme::dependOn(_widget, _onChange);
+        if (!_listening)
+            widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _widget && event->type() == QEvent::Show && !_listening) {
+            _listening = AppTheme::dependOn(_widget, _onChange);
+            if (_listening) {
+                _widget->removeEventFilter(this);
+                _onChange();
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* _widget;
+    std::function<void()> _onChange;
+    bool _listening = false;
+};
+
 }  // namespace
+
+void followTheme(QWidget* widget, std::function<void()> onChange) {
+    new ThemeFollower(widget, std::move(onChange));
+}
 
 LaidOutText layOutText(const QString& text, const TextStyle& style, int maxLines, double width) {
     static const Measure measure = Measure::of(1.0);

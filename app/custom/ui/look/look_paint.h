@@ -8,11 +8,13 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <functional>
 
 #include "theme/measure.h"
 #include "theme/text_theme.h"
 
 class QPainter;
+class QWidget;
 
 namespace ostrune::ostrune_look {
 
@@ -29,6 +31,10 @@ double textWidthOf(const QString& text, const TextStyle& style);
 
 QPainterPath roundedPath(const QRectF& box, double radius);
 QPainterPath stadiumPath(const QRectF& box);
+
+// Runs onChange whenever the theme above widget changes. A widget made before it is placed has
+// no theme above it yet: it starts listening when first shown, and runs onChange then.
+void followTheme(QWidget* widget, std::function<void()> onChange);
 
 // A blurred copy of the rounded box (spread grows it, offset moves it) in colour, drawn under
 // the box. Images are kept per size, radius, colour, blur and spread.

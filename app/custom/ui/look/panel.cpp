@@ -52,7 +52,7 @@ OstrunePanel::OstrunePanel(QWidget* child, bool active, bool alternate, QMargins
         layout->addWidget(_child);
     setAttribute(Qt::WA_Hover);
     connect(_controller, &AnimationController::valueChanged, this, [this](double) { update(); });
-    AppTheme::dependOn(this, [this] { retarget(false); });
+    ostrune_look::followTheme(this, [this] { retarget(false); });
     retarget(false);
 }
 

@@ -48,7 +48,7 @@ OstrunePrimaryAction::OstrunePrimaryAction(bool active, std::function<void()> on
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     connect(_controller, &AnimationController::valueChanged, this, [this](double) { update(); });
-    AppTheme::dependOn(this, [this] { retarget(false); });
+    ostrune_look::followTheme(this, [this] { retarget(false); });
     retarget(false);
 }
 

@@ -196,7 +196,7 @@ TargetCandidateTile::TargetCandidateTile(QString title, QString subtitle,
     _data.tappable = static_cast<bool>(_onTap);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    AppTheme::dependOn(this, [this] {
+    ostrune_look::followTheme(this, [this] {
         updateGeometry();
         update();
     });
