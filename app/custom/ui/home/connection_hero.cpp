@@ -22,6 +22,7 @@
 #include "theme/app_theme.h"
 #include "theme/color_scheme.h"
 #include "widgets/motion/animation_controller.h"
+#include "widgets/scaffold/flow_layout.h"
 
 namespace ostrune {
 
@@ -185,11 +186,11 @@ QColor OstruneStatusDot::shownColor() const {
     return ostrune_look::mix(_from, _to, _controller->value());
 }
 
-void OstruneStatusDot::setState(const QColor& color, bool glow) {
+void OstruneStatusDot::setState(const QColor& color, bool glow, bool animate) {
     if (_to == color && _glow == glow)
         return;
     _glow = glow;
-    if (!_to.isValid()) {
+    if (!animate || !_to.isValid()) {
         _from = _to = color;
         update();
         return;
@@ -254,7 +255,7 @@ TextStyle pillValueStyle(const QWidget* w) {
 
 QSize OstruneMetricPill::sizeHint() const {
     const double w = ostrune_look::textWidthOf(_pill.label, pillLabelStyle(this)) + 6 +
-                     ostrune_look::textWidthOf(_pill.value, pillValueStyle(this)) + 28;
+                     ostrune_look::textWidthOf(_pill.value, pillValueStyle(this)) + 28 + 4;
     const double h = ostrune_look::lineHeightOf(pillValueStyle(this)) + 12;
     return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
 }
@@ -292,6 +293,9 @@ OstruneConnectionHero::OstruneConnectionHero(rx::Container& container, QWidget* 
       _container(container),
       _controller(new AnimationController(this, std::chrono::milliseconds(kCalmPeriodMs))),
       _shell(new OstruneHeroShell(this)) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_shell);
@@ -323,16 +327,15 @@ OstruneConnectionHero::OstruneConnectionHero(rx::Container& container, QWidget* 
     column->addWidget(_water);
     column->addSpacing(12);
 
+    // The pills wrap onto a second row where the width runs out.
     auto* pills = new QWidget;
-    auto* pillRow = new QHBoxLayout(pills);
+    auto* pillRow = new FlowLayout(8, 8, pills);
     pillRow->setContentsMargins(0, 0, 0, 0);
-    pillRow->setSpacing(8);
     for (int i = 0; i < 4; ++i) {
         auto* pill = new OstruneMetricPill({}, {});
         _pills.append(pill);
         pillRow->addWidget(pill);
     }
-    pillRow->addStretch(1);
     _pillBox = new OstrunePanel(pills, false, false, QMargins(10, 10, 10, 10));
     column->addWidget(_pillBox);
 
@@ -385,11 +388,21 @@ OstruneConnectionHero::OstruneConnectionHero(rx::Container& container, QWidget* 
     rx::listen(this, container, reduceMotionProvider, changed);
 
     ostrune_look::followTheme(this, [this] {
-        present();
+        // A new theme is not a new state: the dot takes its colour at once.
+        present(false);
         pushPainter();
     });
     read();
     _controller->repeat();
+}
+
+int OstruneConnectionHero::heightForWidth(int width) const {
+    return layout()->heightForWidth(width);
+}
+
+QSize OstruneConnectionHero::sizeHint() const {
+    const int w = std::max(QWidget::sizeHint().width(), 320);
+    return {w, heightForWidth(w)};
 }
 
 int OstruneConnectionHero::periodMs() const {
@@ -474,7 +487,7 @@ void OstruneConnectionHero::pushPainter() {
     _water->setPainter(next);
 }
 
-void OstruneConnectionHero::present() {
+void OstruneConnectionHero::present(bool animate) {
     const OstruneTheme theme = OstruneTheme::of(this);
     const QColor accent = _view.accentColor(theme, AppTheme::of(this).colorScheme);
     _shell->setRunning(_inputs.running);
@@ -482,7 +495,7 @@ void OstruneConnectionHero::present() {
     _title->setColor(theme.ink);
     _subtitle->setText(_view.subtitle);
     _subtitle->setColor(theme.inkSoft);
-    _dot->setState(accent, _inputs.running);
+    _dot->setState(accent, _inputs.running, animate);
     for (qsizetype i = 0; i < _pills.size(); ++i) {
         OstruneMetricPill* pill = _pills[i];
         if (i < _view.pills.size()) {

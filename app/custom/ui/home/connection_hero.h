@@ -129,6 +129,10 @@ public:
     OstruneStatusDot* statusDot() const { return _dot; }
     QList<OstruneMetricPill*> pills() const { return _pills; }
 
+    bool hasHeightForWidth() const override { return true; }
+    QSize sizeHint() const override;
+    int heightForWidth(int width) const override;
+
     // One animation tick: eases the presences and passes the new picture on.
     void tickPresence();
 
@@ -138,7 +142,7 @@ protected:
 private:
     void setInputs(HeroInputs inputs);
     void syncTicker();
-    void present();
+    void present(bool animate = true);
     void pushPainter();
     std::shared_ptr<const QList<HeroFloater>> floatersOf(LaneScene scene);
 
@@ -169,7 +173,7 @@ class OstruneStatusDot final : public QWidget {
 public:
     static constexpr int kChangeMs = 260;
     explicit OstruneStatusDot(QWidget* parent = nullptr);
-    void setState(const QColor& color, bool glow);
+    void setState(const QColor& color, bool glow, bool animate = true);
     QColor targetColor() const { return _to; }
     QColor shownColor() const;
     bool glow() const { return _glow; }

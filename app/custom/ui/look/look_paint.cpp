@@ -146,7 +146,8 @@ double lineHeightOf(const TextStyle& style) {
 }
 
 double textWidthOf(const QString& text, const TextStyle& style) {
-    return QFontMetricsF(style.toFont()).horizontalAdvance(text);
+    // Measured as it is laid out when drawn, emoji font and spacing included.
+    return layOutText(text, style, 1, 1e6).size().width();
 }
 
 void paintLine(QPainter& painter, const QRectF& box, const QString& text, const TextStyle& style,
