@@ -45,7 +45,9 @@ class BeginnerLookScreenshotsTest : public BeginnerLookFixture,
                                     public ::testing::WithParamInterface<LookMode> {
 protected:
     bool dark() const { return GetParam().dark; }
-    QString name(const char* what) const { return QStringLiteral("%1_%2").arg(what, GetParam().name); }
+    QString name(const char* what) const {
+        return QStringLiteral("%1_%2").arg(what, GetParam().name);
+    }
     // The window painted in the palette's canvas, as the surface would be.
     void canvas() {
         window->setAutoFillBackground(true);
@@ -132,7 +134,8 @@ TEST_P(BeginnerLookScreenshotsTest, PanelsActionsAndTiles) {
         const char* label;
         bool active;
         bool alternate;
-    } panelStates[] = {{"normal", false, false}, {"alternate", false, true}, {"active", true, false}};
+    } panelStates[] = {
+        {"normal", false, false}, {"alternate", false, true}, {"active", true, false}};
     for (const auto& s : panelStates) {
         auto* panel = new OstrunePanel(lookCaption(QString::fromLatin1(s.label), theme()), s.active,
                                        s.alternate, {18, 18, 18, 18}, [] {});
@@ -142,26 +145,27 @@ TEST_P(BeginnerLookScreenshotsTest, PanelsActionsAndTiles) {
     }
     layout->addLayout(panels);
     auto* actions = new QHBoxLayout;
-    actions->addWidget(new OstrunePrimaryAction(false, [] {}, OstruneGlyphType::daily,
-                                                QStringLiteral("开启日常代理")));
-    actions->addWidget(new OstrunePrimaryAction(true, [] {}, OstruneGlyphType::deep,
-                                                QStringLiteral("深度代理运行中")));
-    actions->addWidget(new OstrunePrimaryAction(false, {}, OstruneGlyphType::custom,
-                                                QStringLiteral("请稍候")));
+    actions->addWidget(new OstrunePrimaryAction(
+        false, [] {}, OstruneGlyphType::daily, QStringLiteral("开启日常代理")));
+    actions->addWidget(new OstrunePrimaryAction(
+        true, [] {}, OstruneGlyphType::deep, QStringLiteral("深度代理运行中")));
+    actions->addWidget(
+        new OstrunePrimaryAction(false, {}, OstruneGlyphType::custom, QStringLiteral("请稍候")));
     layout->addLayout(actions);
     layout->addWidget(new TargetCandidateTile(
-        QStringLiteral("🇯🇵 JP"), QStringLiteral("锁定此国家·智能护航：节点或厂商异常时自动换同国家其他线路 · 可用 6 个 · 最快 Tokyo-03"),
+        QStringLiteral("🇯🇵 JP"),
+        QStringLiteral("锁定此国家·智能护航：节点或厂商异常时自动换同国家其他线路 · 可用 6 个 · "
+                       "最快 Tokyo-03"),
         86, SmartProxyGrade::a, true, [] {}, QStringLiteral("开启护航")));
-    layout->addWidget(new TargetCandidateTile(QStringLiteral("🇸🇬 SG"),
-                                              QStringLiteral("Proxy · 同国家优先"), 260,
-                                              SmartProxyGrade::c, false, [] {},
-                                              QStringLiteral("设为备用")));
+    layout->addWidget(new TargetCandidateTile(
+        QStringLiteral("🇸🇬 SG"), QStringLiteral("Proxy · 同国家优先"), 260, SmartProxyGrade::c,
+        false, [] {}, QStringLiteral("设为备用")));
     layout->addWidget(new TargetCandidateTile(
         QString(300, QLatin1Char('N')) + QStringLiteral("\nsecond line"), QStringLiteral("Proxy"),
         -1, SmartProxyGrade::a, false, {}, QStringLiteral("设为备用")));
-    layout->addWidget(new TargetCandidateTile(QStringLiteral("usa"), QStringLiteral("Proxy"),
-                                              std::nullopt, SmartProxyGrade::c, false, [] {},
-                                              QStringLiteral("选择")));
+    layout->addWidget(new TargetCandidateTile(
+        QStringLiteral("usa"), QStringLiteral("Proxy"), std::nullopt, SmartProxyGrade::c, false,
+        [] {}, QStringLiteral("选择")));
     layout->addStretch(1);
     advance(400);
     const QImage image = shoot();
@@ -199,11 +203,11 @@ TEST_P(BeginnerLookScreenshotsTest, HeroStatesAndWaterAtTwoTimes) {
         made->read(reduceMotionProvider.notifier())->set(true);
         made->read(currentProfileIdProvider.notifier())->set(1);
         BeginnerHomeProps props;
-        props.profiles.insert(QStringLiteral("1"),
-                              BeginnerProfilePreset{.lanes = {ProxyLane{.scene = LaneScene::ai,
-                                                                        .enable = index % 2 == 1},
-                                                              ProxyLane{.scene = LaneScene::streaming,
-                                                                        .enable = index == 2}}});
+        props.profiles.insert(
+            QStringLiteral("1"),
+            BeginnerProfilePreset{
+                .lanes = {ProxyLane{.scene = LaneScene::ai, .enable = index % 2 == 1},
+                          ProxyLane{.scene = LaneScene::streaming, .enable = index == 2}}});
         made->read(beginnerHomeProvider.notifier())->set(props);
         if (c.running)
             made->read(runTimeProvider.notifier())->set(1000);
@@ -242,7 +246,8 @@ TEST_P(BeginnerLookScreenshotsTest, HeroStatesAndWaterAtTwoTimes) {
             w.paint(p, QSizeF(frame.size()));
             p.end();
             frames[at] << frame;
-            captions[at] << QStringLiteral("%1, t = %2").arg(QString::fromLatin1(c.label)).arg(value);
+            captions[at]
+                << QStringLiteral("%1, t = %2").arg(QString::fromLatin1(c.label)).arg(value);
         }
     }
     EXPECT_FALSE(

@@ -6,7 +6,6 @@
 #include <numbers>
 
 #include "beginner_look_fixture.h"
-#include "print.h"
 #include "common/fixed_list.h"
 #include "common/num_ext.h"
 #include "custom/smart_proxy/smart_proxy_grades.h"
@@ -22,6 +21,7 @@
 #include "custom/ui/look/panel.h"
 #include "custom/ui/look/primary_action.h"
 #include "custom/ui/look/target_candidate_tile.h"
+#include "print.h"
 #include "widgets/chart/line_chart.h"
 #include "widgets/motion/animation_controller.h"
 
@@ -37,8 +37,10 @@ QColor rgba(QRgb rgb, int alpha = 255) {
 }
 
 bool near(const QColor& a, const QColor& b, int tolerance = 2) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance &&
+           std::abs(a.alpha() - b.alpha()) <= tolerance;
 }
 
 std::string show(const QColor& c) {
@@ -139,8 +141,8 @@ TEST(BeginnerLookTheme, PanelAndPrimaryActionDecorationsByState) {
 TEST_F(BeginnerLookFixture, PanelAndActionChangesRunOverTheirDurationsAndFollowTheTheme) {
     makeWindow(false);
     auto* panel = new OstrunePanel(nullptr, false, false, {}, {}, window.get());
-    auto* action = new OstrunePrimaryAction(false, [] {}, OstruneGlyphType::daily,
-                                            QStringLiteral("开启"), window.get());
+    auto* action = new OstrunePrimaryAction(
+        false, [] {}, OstruneGlyphType::daily, QStringLiteral("开启"), window.get());
     window->show();
     const PanelDecoration idle = panel->shownDecoration();
     const PanelDecoration target = PanelDecoration::of(theme(), true, false);
@@ -172,7 +174,8 @@ TEST_F(BeginnerLookFixture, GlyphKeepsItsOwnColourAndOtherwiseFollowsActive) {
     makeWindow(false);
     const QColor own(0x12, 0x34, 0x56);
     auto* coloured = new OstruneGlyph(OstruneGlyphType::speed, 24, own, false, 0, window.get());
-    auto* plain = new OstruneGlyph(OstruneGlyphType::speed, 24, std::nullopt, false, 0, window.get());
+    auto* plain =
+        new OstruneGlyph(OstruneGlyphType::speed, 24, std::nullopt, false, 0, window.get());
     for (bool active : {false, true}) {
         coloured->setActive(active);
         plain->setActive(active);
@@ -206,8 +209,8 @@ TEST(BeginnerLookPainters, GrainDotsSitWhereTheSizeSaysAndZeroSizeCountsAsOne) {
         QPointF centre;
     };
     const std::vector<Row> rows = {
-        {{200, 150}, 0, {0, 0}},     {{200, 150}, 1, {47, 83}},   {{200, 150}, 5, {35, 115}},
-        {{200, 150}, 69, {43, 27}},  {{0, 0}, 7, {0, 0}},         {{-5, 40}, 3, {0, 9}},
+        {{200, 150}, 0, {0, 0}},    {{200, 150}, 1, {47, 83}}, {{200, 150}, 5, {35, 115}},
+        {{200, 150}, 69, {43, 27}}, {{0, 0}, 7, {0, 0}},       {{-5, 40}, 3, {0, 9}},
         {{99.6, 10.2}, 3, {41, 9}},
     };
     for (const Row& row : rows)
@@ -388,8 +391,8 @@ TEST(BeginnerLookWater, AmplitudeGlowAndDotByState) {
     const int crestX = int(std::lround(kWater.width() / 4.4));
     const int troughX = int(std::lround(3 * kWater.width() / 4.4));
     const double pi = std::numbers::pi;
-    const double span = (1 + 0.32 * std::sin(4.6 * pi * 1 / 4.4)) -
-                        (-1 + 0.32 * std::sin(4.6 * pi * 3 / 4.4));
+    const double span =
+        (1 + 0.32 * std::sin(4.6 * pi * 1 / 4.4)) - (-1 + 0.32 * std::sin(4.6 * pi * 3 / 4.4));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const WaterlinePainter calm = water(row.running, row.mode, 0);
@@ -503,34 +506,73 @@ TEST(BeginnerLookHero, StateTable) {
     HeroInputs stillLooking = noAnswer;
     stillLooking.detectionLoading = true;
     const std::vector<Row> rows = {
-        {"not running", base(false, std::nullopt), idleTitle, idleSubtitle,
-         {{"状态", "未连接", false}, {"模式", "请选择模式", false}}, HeroAccent::muted},
-        {"daily", base(true, BeginnerHomeMode::daily), runTitle, runSubtitle,
-         {{"状态", "已连接", true}, {"模式", "日常代理", false}, {"国家", jp, false},
+        {"not running",
+         base(false, std::nullopt),
+         idleTitle,
+         idleSubtitle,
+         {{"状态", "未连接", false}, {"模式", "请选择模式", false}},
+         HeroAccent::muted},
+        {"daily",
+         base(true, BeginnerHomeMode::daily),
+         runTitle,
+         runSubtitle,
+         {{"状态", "已连接", true},
+          {"模式", "日常代理", false},
+          {"国家", jp, false},
           {"延迟", "很快 · 80 ms", false}},
          HeroAccent::accent},
-        {"deep", base(true, BeginnerHomeMode::deep), runTitle, runSubtitle,
-         {{"状态", "已连接", true}, {"模式", "深度代理", false}, {"国家", jp, false},
+        {"deep",
+         base(true, BeginnerHomeMode::deep),
+         runTitle,
+         runSubtitle,
+         {{"状态", "已连接", true},
+          {"模式", "深度代理", false},
+          {"国家", jp, false},
           {"延迟", "很快 · 80 ms", false}},
          HeroAccent::accent},
-        {"running without a mode", base(true, std::nullopt), runTitle, runSubtitle,
-         {{"状态", "已连接", true}, {"模式", "自定义", false}, {"国家", jp, false},
+        {"running without a mode",
+         base(true, std::nullopt),
+         runTitle,
+         runSubtitle,
+         {{"状态", "已连接", true},
+          {"模式", "自定义", false},
+          {"国家", jp, false},
           {"延迟", "很快 · 80 ms", false}},
          HeroAccent::accent},
-        {"timeout", timeout, runTitle, runSubtitle,
-         {{"状态", "连接异常", true}, {"模式", "日常代理", false}, {"国家", jp, false},
+        {"timeout",
+         timeout,
+         runTitle,
+         runSubtitle,
+         {{"状态", "连接异常", true},
+          {"模式", "日常代理", false},
+          {"国家", jp, false},
           {"延迟", "Timeout", false}},
          HeroAccent::error},
-        {"no answer, check wanted", noAnswer, runTitle, runSubtitle,
-         {{"状态", "连接异常", true}, {"模式", "日常代理", false}, {"国家", "未知国家", false},
+        {"no answer, check wanted",
+         noAnswer,
+         runTitle,
+         runSubtitle,
+         {{"状态", "连接异常", true},
+          {"模式", "日常代理", false},
+          {"国家", "未知国家", false},
           {"延迟", "很快 · 80 ms", false}},
          HeroAccent::error},
-        {"no answer, nothing checks", noAnswerUnwatched, runTitle, runSubtitle,
-         {{"状态", "已连接", true}, {"模式", "日常代理", false}, {"国家", "未知国家", false},
+        {"no answer, nothing checks",
+         noAnswerUnwatched,
+         runTitle,
+         runSubtitle,
+         {{"状态", "已连接", true},
+          {"模式", "日常代理", false},
+          {"国家", "未知国家", false},
           {"延迟", "很快 · 80 ms", false}},
          HeroAccent::accent},
-        {"no answer yet, checking", stillLooking, runTitle, runSubtitle,
-         {{"状态", "已连接", true}, {"模式", "日常代理", false}, {"国家", "未知国家", false},
+        {"no answer yet, checking",
+         stillLooking,
+         runTitle,
+         runSubtitle,
+         {{"状态", "已连接", true},
+          {"模式", "日常代理", false},
+          {"国家", "未知国家", false},
           {"延迟", "很快 · 80 ms", false}},
          HeroAccent::accent},
     };
@@ -552,7 +594,8 @@ TEST(BeginnerLookHero, PresencesEaseSixPercentAndSnapNearTheTarget) {
         double value, target, next;
     };
     const std::vector<Row> rows = {
-        {0, 1, 0.06}, {1, 0, 0.94}, {0.5, 1, 0.53}, {0.9961, 1, 1}, {0.0039, 0, 0}, {0.004, 0, 0.00376},
+        {0, 1, 0.06},   {1, 0, 0.94},   {0.5, 1, 0.53},
+        {0.9961, 1, 1}, {0.0039, 0, 0}, {0.004, 0, 0.00376},
     };
     for (const Row& row : rows)
         EXPECT_NEAR(HeroPresence::step(row.value, row.target), row.next, 1e-12) << row.value;
@@ -695,9 +738,9 @@ TEST_F(BeginnerLookFixture, TileAndBadgeTextsAndColoursByDelay) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.delay ? std::to_string(*row.delay) : std::string("none"));
         const SmartProxyGrade grade = row.grade.value_or(beginner::gradeFromDelay(row.delay));
-        const auto* tile = new TargetCandidateTile(QStringLiteral("🇯🇵 JP"), QStringLiteral("x"),
-                                                   row.delay, grade, false, [] {},
-                                                   QStringLiteral("选择"), window.get());
+        const auto* tile = new TargetCandidateTile(
+            QStringLiteral("🇯🇵 JP"), QStringLiteral("x"), row.delay, grade, false, [] {},
+            QStringLiteral("选择"), window.get());
         const GradeBadgeLook look = tile->painter().badge();
         EXPECT_EQ(look.gradeText, row.gradeText);
         EXPECT_EQ(look.delayText, row.delayText);
@@ -714,16 +757,16 @@ TEST_F(BeginnerLookFixture, TileAndBadgeTextsAndColoursByDelay) {
 TEST_F(BeginnerLookFixture, TileHitAreasAndASelectedTileTakesNoTap) {
     makeWindow(false, {420, 200});
     int taps = 0;
-    auto* open = new TargetCandidateTile(QStringLiteral("🇸🇬 SG"), QStringLiteral("group · node"), 88,
-                                         SmartProxyGrade::a, false, [&] { ++taps; },
-                                         QStringLiteral("开启护航"));
-    auto* chosen = new TargetCandidateTile(QStringLiteral("🇸🇬 SG"), QStringLiteral("group · node"), 88,
-                                           SmartProxyGrade::a, true, [&] { ++taps; },
-                                           QStringLiteral("开启护航"));
+    auto* open = new TargetCandidateTile(
+        QStringLiteral("🇸🇬 SG"), QStringLiteral("group · node"), 88, SmartProxyGrade::a, false,
+        [&] { ++taps; }, QStringLiteral("开启护航"));
+    auto* chosen = new TargetCandidateTile(
+        QStringLiteral("🇸🇬 SG"), QStringLiteral("group · node"), 88, SmartProxyGrade::a, true,
+        [&] { ++taps; }, QStringLiteral("开启护航"));
     auto* idle = new TargetCandidateTile(QStringLiteral("🇸🇬 SG"), QString(), 88, SmartProxyGrade::a,
                                          false, {}, QStringLiteral("开启护航"));
-    for (QWidget* tile : {static_cast<QWidget*>(open), static_cast<QWidget*>(chosen),
-                          static_cast<QWidget*>(idle)})
+    for (QWidget* tile :
+         {static_cast<QWidget*>(open), static_cast<QWidget*>(chosen), static_cast<QWidget*>(idle)})
         window->layout()->addWidget(tile);
     window->show();
     QCoreApplication::processEvents();
@@ -737,10 +780,8 @@ TEST_F(BeginnerLookFixture, TileHitAreasAndASelectedTileTakesNoTap) {
         TileHit open;
     };
     const std::vector<Row> rows = {
-        {"button", l.trailing.center(), TileHit::action},
-        {"text", l.text.center(), TileHit::row},
-        {"badge", l.badge.center(), TileHit::row},
-        {"glyph", l.glyph.center(), TileHit::row},
+        {"button", l.trailing.center(), TileHit::action}, {"text", l.text.center(), TileHit::row},
+        {"badge", l.badge.center(), TileHit::row},        {"glyph", l.glyph.center(), TileHit::row},
         {"shadow room", QPointF(2, 2), TileHit::none},
     };
     for (const Row& row : rows) {
@@ -755,13 +796,15 @@ TEST_F(BeginnerLookFixture, TileHitAreasAndASelectedTileTakesNoTap) {
     QTest::mouseClick(open, Qt::LeftButton, {}, l.trailing.center().toPoint());
     EXPECT_EQ(taps, 2);
     QTest::mouseClick(chosen, Qt::LeftButton, {}, l.text.center().toPoint());
-    QTest::mouseClick(chosen, Qt::LeftButton, {}, chosen->painter().layout(bounds).trailing.center().toPoint());
+    QTest::mouseClick(chosen, Qt::LeftButton, {},
+                      chosen->painter().layout(bounds).trailing.center().toPoint());
     EXPECT_EQ(taps, 2) << "a selected tile cannot be chosen again";
     EXPECT_FALSE(chosen->data().tappable);
 
     // The selected frame: the accent over the panel (dark) or the selected fill (light).
     EXPECT_EQ(chosen->painter().frameFill(), theme().selectedFill);
-    EXPECT_EQ(show(chosen->painter().frameBorder()), show(ostrune_look::withOpacity(theme().accent, 0.92)));
+    EXPECT_EQ(show(chosen->painter().frameBorder()),
+              show(ostrune_look::withOpacity(theme().accent, 0.92)));
     EXPECT_EQ(open->painter().frameFill().alpha(), 0);
     setDark(true);
     const OstruneTheme d = OstruneTheme::dark();
@@ -771,7 +814,8 @@ TEST_F(BeginnerLookFixture, TileHitAreasAndASelectedTileTakesNoTap) {
 
 TEST_F(BeginnerLookFixture, OutsideTextIsPlainAndCutOnItsLine) {
     makeWindow(false, {300, 120});
-    auto* line = new OstruneLine([](const QWidget* w) { return AppTheme::of(w).textTheme.bodySmall; });
+    auto* line =
+        new OstruneLine([](const QWidget* w) { return AppTheme::of(w).textTheme.bodySmall; });
     window->layout()->addWidget(line);
     window->show();
     line->setColor(Qt::black);
@@ -843,15 +887,18 @@ TEST(BeginnerLookCards, TrafficCardQuotaAndLocalTotals) {
         TrafficCardView view;
     };
     const std::vector<Row> rows = {
-        {"quota", SubscriptionInfo{.upload = 100, .download = 300, .total = 1600},
+        {"quota",
+         SubscriptionInfo{.upload = 100, .download = 300, .total = 1600},
          {"套餐余量", text(1200), "总量 " + text(1600), true, 0.75}},
-        {"used beyond the total", SubscriptionInfo{.upload = 900, .download = 800, .total = 1600},
+        {"used beyond the total",
+         SubscriptionInfo{.upload = 900, .download = 800, .total = 1600},
          {"套餐余量", text(0), "总量 " + text(1600), true, 0.0}},
-        {"no quota reported", SubscriptionInfo{}, {"本机流量", text(4096),
-                                                   "上行 " + text(1024) + " · 下行 " + text(3072),
-                                                   false, 0.0}},
-        {"no profile", std::nullopt, {"本机流量", text(4096),
-                                      "上行 " + text(1024) + " · 下行 " + text(3072), false, 0.0}},
+        {"no quota reported",
+         SubscriptionInfo{},
+         {"本机流量", text(4096), "上行 " + text(1024) + " · 下行 " + text(3072), false, 0.0}},
+        {"no profile",
+         std::nullopt,
+         {"本机流量", text(4096), "上行 " + text(1024) + " · 下行 " + text(3072), false, 0.0}},
     };
     for (const Row& row : rows)
         EXPECT_EQ(TrafficCardView::of(row.info, local), row.view) << row.name;
@@ -877,7 +924,8 @@ TEST_F(BeginnerLookFixture, CardsFollowTheirStateAndOnlyTheTrafficCardTakesATap)
     EXPECT_EQ(speed->chart()->points().size(), 3);
     EXPECT_EQ(speed->speedLine()->text(), TrafficExt::speedText(Traffic{2048, 1024}));
 
-    container->read(networkDetectionProvider.notifier())->set(NetworkDetectionState{true, std::nullopt});
+    container->read(networkDetectionProvider.notifier())
+        ->set(NetworkDetectionState{true, std::nullopt});
     EXPECT_EQ(country->view().status, QStringLiteral("正在检测"));
 
     EXPECT_EQ(traffic->view().title, QStringLiteral("本机流量"));

@@ -83,15 +83,15 @@ HeroView HeroView::of(const HeroInputs& in) {
     // A missing answer says something only while a check runs at all.
     const bool noAnswer = !in.hasIpInfo && !in.detectionLoading && in.checkWanted;
     v.abnormal = in.running && (in.delayText == QStringLiteral("Timeout") || noAnswer);
-    v.accent = v.abnormal ? HeroAccent::error
-                          : (in.running ? HeroAccent::accent : HeroAccent::muted);
+    v.accent =
+        v.abnormal ? HeroAccent::error : (in.running ? HeroAccent::accent : HeroAccent::muted);
     v.title = in.running ? QStringLiteral("你的网络正在流动")
                          : QStringLiteral("轻点一个模式，让网络开始流动");
     v.subtitle = in.running ? QStringLiteral("注入已开始,水位随流量起伏")
                             : QStringLiteral("选择适合你的水流");
-    const QString status = v.abnormal ? QStringLiteral("连接异常")
-                                      : (in.running ? QStringLiteral("已连接")
-                                                    : QStringLiteral("未连接"));
+    const QString status = v.abnormal
+                               ? QStringLiteral("连接异常")
+                               : (in.running ? QStringLiteral("已连接") : QStringLiteral("未连接"));
     v.pills.append({QStringLiteral("状态"), status, in.running});
     v.pills.append({QStringLiteral("模式"), modeText(in.running, in.mode), false});
     if (in.running) {
@@ -282,10 +282,10 @@ void OstruneMetricPill::paintEvent(QPaintEvent*) {
     ostrune_look::paintLine(painter, QRectF(box.left() + 14, box.top(), labelW, box.height()),
                             _pill.label, label);
     const double valueLeft = box.left() + 14 + labelW + 6;
-    ostrune_look::paintLine(painter,
-                            QRectF(valueLeft, box.top(), std::max(0.0, box.right() - 14 - valueLeft),
-                                   box.height()),
-                            _pill.value, value);
+    ostrune_look::paintLine(
+        painter,
+        QRectF(valueLeft, box.top(), std::max(0.0, box.right() - 14 - valueLeft), box.height()),
+        _pill.value, value);
 }
 
 OstruneConnectionHero::OstruneConnectionHero(rx::Container& container, QWidget* parent)
@@ -318,8 +318,8 @@ OstruneConnectionHero::OstruneConnectionHero(rx::Container& container, QWidget* 
     row->addWidget(_dot, 0, Qt::AlignVCenter);
     column->addWidget(_titleRow);
     column->addSpacing(2);
-    _subtitle = new OstruneLine(
-        [](const QWidget* w) { return AppTheme::of(w).textTheme.bodySmall; });
+    _subtitle =
+        new OstruneLine([](const QWidget* w) { return AppTheme::of(w).textTheme.bodySmall; });
     _subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(_subtitle);
     column->addSpacing(12);
@@ -339,9 +339,8 @@ OstruneConnectionHero::OstruneConnectionHero(rx::Container& container, QWidget* 
     _pillBox = new OstrunePanel(pills, false, false, QMargins(10, 10, 10, 10));
     column->addWidget(_pillBox);
 
-    connect(_controller, &AnimationController::valueChanged, this, [this](double) {
-        tickPresence();
-    });
+    connect(_controller, &AnimationController::valueChanged, this,
+            [this](double) { tickPresence(); });
 
     const auto read = [this] {
         rx::Container& c = _container;

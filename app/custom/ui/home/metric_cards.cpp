@@ -79,8 +79,8 @@ OstruneNetworkSpeedCard::OstruneNetworkSpeedCard(rx::Container& container, QWidg
     column->setSpacing(0);
     auto* title = cardLine(&TextTheme::titleSmall, true, &OstruneTheme::ink);
     title->setText(QStringLiteral("网络速度"));
-    column->addWidget(
-        cardHeader(new OstruneGlyph(OstruneGlyphType::speed, 16), title, QStringLiteral("实时折线")));
+    column->addWidget(cardHeader(new OstruneGlyph(OstruneGlyphType::speed, 16), title,
+                                 QStringLiteral("实时折线")));
     column->addSpacing(9);
     _speed = cardLine(&TextTheme::headlineSmall, true, &OstruneTheme::ink);
     _speed->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -226,8 +226,8 @@ TrafficCardView TrafficCardView::of(const std::optional<SubscriptionInfo>& info,
         v.title = QStringLiteral("套餐余量");
         v.figure = trafficText(static_cast<double>(remaining));
         v.bottom = QStringLiteral("总量 ") + trafficText(static_cast<double>(info->total));
-        v.progress = std::clamp(static_cast<double>(remaining) / static_cast<double>(info->total),
-                                0.0, 1.0);
+        v.progress =
+            std::clamp(static_cast<double>(remaining) / static_cast<double>(info->total), 0.0, 1.0);
         return v;
     }
     v.title = QStringLiteral("本机流量");
@@ -303,7 +303,8 @@ OstruneTrafficUsageCard::OstruneTrafficUsageCard(rx::Container& container,
 
     // The glyph is brass, not the idle ink.
     auto* glyph = body->findChild<OstruneGlyph*>();
-    ostrune_look::followTheme(this, [glyph, this] { glyph->setColor(OstruneTheme::of(this).brass); });
+    ostrune_look::followTheme(this,
+                              [glyph, this] { glyph->setColor(OstruneTheme::of(this).brass); });
     glyph->setColor(OstruneTheme::of(this).brass);
 
     const auto changed = [this](const auto&) { present(); };

@@ -202,8 +202,8 @@ void WaterlinePainter::paint(QPainter& painter, QSizeF size) const {
         line.setColorAt(0.5, withOpacity(aqua, c));
         line.setColorAt(0.72, withOpacity(accent, c));
         line.setColorAt(1, withOpacity(accent, 0));
-        painter.setPen(QPen(QBrush(line), running ? 2.4 : 1.6, Qt::SolidLine, Qt::RoundCap,
-                            Qt::RoundJoin));
+        painter.setPen(
+            QPen(QBrush(line), running ? 2.4 : 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPath(surface);
 
         const QPointF dot = dotCentre(w, h);

@@ -34,8 +34,8 @@ struct HeroFloater {
 
     bool operator==(const HeroFloater& o) const {
         return scene == o.scene && label == o.label && fontSize == o.fontSize &&
-               position == o.position && phase == o.phase && speed == o.speed &&
-               sway == o.sway && peakOpacity == o.peakOpacity && wobble == o.wobble;
+               position == o.position && phase == o.phase && speed == o.speed && sway == o.sway &&
+               peakOpacity == o.peakOpacity && wobble == o.wobble;
     }
 };
 

@@ -1,5 +1,5 @@
-#include "custom/ui/look/look_paint.h"
 #include "custom/ui/look/glyph.h"
+#include "custom/ui/look/look_paint.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -129,8 +129,8 @@ private:
             _p.setPen(soft);
             _p.drawPath(path);
         }
-        _p.setPen(QPen(withOpacity(colour, opacity), width, Qt::SolidLine, Qt::RoundCap,
-                       Qt::RoundJoin));
+        _p.setPen(
+            QPen(withOpacity(colour, opacity), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         _p.drawPath(path);
     }
 
@@ -277,8 +277,8 @@ double OstruneGlyphPainter::secondaryStroke(double size) {
 }
 
 QColor OstruneGlyphPainter::highlightOf(const QColor& colour, bool active) {
-    const QColor mixed = ostrune_look::mix(colour, QColor(255, 255, 255, colour.alpha()),
-                                           active ? 0.55 : 0.30);
+    const QColor mixed =
+        ostrune_look::mix(colour, QColor(255, 255, 255, colour.alpha()), active ? 0.55 : 0.30);
     return withOpacity(mixed, active ? 0.9 : 0.55);
 }
 

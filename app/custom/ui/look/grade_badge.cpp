@@ -64,9 +64,9 @@ GradeBadgeLook SmartProxyGradeBadge::look() const {
 QSize SmartProxyGradeBadge::sizeHint() const {
     const TextStyle g = beginner::badgeGradeStyle(this);
     const TextStyle d = beginner::badgeDelayStyle(this);
-    return {static_cast<int>(std::ceil(look().width(g, d))),
-            static_cast<int>(std::ceil(ostrune_look::lineHeightOf(g) +
-                                       ostrune_look::lineHeightOf(d)))};
+    return {
+        static_cast<int>(std::ceil(look().width(g, d))),
+        static_cast<int>(std::ceil(ostrune_look::lineHeightOf(g) + ostrune_look::lineHeightOf(d)))};
 }
 
 void SmartProxyGradeBadge::paintEvent(QPaintEvent*) {

@@ -116,8 +116,8 @@ void OstruneHomeSurface::paintEvent(QPaintEvent* event) {
         QPainter p(&_background);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF b = QRectF(box()).adjusted(0.5, 0.5, -0.5, -0.5);
-        ostrune_look::paintSoftShadow(p, b, kRadius, withAlpha(_theme.ink, 15),
-                                      _editing ? 18 : 44, _editing ? 0 : 2);
+        ostrune_look::paintSoftShadow(p, b, kRadius, withAlpha(_theme.ink, 15), _editing ? 18 : 44,
+                                      _editing ? 0 : 2);
         QLinearGradient gradient = _theme.isDark ? QLinearGradient(b.topLeft(), b.bottomLeft())
                                                  : QLinearGradient(b.topLeft(), b.bottomRight());
         if (_theme.isDark) {

@@ -1,9 +1,9 @@
 #include "custom/ui/look/look_paint.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
-#include <QEvent>
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
@@ -180,12 +180,10 @@ void paintSoftShadow(QPainter& painter, const QRectF& box, double radius, const 
     if (box.width() <= 0 || box.height() <= 0 || colour.alpha() == 0)
         return;
     static QHash<ShadowKey, QImage> cache;
-    const ShadowKey key{static_cast<int>(std::lround(box.width())),
-                        static_cast<int>(std::lround(box.height())),
-                        static_cast<int>(std::lround(radius * 10)),
-                        colour.rgba(),
-                        static_cast<int>(std::lround(blur * 10)),
-                        static_cast<int>(std::lround(spread * 10))};
+    const ShadowKey key{
+        static_cast<int>(std::lround(box.width())), static_cast<int>(std::lround(box.height())),
+        static_cast<int>(std::lround(radius * 10)), colour.rgba(),
+        static_cast<int>(std::lround(blur * 10)),   static_cast<int>(std::lround(spread * 10))};
     const int margin = static_cast<int>(std::ceil(blur + std::abs(spread))) + 2;
     auto it = cache.find(key);
     if (it == cache.end()) {

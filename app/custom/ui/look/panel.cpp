@@ -77,8 +77,8 @@ void OstrunePanel::setOnTap(std::function<void()> onTap) {
 
 void OstrunePanel::setShadowMargin(int margin) {
     _shadowMargin = std::max(0, margin);
-    layout()->setContentsMargins(_insets + QMargins(_shadowMargin, _shadowMargin, _shadowMargin,
-                                                    _shadowMargin));
+    layout()->setContentsMargins(
+        _insets + QMargins(_shadowMargin, _shadowMargin, _shadowMargin, _shadowMargin));
     update();
 }
 

@@ -126,8 +126,8 @@ void OstrunePrimaryAction::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(look.border, 1));
     painter.setBrush(look.fill);
     painter.drawPath(path);
-    const double share = stateLayerOpacity(ControlState{
-        .enabled = bool(_onPressed), .hovered = _hovered, .pressed = _pressed});
+    const double share = stateLayerOpacity(
+        ControlState{.enabled = bool(_onPressed), .hovered = _hovered, .pressed = _pressed});
     if (share > 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(ostrune_look::withOpacity(look.content, share));

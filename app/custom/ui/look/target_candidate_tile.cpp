@@ -32,8 +32,7 @@ QString tileSelectedText() {
 
 TargetCandidateTilePainter::TargetCandidateTilePainter(TargetCandidateTileData data,
                                                        OstruneTheme theme,
-                                                       const ColorScheme& scheme,
-                                                       TileStyles styles)
+                                                       const ColorScheme& scheme, TileStyles styles)
     : _data(std::move(data)),
       _theme(std::move(theme)),
       _badge(GradeBadgeLook::of(scheme, _data.grade, _data.delay)),
@@ -44,8 +43,8 @@ TargetCandidateTilePainter::TargetCandidateTilePainter(TargetCandidateTileData d
 }
 
 double TargetCandidateTilePainter::heightFor(const TileStyles& styles) {
-    const double text =
-        ostrune_look::lineHeightOf(styles.title) + 2 + 2 * ostrune_look::lineHeightOf(styles.subtitle);
+    const double text = ostrune_look::lineHeightOf(styles.title) + 2 +
+                        2 * ostrune_look::lineHeightOf(styles.subtitle);
     return std::ceil(std::max({kGlyph, text, kTrailingHeight}) + 2 * kTilePadV + 2 * kShadowRoom);
 }
 
@@ -102,9 +101,9 @@ void TargetCandidateTilePainter::paint(QPainter& painter, const QRectF& bounds,
         painter.setBrush(frameFill());
         painter.drawPath(frame);
     } else if (_data.tappable) {
-        const double share = stateLayerOpacity(
-            ControlState{.hovered = interaction.hovered == TileHit::row,
-                         .pressed = interaction.pressed == TileHit::row});
+        const double share =
+            stateLayerOpacity(ControlState{.hovered = interaction.hovered == TileHit::row,
+                                           .pressed = interaction.pressed == TileHit::row});
         if (share > 0) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(withOpacity(_theme.ink, share));
@@ -124,7 +123,8 @@ void TargetCandidateTilePainter::paint(QPainter& painter, const QRectF& bounds,
     painter.restore();
 
     // Title on one line, subtitle on at most two, centred together.
-    const LaidOutText title = ostrune_look::layOutText(_data.title, _styles.title, 1, l.text.width());
+    const LaidOutText title =
+        ostrune_look::layOutText(_data.title, _styles.title, 1, l.text.width());
     const LaidOutText subtitle =
         ostrune_look::layOutText(_data.subtitle, _styles.subtitle, 2, l.text.width());
     const double titleH = ostrune_look::lineHeightOf(_styles.title);
@@ -133,7 +133,8 @@ void TargetCandidateTilePainter::paint(QPainter& painter, const QRectF& bounds,
     const double top = l.text.center().y() - blockH / 2;
     painter.save();
     painter.setClipRect(l.text.adjusted(0, -4, 0, 4));
-    ostrune_look::paintText(painter, title, {l.text.left(), top + (titleH - title.size().height()) / 2});
+    ostrune_look::paintText(painter, title,
+                            {l.text.left(), top + (titleH - title.size().height()) / 2});
     if (subtitleH > 0)
         ostrune_look::paintText(painter, subtitle, {l.text.left(), top + titleH + 2});
     painter.restore();
@@ -151,11 +152,11 @@ void TargetCandidateTilePainter::paint(QPainter& painter, const QRectF& bounds,
     } else {
         action.fontWeight = 600;
         action.color = _data.tappable ? _theme.accent : _theme.inkMuted;
-        const double share = _data.tappable
-                                 ? stateLayerOpacity(ControlState{
-                                       .hovered = interaction.hovered == TileHit::action,
-                                       .pressed = interaction.pressed == TileHit::action})
-                                 : 0.0;
+        const double share =
+            _data.tappable
+                ? stateLayerOpacity(ControlState{.hovered = interaction.hovered == TileHit::action,
+                                                 .pressed = interaction.pressed == TileHit::action})
+                : 0.0;
         if (share > 0) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(withOpacity(_theme.accent, share));
@@ -189,7 +190,7 @@ TargetCandidateTile::TargetCandidateTile(QString title, QString subtitle,
                                          bool selected, std::function<void()> onTap,
                                          QString actionLabel, QWidget* parent)
     : QWidget(parent),
-      _data{std::move(title), std::move(subtitle), delay, grade, selected,
+      _data{std::move(title),         std::move(subtitle),   delay, grade, selected,
             static_cast<bool>(onTap), std::move(actionLabel)},
       // A selected tile has no tap action at all.
       _onTap(selected ? std::function<void()>() : std::move(onTap)) {
@@ -208,7 +209,8 @@ TargetCandidateTilePainter TargetCandidateTile::painter() const {
 }
 
 QSize TargetCandidateTile::sizeHint() const {
-    return {360, static_cast<int>(TargetCandidateTilePainter::heightFor(beginner::tileStylesOf(this)))};
+    return {360,
+            static_cast<int>(TargetCandidateTilePainter::heightFor(beginner::tileStylesOf(this)))};
 }
 
 QSize TargetCandidateTile::minimumSizeHint() const {
