@@ -192,7 +192,16 @@ void paintSoftShadow(QPainter& painter, const QRectF& box, double radius, const 
             cache.clear();
         it = cache.insert(key, makeShadow(key, margin));
     }
-    painter.drawImage(QPointF(box.left() - margin, box.top() - margin) + offset, *it);
+    // Only around the box: a translucent fill would otherwise show the blur through it.
+    const QRectF image = QRectF(QPointF(box.left() - margin, box.top() - margin) + offset,
+                                QSizeF(it->size()) / it->devicePixelRatio());
+    QPainterPath outside;
+    outside.addRect(image.united(box));
+    outside = outside.subtracted(roundedPath(box, radius));
+    painter.save();
+    painter.setClipPath(outside, Qt::IntersectClip);
+    painter.drawImage(image.topLeft(), *it);
+    painter.restore();
 }
 
 int shadowImagesMade() {

@@ -36,8 +36,8 @@ QPainterPath stadiumPath(const QRectF& box);
 // no theme above it yet: it starts listening when first shown, and runs onChange then.
 void followTheme(QWidget* widget, std::function<void()> onChange);
 
-// A blurred copy of the rounded box (spread grows it, offset moves it) in colour, drawn under
-// the box. Images are kept per size, radius, colour, blur and spread.
+// A blurred copy of the rounded box (spread grows it, offset moves it) in colour, drawn around
+// the box and not under it. Images are kept per size, radius, colour, blur and spread.
 void paintSoftShadow(QPainter& painter, const QRectF& box, double radius, const QColor& colour,
                      double blur, double spread, const QPointF& offset = {});
 // How many shadow images were made so far (for tests of the cache).
