@@ -799,6 +799,8 @@ TEST_F(BeginnerLookFixture, TileHitAreasAndASelectedTileTakesNoTap) {
     QTest::mouseClick(chosen, Qt::LeftButton, {},
                       chosen->painter().layout(bounds).trailing.center().toPoint());
     EXPECT_EQ(taps, 2) << "a selected tile cannot be chosen again";
+    EXPECT_EQ(chosen->painter().trailingText(), QStringLiteral("已选"));
+    EXPECT_EQ(open->painter().trailingText(), QStringLiteral("开启护航"));
     EXPECT_FALSE(chosen->data().tappable);
 
     // The selected frame: the accent over the panel (dark) or the selected fill (light).

@@ -38,8 +38,7 @@ TargetCandidateTilePainter::TargetCandidateTilePainter(TargetCandidateTileData d
       _badge(GradeBadgeLook::of(scheme, _data.grade, _data.delay)),
       _styles(std::move(styles)) {
     _badgeWidth = _badge.width(_styles.grade, _styles.delay);
-    const QString trailing = _data.selected ? tileSelectedText() : _data.actionLabel;
-    _trailingWidth = ostrune_look::textWidthOf(trailing, _styles.action) + 24;
+    _trailingWidth = ostrune_look::textWidthOf(trailingText(), _styles.action) + 24;
 }
 
 double TargetCandidateTilePainter::heightFor(const TileStyles& styles) {
@@ -63,6 +62,10 @@ TileLayout TargetCandidateTilePainter::layout(const QRectF& bounds) const {
                     std::max(0.0, l.badge.left() - kTileGap - textLeft),
                     l.frame.height() - 2 * kTilePadV);
     return l;
+}
+
+QString TargetCandidateTilePainter::trailingText() const {
+    return _data.selected ? tileSelectedText() : _data.actionLabel;
 }
 
 TileHit TargetCandidateTilePainter::hitTest(const QRectF& bounds, const QPointF& point) const {
@@ -148,7 +151,7 @@ void TargetCandidateTilePainter::paint(QPainter& painter, const QRectF& bounds,
         painter.setBrush(withOpacity(_theme.accent, 0.18));
         painter.drawPath(ostrune_look::stadiumPath(pill));
         action.color = _theme.accent;
-        ostrune_look::paintLine(painter, pill, tileSelectedText(), action, Qt::AlignHCenter);
+        ostrune_look::paintLine(painter, pill, trailingText(), action, Qt::AlignHCenter);
     } else {
         action.fontWeight = 600;
         action.color = _data.tappable ? _theme.accent : _theme.inkMuted;

@@ -73,6 +73,8 @@ public:
 
     const TargetCandidateTileData& data() const { return _data; }
     const GradeBadgeLook& badge() const { return _badge; }
+    // "已选" on a selected tile, else the action label.
+    QString trailingText() const;
     // The row's height: the glyph or the title with two subtitle lines, padded, plus the room.
     static double heightFor(const TileStyles& styles);
     TileLayout layout(const QRectF& bounds) const;
