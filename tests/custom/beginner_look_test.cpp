@@ -290,11 +290,18 @@ TEST_F(BeginnerLookFixture, SurfaceShowsCausticsOnlyInTheDarkAndNotWhileEditing)
     EXPECT_FALSE(near(dark.pixelColor(probe), plainDark, 2)) << "the caustics light it";
     EXPECT_GT(dark.pixelColor(probe).blue(), plainDark.blue());
 
+    container->read(reduceMotionProvider.notifier())->set(false);
+    EXPECT_TRUE(surface->caustics()->controller()->isAnimating());
     surface->setEditing(true);
     EXPECT_FALSE(surface->caustics()->isVisible());
+    EXPECT_FALSE(surface->caustics()->controller()->isAnimating())
+        << "no frames for a hidden layer";
     EXPECT_TRUE(near(renderWidget(surface).pixelColor(probe), plainDark, 2));
     surface->setEditing(false);
     EXPECT_TRUE(surface->caustics()->isVisible());
+    EXPECT_TRUE(surface->caustics()->controller()->isAnimating());
+    setDark(false);
+    EXPECT_FALSE(surface->caustics()->controller()->isAnimating());
 }
 
 TEST_F(BeginnerLookFixture, CausticsRunOnTheFrameClockAndStandStillWithReducedMotion) {
@@ -307,9 +314,13 @@ TEST_F(BeginnerLookFixture, CausticsRunOnTheFrameClockAndStandStillWithReducedMo
     EXPECT_NEAR(caustics->t(), 0.25, 0.01);
     renderWidget(caustics);
     const int draws = caustics->pictureDraws();
-    frames(3);
-    renderWidget(caustics);
-    EXPECT_EQ(caustics->pictureDraws(), draws + 1) << "a new picture for a new t";
+    // Thirty frames, each painted: the picture follows t twenty times a second, not sixty.
+    for (int i = 0; i < 30; ++i) {
+        frames(1);
+        renderWidget(caustics);
+    }
+    EXPECT_GE(caustics->pictureDraws(), draws + 9);
+    EXPECT_LE(caustics->pictureDraws(), draws + 11);
 
     container->read(reduceMotionProvider.notifier())->set(true);
     EXPECT_EQ(caustics->t(), 0.0);

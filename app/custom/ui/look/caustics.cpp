@@ -49,9 +49,14 @@ OstruneCaustics::OstruneCaustics(QWidget* parent)
     : QWidget(parent),
       _controller(new AnimationController(this, std::chrono::milliseconds(kPeriodMs))) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(_controller, &AnimationController::valueChanged, this, [this](double) {
+    connect(_controller, &AnimationController::valueChanged, this, [this](double value) {
         if (_reduceMotion)
             return;
+        // Everything above the layer repaints with it: only when the picture moves.
+        const int step = static_cast<int>(value * kSteps) % kSteps;
+        if (step == _step)
+            return;
+        _step = step;
         _pictureValid = false;
         update();
     });
@@ -71,17 +76,32 @@ void OstruneCaustics::setReduceMotion(bool reduce) {
     if (_reduceMotion == reduce)
         return;
     _reduceMotion = reduce;
-    if (reduce) {
-        _controller->stop();
-    } else {
-        _controller->repeat();
-    }
+    syncLoop();
     _pictureValid = false;
     update();
 }
 
+void OstruneCaustics::setShown(bool shown) {
+    setVisible(shown);
+    if (_shown == shown)
+        return;
+    _shown = shown;
+    syncLoop();
+}
+
+void OstruneCaustics::syncLoop() {
+    // A hidden or still layer asks for no frames.
+    const bool run = _shown && !_reduceMotion;
+    if (run && !_controller->isAnimating())
+        _controller->repeat();
+    else if (!run && _controller->isAnimating())
+        _controller->stop();
+}
+
 double OstruneCaustics::t() const {
-    return _reduceMotion ? 0.0 : _controller->value();
+    if (_reduceMotion)
+        return 0.0;
+    return static_cast<double>(static_cast<int>(_controller->value() * kSteps) % kSteps) / kSteps;
 }
 
 bool OstruneCaustics::event(QEvent* event) {

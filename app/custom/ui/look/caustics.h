@@ -43,11 +43,15 @@ public:
     static constexpr int kPeriodMs = 11000;
     // The picture is drawn this many times smaller than the layer.
     static constexpr int kDownscale = 8;
+    // The soft blobs move a fraction of a pixel a frame: the picture changes 20 times a second.
+    static constexpr int kSteps = kPeriodMs / 50;
 
     explicit OstruneCaustics(QWidget* parent = nullptr);
 
     void setColors(const QColor& accent, const QColor& aqua);
     void setReduceMotion(bool reduce);
+    // Shown and moving, or hidden with its loop stopped (the light variant, the edit mode).
+    void setShown(bool shown);
     bool reduceMotion() const { return _reduceMotion; }
     double t() const;
     AnimationController* controller() const { return _controller; }
@@ -65,7 +69,11 @@ private:
     QImage _picture;
     bool _pictureValid = false;
     bool _reduceMotion = false;
+    bool _shown = true;
+    int _step = -1;
     int _draws = 0;
+
+    void syncLoop();
 };
 
 }  // namespace ostrune

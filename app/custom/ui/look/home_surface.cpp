@@ -85,7 +85,7 @@ QColor OstruneHomeSurface::backgroundAt(const OstruneTheme& theme, double t) {
 void OstruneHomeSurface::restyle() {
     _theme = OstruneTheme::of(this);
     _caustics->setColors(_theme.accent, _theme.aqua);
-    _caustics->setVisible(causticsShown());
+    _caustics->setShown(causticsShown());
     _grain->setColor(withAlpha(_theme.ink, 15));
     _background = QPixmap();
     update();

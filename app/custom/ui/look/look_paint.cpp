@@ -133,8 +133,28 @@ void followTheme(QWidget* widget, std::function<void()> onChange) {
 
 LaidOutText layOutText(const QString& text, const TextStyle& style, int maxLines, double width) {
     static const Measure measure = Measure::of(1.0);
+    // The surface's caustics repaint everything above them each frame: lay a text out once.
+    static QHash<QString, LaidOutText> cache;
+    const double w = std::max(0.0, width);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                            .arg(style.fontSize.value_or(-1))
+                            .arg(style.fontWeight)
+                            .arg(style.height.value_or(-1))
+                            .arg(style.letterSpacing.value_or(-1))
+                            .arg(style.fontFamily.value_or(QString()))
+                            .arg(style.color ? style.color->rgba() : 0u)
+                            .arg(maxLines)
+                            .arg(qRound(w * 4))
+                            .arg(text);
+    const auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return *found;
     const TextElement element = EmojiText::buildElement(text, style, maxLines);
-    return measure.computeText(element, std::max(0.0, width));
+    LaidOutText laid = measure.computeText(element, w);
+    if (cache.size() > 512)
+        cache.clear();
+    cache.insert(key, laid);
+    return laid;
 }
 
 void paintText(QPainter& painter, const LaidOutText& text, const QPointF& topLeft) {
