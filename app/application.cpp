@@ -35,6 +35,7 @@
 #include "manager/window_manager.h"
 #include "pages/home/home_page.h"
 #include "platform/link_manager.h"
+#include "platform/motion_preference.h"
 #include "platform/platform_colours.h"
 #include "platform/system.h"
 #include "platform/window_ext_manager.h"
@@ -290,6 +291,14 @@ void ApplicationState::build() {
     _parts->rootUi =
         std::make_unique<RootUiServices>(c, _parts->statusManager.data(), _host.platformColours);
     _parts->ui->connectTo(_parts->rootUi.get());
+
+    // The kept reduce-motion state follows the system's setting, where the desktop has one.
+    if (MotionPreference* motion = _host.motionPreference) {
+        c.read(reduceMotionProvider.notifier())->set(motion->reduceMotion());
+        QObject::connect(motion, &MotionPreference::reduceMotionChanged, this, [this](bool reduce) {
+            container().read(reduceMotionProvider.notifier())->set(reduce);
+        });
+    }
 
     _subscriptions = std::make_unique<Subscriptions>(Subscriptions{
         c.listen(themeSettingProvider, [this](const ThemeProps&) { applyTheme(); }),

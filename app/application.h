@@ -31,6 +31,7 @@ class Container;
 class ConnectivitySource;
 class ForwardingUiServices;
 class HotKeyService;
+class MotionPreference;
 class Navigator;
 class PlatformColours;
 class RunningApp;
@@ -46,6 +47,8 @@ struct ApplicationHost {
     QMainWindow* window = nullptr;
     WindowControl* windowControl = nullptr;
     PlatformColours* platformColours = nullptr;
+    // None: animations run.
+    MotionPreference* motionPreference = nullptr;
     HotKeyService* hotKeyService = nullptr;
     ConnectivitySource* connectivitySource = nullptr;
     // The platform's preferred locales, for when the settings name none.

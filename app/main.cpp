@@ -102,6 +102,7 @@ QCoro::Task<> runAppMain(HostContext context) {
     ApplicationHost host{.window = context.mainWindow,
                          .windowControl = context.windowControl,
                          .platformColours = context.platformColours,
+                         .motionPreference = context.motionPreference,
                          .hotKeyService = context.hotKeyService,
                          .connectivitySource = context.connectivitySource,
                          .systemLocales = {context.systemLocale},

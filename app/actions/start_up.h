@@ -36,6 +36,7 @@ class CredentialStore;
 class FileDialogs;
 class HotKeyService;
 class LaunchAtStartupChannel;
+class MotionPreference;
 class Picker;
 class PlatformColours;
 class ProcessServices;
@@ -79,6 +80,8 @@ struct HostContext {
     // The reader of the application's own resident memory; none: this machine's.
     std::shared_ptr<ProcessMemory> processMemory;
     PlatformColours* platformColours = nullptr;
+    // The request to reduce animations; none where the desktop has no such setting.
+    MotionPreference* motionPreference = nullptr;
     UiServices* uiServices = nullptr;
     // The host's main window, hidden until the deferred start-up shows it; the entry puts the
     // interface into it.

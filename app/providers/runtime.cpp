@@ -157,6 +157,8 @@ const rx::NotifierProvider<Groups> groupsProvider{"groupsProvider", {rx::keepAli
 const rx::NotifierProvider<CheckIpNum> checkIpNumProvider{"checkIpNumProvider", {rx::keepAlive}};
 const rx::NotifierProvider<SystemBrightness> systemBrightnessProvider{"systemBrightnessProvider",
                                                                       {rx::keepAlive}};
+const rx::NotifierProvider<ReduceMotion> reduceMotionProvider{"reduceMotionProvider",
+                                                              {rx::keepAlive}};
 const rx::NotifierProvider<RunTime> runTimeProvider{"runTimeProvider", {rx::keepAlive}};
 const rx::NotifierProvider<Providers> providersProvider{"providersProvider", {rx::keepAlive}};
 const rx::NotifierProvider<LocalIp> localIpProvider{"localIpProvider", {rx::keepAlive}};

@@ -106,6 +106,12 @@ public:
     Brightness build() override { return Brightness::dark; }
 };
 
+// The system asks for fewer animations; the interface root keeps it in step with the host.
+class ReduceMotion : public rx::Notifier<bool> {
+public:
+    bool build() override { return false; }
+};
+
 // Milliseconds since the proxy was switched on; none while it is off.
 class RunTime : public rx::Notifier<std::optional<qint64>> {
 public:
@@ -278,6 +284,7 @@ extern const rx::NotifierProvider<DelayDataSource> delayDataSourceProvider;
 extern const rx::NotifierProvider<Groups> groupsProvider;
 extern const rx::NotifierProvider<CheckIpNum> checkIpNumProvider;
 extern const rx::NotifierProvider<SystemBrightness> systemBrightnessProvider;
+extern const rx::NotifierProvider<ReduceMotion> reduceMotionProvider;
 extern const rx::NotifierProvider<RunTime> runTimeProvider;
 extern const rx::NotifierProvider<Providers> providersProvider;
 extern const rx::NotifierProvider<LocalIp> localIpProvider;

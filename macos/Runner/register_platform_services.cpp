@@ -85,6 +85,7 @@ std::unique_ptr<PlatformServices> registerPlatformServices(QMainWindow& window,
 
     s->colours = std::make_unique<LinuxPlatformColours>();
     installed("system colours", "the palette's appearance, through the host context");
+    nothing("motion preference", "this desktop offers no such setting; animations run");
 
     QWidget* const parent = &window;
     s->fileDialogs = std::make_shared<QtFileDialogs>([parent] { return parent; });

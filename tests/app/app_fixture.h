@@ -16,6 +16,7 @@
 #include "main.h"
 #include "platform/connectivity_source.h"
 #include "platform/link_manager.h"
+#include "platform/motion_preference.h"
 #include "platform/quit_request_source.h"
 #include "platform/ui/qt_window_control.h"
 #include "platform/ui/zxing_qr_reader.h"
@@ -84,9 +85,22 @@ public:
     rx::Stream<QList<ConnectivityKind>> changes() override { return reports.stream(); }
 };
 
+// The system's request to reduce animations, set by the test.
+class ScriptedMotionPreference final : public MotionPreference {
+public:
+    bool reduce = false;
+    bool reduceMotion() const override { return reduce; }
+    void set(bool value) {
+        reduce = value;
+        emit reduceMotionChanged(value);
+    }
+};
+
 class AppFixture : public StartUpFixture {
 public:
     FakeHotKeyService hotKeys;
+    // None: a desktop without the setting.
+    MotionPreference* motionPreference = nullptr;
     ScriptedConnectivitySource connectivity;
     QPointer<QMainWindow> window;
     // Owned by the window.
@@ -129,6 +143,7 @@ public:
         c.connectivitySource = &connectivity;
         // QR-code images are read as the application reads them.
         c.qrReader = std::make_shared<ZxingQrReader>();
+        c.motionPreference = motionPreference;
         return c;
     }
 

@@ -209,6 +209,18 @@ TEST_F(ApplicationTest, TheManagersWrapTheRootNavigatorInOrder) {
     EXPECT_EQ(window->windowTitle(), "Ostrune");
 }
 
+TEST_F(ApplicationTest, TheReduceMotionStateFollowsTheSystemSetting) {
+    ScriptedMotionPreference system;
+    system.reduce = true;
+    motionPreference = &system;
+    mountAccepted();
+    EXPECT_TRUE(rootContainer().read(reduceMotionProvider));
+    system.set(false);
+    EXPECT_FALSE(rootContainer().read(reduceMotionProvider));
+    system.set(true);
+    EXPECT_TRUE(rootContainer().read(reduceMotionProvider));
+}
+
 TEST_F(ApplicationTest, TheFirstFrameAttachesOnceThenArmsTheTasksAndProbes) {
     // First start: the agreement keeps the deferred start-up waiting.
     ASSERT_TRUE(mount());

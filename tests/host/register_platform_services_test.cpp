@@ -52,6 +52,7 @@ const QList<KindRow>& kindTable() {
         {"device information", {}},
         {"system colours",
          [](const PlatformServices&, const HostContext& c) { return c.platformColours; }},
+        {"motion preference", {}},
         {"file picking",
          [](const PlatformServices&, const HostContext& c) { return c.fileDialogs != nullptr; }},
         {"image open panel",

@@ -1,0 +1,7 @@
+#include "platform/motion_preference.h"
+
+namespace ostrune {
+
+MotionPreference::~MotionPreference() = default;
+
+}  // namespace ostrune
