@@ -15,6 +15,7 @@
 #include "providers/settings.h"
 #include "rx/container.h"
 #include "views/dns/dns_list_view.h"
+#include "widgets/scroll/base_scroll_behavior.h"
 
 namespace {
 
@@ -108,5 +109,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Every scroll area of the process takes the application's scroll behaviour and bars, as at
+    // the application's start: the page then shows the bar it shows there.
+    ostrune::BaseScrollBehavior::install();
     return ostrune::bench::runWithRatio(argc, argv, "BM_DnsListView", "BM_PlainRows");
 }

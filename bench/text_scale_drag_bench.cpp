@@ -16,6 +16,7 @@
 #include "theme/theme_manager.h"
 #include "views/theme/text_scale_slider.h"
 #include "views/theme/theme_view.h"
+#include "widgets/scroll/base_scroll_behavior.h"
 
 namespace {
 
@@ -152,5 +153,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Every scroll area of the process takes the application's scroll behaviour and bars, as at
+    // the application's start: the page then shows the bar it shows there.
+    ostrune::BaseScrollBehavior::install();
     return bench::runWithRatio(argc, argv, "BM_TextScaleDrag", "BM_WidthSteps");
 }
