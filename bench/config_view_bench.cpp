@@ -14,14 +14,18 @@
 #include "providers/settings.h"
 #include "rx/container.h"
 #include "views/config/config_view.h"
+#include "widgets/scroll/base_scroll_behavior.h"
 
 namespace {
 
 constexpr int kRows = 14;
 constexpr QSize kWindow{420, 760};
 
+// What a turn of the event loop does before the window paints: posted events, and the widgets
+// put aside with deleteLater.
 void drawFrame(QWidget* page) {
     QApplication::sendPostedEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QImage target(kWindow, QImage::Format_ARGB32_Premultiplied);
     page->render(&target);
     benchmark::DoNotOptimize(target.constBits());
@@ -100,5 +104,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Every scroll area of the process takes the application's scroll behaviour and bars, as at
+    // the application's start: the page then shows the bar it shows there.
+    ostrune::BaseScrollBehavior::install();
     return ostrune::bench::runWithRatio(argc, argv, "BM_ConfigView", "BM_PlainRows");
 }

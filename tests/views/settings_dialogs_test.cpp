@@ -21,6 +21,8 @@
 #include "views/config/port_dialog.h"
 #include "views/developer/developer_view.h"
 #include "views/tools/tools_view.h"
+#include "widgets/dialog/add_dialog.h"
+#include "widgets/editor/map_input_page.h"
 #include "widgets/list/list_header.h"
 
 namespace ostrune::test {
@@ -47,17 +49,28 @@ public:
         drawFrames(5);
     }
 
-    // Presses Confirm in the message dialog on top.
-    void confirm() {
+    // Presses the button labelled text in the dialog on top.
+    void press(const QString& text) {
         ModalRoute* route = dialogRoute();
-        ASSERT_NE(route, nullptr) << "no question";
+        ASSERT_NE(route, nullptr) << "no dialog";
         for (auto* button : route->view()->findChildren<QPushButton*>()) {
-            if (button->text() == AppLocalizations().confirm()) {
+            if (button->text() == text) {
                 click(button);
                 return;
             }
         }
-        FAIL() << "no Confirm button";
+        FAIL() << "no button " << text.toStdString();
+    }
+    // Presses Confirm in the message dialog on top.
+    void confirm() { press(AppLocalizations().confirm()); }
+    // The labels and text views of the dialog on top.
+    QStringList dialogTexts() const {
+        QStringList texts = topRouteTexts();
+        if (ModalRoute* route = dialogRoute()) {
+            for (auto* view : route->view()->findChildren<QTextEdit*>())
+                texts << view->toPlainText();
+        }
+        return texts;
     }
 
     PortDialog* openPorts() {
@@ -330,6 +343,70 @@ TEST_F(ConfigViewTest, ControllerSecretStaysOutOfTheSettings) {
     EXPECT_TRUE(toasts.contains(QStringLiteral("Copy success")));
 }
 
+// The editor refuses an empty and a repeated key; what it hands back on leaving replaces the
+// hosts whole, in its order: a deleted entry goes, a new one comes last.
+TEST_F(ConfigViewTest, HostsEditorReplacesTheHostsWhole) {
+    ASSERT_TRUE(open<ConfigView>());
+    change(patchClashConfigProvider, [](PatchClashConfig& c) {
+        c.hosts = OrderedTextMap{};
+        c.hosts.insert(QStringLiteral("b.example"), QStringLiteral("10.0.0.2"));
+        c.hosts.insert(QStringLiteral("a.example"), QStringLiteral("10.0.0.1"));
+    });
+    const PatchClashConfig before = patch();
+    tapRow(QStringLiteral("HostsItem"));
+    MapInputPage* page = nullptr;
+    ASSERT_TRUE(settle([&] { return (page = find<MapInputPage>()) != nullptr; }, 5000));
+    drawFrames(30);
+    EXPECT_TRUE(topRouteTexts().contains(QStringLiteral("Hosts")))
+        << topRouteTexts().join(", ").toStdString();
+    EXPECT_EQ(page->map(), before.hosts) << "opens on the stored hosts";
+
+    struct Attempt {
+        const char* key;
+        const char* value;
+        const char* keyError;
+    };
+    const Attempt attempts[] = {
+        {"", "10.0.0.9", "Key cannot be empty"},
+        {"a.example", "10.0.0.9", "Current Key already exists"},
+        {"c.example", "10.0.0.3, 10.0.0.4", nullptr},
+    };
+    for (const Attempt& a : attempts) {
+        SCOPED_TRACE(a.key);
+        ASSERT_NE(page->mainAction(), nullptr);
+        click(page->mainAction());
+        AddDialog* add = nullptr;
+        ASSERT_TRUE(settle([&] { return (add = find<AddDialog>()) != nullptr; }, 5000));
+        retype(add->keyInput(), QString::fromLatin1(a.key));
+        retype(add->valueInput(), QString::fromLatin1(a.value));
+        click(add->confirmButton());
+        if (a.keyError) {
+            ASSERT_EQ(find<AddDialog>(), add) << "stays open";
+            EXPECT_EQ(add->keyInput()->errorText(), QString::fromLatin1(a.keyError));
+            tapBarrier();
+            ASSERT_TRUE(settle([&] { return find<AddDialog>() == nullptr; }, 5000));
+        } else {
+            ASSERT_TRUE(settle([&] { return find<AddDialog>() == nullptr; }, 5000));
+        }
+        EXPECT_EQ(patch(), before) << "nothing stored while the editor is open";
+    }
+    page->_handleSelected(QStringLiteral("b.example"));
+    drawFrames(5);
+    ASSERT_NE(page->editAction(), nullptr);
+    click(page->editAction());
+    Navigator::back(window);
+    ASSERT_TRUE(settle([&] { return find<MapInputPage>() == nullptr; }, 5000));
+    drawFrames(20);
+
+    EXPECT_EQ(patch().hosts.keys(),
+              (QList<QString>{QStringLiteral("a.example"), QStringLiteral("c.example")}));
+    EXPECT_EQ(patch().hosts.value(QStringLiteral("c.example")),
+              QStringLiteral("10.0.0.3, 10.0.0.4"));
+    PatchClashConfig expected = before;
+    expected.hosts = patch().hosts;
+    EXPECT_EQ(patch(), expected) << "only the hosts change";
+}
+
 using ToolsViewTest = SettingsDialogs;
 
 QStringList moreRows(QWidget* tools) {
@@ -435,6 +512,32 @@ TEST_F(ToolsViewTest, DeveloperRowFollowsTheModeAndLanguageRelabels) {
     EXPECT_EQ(appSetting().locale, std::nullopt);
 }
 
+// Agreeing closes the disclaimer and stores nothing; it cannot be closed by a tap outside; any
+// other answer ends the application.
+TEST_F(ToolsViewTest, DisclaimerAgreeKeepsEverythingAndExitEndsTheApplication) {
+    ASSERT_TRUE(mountAt(QSize(1000, 760)));
+    ASSERT_TRUE(goTo(PageLabel::tools));
+    const Leaves before = leavesOf(savedConfig());
+    tapRow(QStringLiteral("DisclaimerItem"));
+    ASSERT_NE(dialogRoute(), nullptr);
+    EXPECT_TRUE(dialogTexts().contains(AppLocalizations().disclaimer()))
+        << dialogTexts().join(", ").toStdString();
+    EXPECT_TRUE(dialogTexts().contains(AppLocalizations().disclaimerDesc()))
+        << dialogTexts().join(", ").toStdString();
+    tapBarrier();
+    ASSERT_NE(dialogRoute(), nullptr) << "a tap outside leaves it open";
+    press(AppLocalizations().agree());
+    EXPECT_EQ(dialogRoute(), nullptr);
+    EXPECT_TRUE(changedLeaves(before, leavesOf(savedConfig())).empty());
+    EXPECT_TRUE(endCodes.isEmpty());
+    ASSERT_NE(find<ToolsView>(), nullptr) << "the page stays";
+
+    tapRow(QStringLiteral("DisclaimerItem"));
+    press(AppLocalizations().exit());
+    EXPECT_TRUE(settle([&] { return !endCodes.isEmpty(); }, 10000));
+    EXPECT_EQ(endCodes.value(0), 0);
+}
+
 using AdvancedConfigViewTest = SettingsDialogs;
 
 TEST_F(AdvancedConfigViewTest, DnsResetKeepsEverythingElse) {
@@ -481,12 +584,40 @@ TEST_F(DeveloperViewTest, APruneRefusalShowsInADialog) {
     tapRow(QStringLiteral("pruneCache"));
     ASSERT_TRUE(settle([&] { return dialogRoute() != nullptr; }, 5000));
     drawFrames(20);
-    QStringList texts = topRouteTexts();
-    for (auto* view : dialogRoute()->view()->findChildren<QTextEdit*>())
-        texts << view->toPlainText();
+    const QStringList texts = dialogTexts();
     EXPECT_TRUE(texts.contains(QStringLiteral("permission denied")))
         << texts.join(", ").toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("tip"))) << texts.join(", ").toStdString();
+}
+
+// Cancelling the question changes nothing; confirming clears the settings, the database and
+// the profiles, then ends the application.
+TEST_F(DeveloperViewTest, ClearDataAsksFirstThenClearsAndEnds) {
+    writeFile(QStringLiteral("profiles/9.yaml"), "profile");
+    ASSERT_TRUE(open<DeveloperView>());
+    ASSERT_TRUE(storedConfig().is_object());
+    ASSERT_TRUE(exists(QStringLiteral("database.sqlite")));
+    const Leaves before = leavesOf(savedConfig());
+
+    tapRow(QStringLiteral("clearData"));
+    ASSERT_NE(dialogRoute(), nullptr);
+    EXPECT_TRUE(dialogTexts().contains(QStringLiteral("Are you sure you want to clear all data?")))
+        << dialogTexts().join(", ").toStdString();
+    press(AppLocalizations().cancel());
+    EXPECT_EQ(dialogRoute(), nullptr);
+    settle([] { return false; }, 500);
+    EXPECT_TRUE(changedLeaves(before, leavesOf(savedConfig())).empty());
+    EXPECT_TRUE(exists(QStringLiteral("database.sqlite")));
+    EXPECT_TRUE(exists(QStringLiteral("profiles/9.yaml")));
+    EXPECT_TRUE(endCodes.isEmpty());
+
+    tapRow(QStringLiteral("clearData"));
+    confirm();
+    ASSERT_TRUE(settle([&] { return !endCodes.isEmpty(); }, 10000));
+    EXPECT_EQ(endCodes.value(0), 0);
+    EXPECT_TRUE(storedConfig().is_null()) << storedPreferences().dump();
+    EXPECT_FALSE(exists(QStringLiteral("database.sqlite")));
+    EXPECT_FALSE(exists(QStringLiteral("profiles/9.yaml")));
 }
 
 TEST_F(DeveloperViewTest, MessageTestShowsTheToast) {

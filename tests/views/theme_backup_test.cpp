@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <QFontInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -327,6 +328,40 @@ TEST_F(ThemeViewTest, TextScaleSliderAndPercent) {
     tapRow(QStringLiteral("TextScaleItem"));
     EXPECT_FALSE(theme().textScale.enable);
     EXPECT_NEAR(theme().textScale.scale, 1.37, 1e-9);
+}
+
+// The page's own texts (the mode cards, the percentage) grow with the scale like every other
+// text, and the percentage keeps room for "100%" in its new size.
+TEST_F(ThemeViewTest, ThePagesTextsFollowTheTextScale) {
+    ASSERT_TRUE(open<ThemeView>());
+    auto labelText = [&](const QString& text) -> QLabel* {
+        for (QLabel* label : find<ThemeView>()->findChildren<QLabel*>()) {
+            if (label->text() == text && label->isVisible())
+                return label;
+        }
+        return nullptr;
+    };
+    const QString light = AppLocalizations().light();
+    auto sizes = [&] {
+        QLabel* mode = labelText(light);
+        auto* percent = find<QLabel>(QStringLiteral("TextScalePercent"));
+        EXPECT_NE(mode, nullptr);
+        EXPECT_NE(percent, nullptr);
+        if (!mode || !percent)
+            return std::pair{0, 0};
+        return std::pair{QFontInfo(mode->font()).pixelSize(),
+                         QFontInfo(percent->font()).pixelSize()};
+    };
+    setTheme([](ThemeProps& p) { p.textScale = {true, 1.0}; });
+    const auto [modeBefore, percentBefore] = sizes();
+    setTheme([](ThemeProps& p) { p.textScale = {true, 1.4}; });
+    drawFrames(10);
+    const auto [modeAfter, percentAfter] = sizes();
+    EXPECT_GT(modeAfter, modeBefore);
+    EXPECT_GT(percentAfter, percentBefore);
+    auto* percent = find<QLabel>(QStringLiteral("TextScalePercent"));
+    ASSERT_NE(percent, nullptr);
+    EXPECT_GE(percent->width(), percent->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
 }
 
 // ----- palette dialog -----

@@ -1,10 +1,8 @@
 #include "views/common/setting_rows.h"
 
 #include <QApplication>
-#include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
-#include <QVBoxLayout>
 
 #include "theme/material_icon.h"
 #include "widgets/list/list_item.h"
@@ -12,11 +10,8 @@
 
 namespace ostrune {
 
-SettingRow::SettingRow(const QString& name, QWidget* parent)
-    : QWidget(parent), _column(new QVBoxLayout(this)) {
+SettingRow::SettingRow(const QString& name, QWidget* parent) : QWidget(parent) {
     setObjectName(name);
-    _column->setContentsMargins(0, 0, 0, 0);
-    _column->setSpacing(0);
 }
 
 void SettingRow::setItem(ListItem* item) {
@@ -25,14 +20,48 @@ void SettingRow::setItem(ListItem* item) {
     QWidget* focus = QApplication::focusWidget();
     const bool focused = _item && focus && (focus == _item || _item->isAncestorOf(focus));
     if (_item) {
-        _column->removeWidget(_item);
         _item->hide();
         _item->deleteLater();
     }
     _item = item;
-    _column->addWidget(_item);
+    _item->setParent(this);
+    _item->setGeometry(rect());
+    // A child added to a shown row stays hidden until shown; one added before the row is shown
+    // shows with it.
+    if (isVisible())
+        _item->show();
+    updateGeometry();
     if (focused && _item->tile())
         _item->tile()->setFocus(Qt::OtherFocusReason);
+}
+
+QSize SettingRow::sizeHint() const {
+    return _item ? _item->sizeHint() : QSize(0, 0);
+}
+
+QSize SettingRow::minimumSizeHint() const {
+    return _item ? _item->minimumSizeHint() : QSize(0, 0);
+}
+
+bool SettingRow::hasHeightForWidth() const {
+    return _item && _item->hasHeightForWidth();
+}
+
+int SettingRow::heightForWidth(int width) const {
+    return _item ? _item->heightForWidth(width) : 0;
+}
+
+bool SettingRow::event(QEvent* event) {
+    // The tile asks for another size: the list above measures the row again.
+    if (event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::event(event);
+}
+
+void SettingRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (_item)
+        _item->setGeometry(rect());
 }
 
 void SettingRow::changeEvent(QEvent* event) {

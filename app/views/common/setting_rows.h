@@ -18,7 +18,6 @@
 #include "widgets/list/list_item.h"
 
 class QLabel;
-class QVBoxLayout;
 
 namespace ostrune {
 
@@ -44,13 +43,20 @@ public:
                   });
     }
 
+    // The row is its tile: no layout of its own between the list and the tile.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setItem(ListItem* item);
 
-    QVBoxLayout* _column;
     ListItem* _item = nullptr;
     // Builds the tile again with the current texts.
     std::function<void()> _rebuild;

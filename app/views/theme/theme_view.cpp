@@ -15,6 +15,7 @@
 #include "rx/binding.h"
 #include "rx/container.h"
 #include "theme/material_icon.h"
+#include "theme/theme_font.h"
 #include "views/common/setting_rows.h"
 #include "views/theme/palette_dialog.h"
 #include "views/theme/text_scale_slider.h"
@@ -131,11 +132,36 @@ QCoro::Task<> handleChangeSchemeVariant() {
     storeTheme([&](ThemeProps& p) { p.schemeVariant = *choice.value; });
 }
 
+// A plain text of the page, in the theme's body style, so that it follows the text scale.
 QLabel* themeLabel(const QString& text) {
     auto* l = new QLabel(text);
     l->setTextFormat(Qt::PlainText);
+    followThemeFont(l, &TextTheme::bodyMedium);
     return l;
 }
+
+// The scale as a percentage, wide enough for "100%" in whatever size the text scale gives it.
+class PercentLabel final : public QLabel {
+public:
+    explicit PercentLabel(const QString& text) : QLabel(text) {
+        setTextFormat(Qt::PlainText);
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        followThemeFont(this, &TextTheme::bodyMedium);
+        keepWidth();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            keepWidth();
+    }
+
+private:
+    void keepWidth() {
+        setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 8);
+    }
+};
 
 // The mode cards: auto, light, dark.
 class ThemeModeItem final : public QWidget {
@@ -374,10 +400,8 @@ ThemeView::ThemeView(QWidget* parent) : QWidget(parent) {
         [](double value) { storeTheme([value](ThemeProps& p) { p.textScale.scale = value; }); });
     auto* mask = new DisabledMask(slider, !initial.enable);
     mask->setObjectName(QStringLiteral("TextScaleMask"));
-    auto* percent = themeLabel(textScalePercent(initial.scale));
+    auto* percent = new PercentLabel(textScalePercent(initial.scale));
     percent->setObjectName(QStringLiteral("TextScalePercent"));
-    percent->setMinimumWidth(percent->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 8);
-    percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     sliderLine->addWidget(mask, 1);
     sliderLine->addWidget(percent);
     scaleColumn->addWidget(sliderRow);
