@@ -248,7 +248,9 @@ void ProxyGridView::syncCells() {
                                           }
                                           delayChanged(i, next);
                                       });
-        if (_cardType == ProxyCardType::expand) {
+        cell->desc = _members[i].type;
+        // A plain node's description is its type: nothing to watch.
+        if (_cardType == ProxyCardType::expand && !descIsPlainType(_members[i])) {
             cell->descWatch =
                 watchValue(proxyDescProvider(_members[i]), [this, i, raw](const QString& desc) {
                     raw->desc = desc;
