@@ -66,15 +66,14 @@ struct RealScheduler::Impl {
 
     qint64 nowNs() const { return elapsed.nsecsElapsed(); }
 
+    // Arms the timer for the earliest deadline unless it already wakes no later. A timer left
+    // armed for a cancelled action wakes, finds nothing due and arms again: cheaper than
+    // re-arming at every cancel.
     void arm() {
-        if (pending.empty()) {
-            if (timer)
-                timer->stop();
-            armedFor = -1;
+        if (pending.empty())
             return;
-        }
         const qint64 next = pending.begin()->first.first;
-        if (armedFor == next && timer->isActive())
+        if (timer && timer->isActive() && armedFor <= next)
             return;
         if (!timer) {
             timer = new QTimer;
@@ -90,15 +89,11 @@ struct RealScheduler::Impl {
 
     void fire() {
         armedFor = -1;
-        // Actions scheduled while these run wait for the next turn of the event loop.
+        // Actions scheduled while these run wait for a later turn of the event loop.
         const TimerId last = nextId;
         const qint64 now = nowNs();
         for (;;) {
-            auto first = pending.begin();
-            if (first == pending.end() || first->first.first > now)
-                break;
-            auto it = first;
-            // The earliest due action that existed when this turn began.
+            auto it = pending.begin();
             while (it != pending.end() && it->first.first <= now && it->first.second >= last)
                 ++it;
             if (it == pending.end() || it->first.first > now)
@@ -106,6 +101,9 @@ struct RealScheduler::Impl {
             const std::function<void()> fn = std::move(it->second);
             deadlines.remove(it->first.second);
             pending.erase(it);
+            // Armed before the action runs: one that spins an event loop of its own still
+            // lets the others fire.
+            arm();
             dispatch(fn);
         }
         arm();
@@ -136,7 +134,6 @@ void RealScheduler::cancel(TimerId id) {
         return;
     _d->pending.erase(Impl::Key{*it, id});
     _d->deadlines.erase(it);
-    _d->arm();
 }
 
 bool RealScheduler::isPending(TimerId id) const {

@@ -3,7 +3,9 @@
 // how long anything took.
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QStringList>
+#include <QTimer>
 
 #include "common/scheduler.h"
 #include "wait_until.h"
@@ -70,6 +72,24 @@ TEST_F(RealSchedulerTest, ActionsThatScheduleOrCancelOthers) {
     scheduler.schedule(30ms, record(QStringLiteral("last")));
     ASSERT_TRUE(test::waitUntil([&] { return ran.contains(QStringLiteral("last")); }));
     EXPECT_EQ(ran, (QStringList{"first", "second", "again", "last"}));
+}
+
+TEST_F(RealSchedulerTest, AnActionThatSpinsAnEventLoopLetsTheOthersRun) {
+    QEventLoop loop;
+    // Both pending before either runs: the first waits in a loop of its own for the second.
+    scheduler.schedule(0ms, [&] {
+        ran << QStringLiteral("outer");
+        // Only a way out should the inner action never come; no time is checked.
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        ran << QStringLiteral("outer done");
+    });
+    scheduler.schedule(1ms, [&] {
+        ran << QStringLiteral("inner");
+        loop.quit();
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return ran.size() == 3; }, 20s));
+    EXPECT_EQ(ran, (QStringList{"outer", "inner", "outer done"}));
 }
 
 TEST_F(RealSchedulerTest, AnActionThatThrowsIsReportedAndTheOthersStillRun) {
