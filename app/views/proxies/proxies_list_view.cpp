@@ -616,7 +616,7 @@ void ProxiesListView::_jumpTo(double target) {
 
 void ProxiesListView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
-    const ProxyCardPainter cards(this, _lines);
+    const ProxyCardPainter cards(this, _lines, &_cardCache);
     const auto [first, last] = visibleItems();
     const QRect dirty = event->rect();
     const double phase = _ticker->value();

@@ -151,6 +151,7 @@ private:
     QHash<CellKey, std::shared_ptr<Cell>> _cells;
     QHash<qsizetype, std::shared_ptr<GroupWatch>> _groupWatches;
     ProxiesTestingMarks _testing;
+    ProxyCardCache _cardCache;
     std::optional<CellKey> _hover;
     bool _hoverIndicator = false;
     std::optional<CellKey> _pressed;

@@ -307,7 +307,7 @@ void ProxyGridView::repaintCell(qsizetype index) {
 
 void ProxyGridView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
-    const ProxyCardPainter cards(this, _lines);
+    const ProxyCardPainter cards(this, _lines, &_cardCache);
     const auto [first, last] = visibleRange();
     const QRect dirty = event->rect();
     const double phase = _ticker->value();
