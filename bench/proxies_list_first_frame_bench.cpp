@@ -20,6 +20,9 @@ void BM_ProxiesListFirstFrame(benchmark::State& state) {
         for (auto _ : state) {
             auto* view = new ProxiesListView(&frame.window);
             frame.window.layout()->addWidget(view);
+            // A layout shows what it takes only once the event loop turns: shown now, so the
+            // frame holds the list's rows.
+            view->show();
             frame.render();
             state.PauseTiming();
             delete view;
@@ -37,6 +40,7 @@ void BM_BareListFirstFrame(benchmark::State& state) {
     QApplication::processEvents();
     for (auto _ : state) {
         QListView* list = bareList(&frame.window, rows);
+        list->show();
         frame.render();
         state.PauseTiming();
         delete list;

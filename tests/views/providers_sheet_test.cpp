@@ -268,6 +268,44 @@ TEST_F(ProvidersSheet, UpdateAllAsksForEveryProviderAndListsTheFailuresRedacted)
     runTask(std::move(running));
 }
 
+TEST_F(ProvidersSheet, UpdateAllGoesOnPastAnUpdateThatThrows) {
+    Json script = providersScript();
+    // sub-a's update is accepted, but reading it back fails.
+    script["unreadableProviders"] = Json::array({"sub-a"});
+    open(QSize(1000, 700), script);
+    const int updates = journalCount("updateExternalProvider");
+    const int reads = journalCount("getExternalProvider");
+    Route* sheet = navigator()->topRoute();
+    bool done = false;
+    auto running = [](bool& done) -> QCoro::Task<> {
+        co_await ProvidersView::_updateProviders();
+        done = true;
+    }(done);
+    ASSERT_TRUE(settle([&] { return navigator()->topRoute() != sheet; }));
+    drawFrames(20);
+    // Every provider was updated and every accepted one read back, sub-a's failure aside.
+    EXPECT_EQ(journalCount("updateExternalProvider") - updates, 7);
+    EXPECT_GE(journalCount("getExternalProvider") - reads, 7);
+    for (const ExternalProvider& provider : rootContainer().read(providersProvider)) {
+        EXPECT_FALSE(
+            rootContainer().read(isUpdatingProvider(ExternalProviderExt::updatingKey(provider))))
+            << provider.name.toStdString();
+    }
+    const QStringList texts = routeTexts();
+    EXPECT_TRUE(texts.join('\n').contains(QStringLiteral("sub-a")));
+    for (const char* other : {"sub-b", "rules-1", "rules-2"})
+        EXPECT_FALSE(texts.join('\n').contains(QString::fromLatin1(other))) << other;
+    shot(QStringLiteral("providers_update_all_thrown"));
+    // One dialog: closing it leaves the sheet on top.
+    Route* dialog = navigator()->topRoute();
+    navigator()->maybePop();
+    ASSERT_TRUE(settle([&] { return done; }));
+    drawFrames(20);
+    EXPECT_NE(navigator()->topRoute(), dialog);
+    EXPECT_EQ(navigator()->topRoute(), sheet);
+    runTask(std::move(running));
+}
+
 TEST_F(ProvidersSheet, UpdateAllWithoutFailuresShowsNoDialog) {
     open();
     Route* sheet = navigator()->topRoute();

@@ -405,6 +405,46 @@ TEST_F(ProxiesList, TheUnfoldedGroupsComeBackAfterARestart) {
     EXPECT_EQ(list()->state().currentUnfoldSet, unfolded);
 }
 
+TEST_F(ProxiesList, TheUnfoldedGroupsFollowAProfileSwitch) {
+    openList();
+    const qint64 first = *rootContainer().read(currentProfileIdProvider);
+    unfold({QStringLiteral("Group 03")});
+    // A second profile with the same groups starts with every group folded.
+    ASSERT_TRUE(importProfile(listProfile(), QStringLiteral("second.yaml")));
+    const qint64 second = rootContainer().read(profilesProvider).last().id;
+    ASSERT_NE(first, second);
+    const auto switchTo = [&](qint64 id) {
+        rootContainer().read(currentProfileIdProvider.notifier())->set(id);
+        drawFrames(10);
+        if (rootContainer().read(currentPageLabelProvider) != PageLabel::proxies)
+            ASSERT_TRUE(goTo(PageLabel::proxies));
+        ASSERT_TRUE(settle([&] {
+            return list() && rootContainer().read(currentProfileIdProvider) == id &&
+                   list()->state().groups.size() == 33;
+        }));
+        drawFrames(10);
+    };
+    switchTo(second);
+    EXPECT_TRUE(list()->state().currentUnfoldSet.isEmpty());
+    unfold({QStringLiteral("Group 05"), QStringLiteral("Big")});
+    struct Case {
+        qint64 profile;
+        QSet<QString> unfolded;
+    };
+    for (const Case& c : {Case{first, {QStringLiteral("Group 03")}},
+                          Case{second, {QStringLiteral("Group 05"), QStringLiteral("Big")}}}) {
+        switchTo(c.profile);
+        EXPECT_EQ(list()->state().currentUnfoldSet, c.unfolded) << c.profile;
+        // The rows shown are those of the unfolded groups.
+        QSet<QString> withRows;
+        for (const ProxiesListItem& item : list()->items()) {
+            if (item.kind == ProxiesListItem::Kind::row)
+                withRows.insert(list()->state().groups[item.group].name);
+        }
+        EXPECT_EQ(withRows, c.unfolded) << c.profile;
+    }
+}
+
 TEST_F(ProxiesList, HeaderLooksByIconStyleAndState) {
     openList();
     struct Case {

@@ -223,14 +223,32 @@ TEST_F(ProxyCardChoice, ChoosingNodesInSelectAutomaticAndLoadBalanceGroups) {
     };
     EXPECT_EQ(lastChange().value("proxy-name", ""), "Auto");
 
-    // An automatic group: pressing a card pins it, pressing the pinned card unpins it.
+    // Pressing the card already chosen keeps the choice and still asks the core to switch.
+    ASSERT_TRUE(grid()->lookOf(0).selected);
+    clickCard(0);
+    EXPECT_EQ(rootContainer().read(proxyNameProvider(QStringLiteral("Proxy"))), "Auto");
+    EXPECT_TRUE(grid()->lookOf(0).selected);
+    ASSERT_TRUE(settle([&] { return journalCount("changeProxy") > before + 1; }));
+    EXPECT_EQ(lastChange().value("group-name", ""), "Proxy");
+    EXPECT_EQ(lastChange().value("proxy-name", ""), "Auto");
+
+    // An automatic group: pressing a card pins it, pressing another pins that one instead,
+    // pressing the pinned card unpins it.
     clickTab(QStringLiteral("Auto"));
+    const auto autoChoice = [&] {
+        return rootContainer().read(proxyNameProvider(QStringLiteral("Auto")));
+    };
     clickCard(1);
-    EXPECT_EQ(rootContainer().read(proxyNameProvider(QStringLiteral("Auto"))), "node-4");
+    EXPECT_EQ(autoChoice(), "node-4");
     EXPECT_TRUE(grid()->lookOf(1).pinned);
     shot(QStringLiteral("proxies_card_pinned"));
-    clickCard(1);
-    EXPECT_EQ(rootContainer().read(proxyNameProvider(QStringLiteral("Auto"))), "");
+    clickCard(0);
+    EXPECT_EQ(autoChoice(), "node-3");
+    EXPECT_TRUE(grid()->lookOf(0).pinned);
+    EXPECT_FALSE(grid()->lookOf(1).pinned);
+    clickCard(0);
+    EXPECT_EQ(autoChoice(), "");
+    EXPECT_FALSE(grid()->lookOf(0).pinned);
     clock.advance(700ms);
     ASSERT_TRUE(settle([&] { return lastChange().value("group-name", "") == "Auto"; }));
     EXPECT_EQ(lastChange().value("proxy-name", "x"), "");
@@ -319,6 +337,51 @@ TEST_F(DelayTests, ABatchOfTwoHundredFiftyKeepsAtMostAHundredInFlight) {
     shot(QStringLiteral("proxies_batch_done"));
 }
 
+TEST_F(DelayTests, SortedByDelayTheUntestedStandBetweenMeasuredAndFailed) {
+    nlohmann::ordered_json script;
+    script["delays"] = {{"HK 50", 300},
+                        {"HK 100", 90},
+                        {"HK 150", {{"malformed", true}}},
+                        {"HK 200", 200},
+                        {"HK 250", 40}};
+    openPage(script);
+    rootContainer().read(proxiesStyleSettingProvider.notifier())->update([](ProxiesStyleProps p) {
+        p.sortType = ProxiesSortType::delay;
+        return p;
+    });
+    const int sorted = journalCount("getProxies");
+    clock.advance(700ms);
+    ASSERT_TRUE(settle([&] { return journalCount("getProxies") > sorted; }));
+    // Only the five "HK" members of the big group are shown, so only they are tested.
+    clickTab(QStringLiteral("Big"));
+    page()->_onSearch(QStringLiteral("hk"));
+    drawFrames(10);
+    ASSERT_EQ(grid()->members().size(), 5);
+    const qint64 sortBefore = sortNum();
+    const int reloads = journalCount("getProxies");
+    FloatingActionButton* fab = page()->delayTestButton()->button()->button();
+    QTest::mouseClick(fab, Qt::LeftButton, {}, fab->rect().center());
+    ASSERT_TRUE(settle([&] { return sortNum() == sortBefore + 1; }));
+    ASSERT_TRUE(settle([&] { return journalCount("getProxies") > reloads; }));
+    QStringList order;
+    ASSERT_TRUE(settle([&] {
+        order.clear();
+        for (const Group& g : getGroups()) {
+            if (g.name == QStringLiteral("Big")) {
+                for (const Proxy& member : g.all)
+                    order << member.name;
+            }
+        }
+        return order.size() == 250 && order.first() == QStringLiteral("HK 250");
+    })) << order.mid(0, 6).join(", ").toStdString();
+    // Measured ascending, then the 245 never tested, then the failed one.
+    EXPECT_EQ(order.mid(0, 4), (QStringList{QStringLiteral("HK 250"), QStringLiteral("HK 100"),
+                                            QStringLiteral("HK 200"), QStringLiteral("HK 50")}));
+    EXPECT_EQ(order.last(), QStringLiteral("HK 150"));
+    for (const QString& name : order.mid(4, 245))
+        EXPECT_TRUE(name.startsWith(QStringLiteral("node-"))) << name.toStdString();
+}
+
 TEST_F(DelayTests, ABatchOfANeverBuiltPageAndAnEmptyList) {
     openPage();
     const int before = journalCount("asyncTestDelay");
@@ -403,10 +466,16 @@ TEST_F(DelayTests, AnAnswerAfterAProfileSwitchIsDropped) {
 
 TEST_F(ProxiesPageTest, SearchKeepsMatchingMembersAndLeavingClearsIt) {
     openPage();
+    ASSERT_TRUE(tabs()->isOverflow());
     page()->_onSearch(QStringLiteral("hk"));
     drawFrames(10);
     const QList<QString> names = tabs()->tabBar()->names();
     EXPECT_EQ(names, QList<QString>{QStringLiteral("Big")});
+    // One short name fits: no group menu over the bar.
+    EXPECT_EQ(tabs()->tabBar()->maxScrollExtent(), 0);
+    EXPECT_FALSE(tabs()->isOverflow());
+    EXPECT_FALSE(tabs()->moreButton()->isVisible());
+    shot(QStringLiteral("proxies_tabs_fit"));
     ASSERT_TRUE(grid());
     EXPECT_EQ(grid()->members().size(), 5);
     for (const Proxy& member : grid()->members())
@@ -420,6 +489,9 @@ TEST_F(ProxiesPageTest, SearchKeepsMatchingMembersAndLeavingClearsIt) {
     shot(QStringLiteral("proxies_empty"));
     page()->_onSearch(QString());
     drawFrames(10);
+    // All the names again: the bar overflows and the menu is back.
+    EXPECT_TRUE(tabs()->isOverflow());
+    EXPECT_TRUE(tabs()->moreButton()->isVisible());
     ASSERT_TRUE(goTo(PageLabel::profiles));
     ASSERT_TRUE(goTo(PageLabel::proxies));
     EXPECT_TRUE(rootContainer().read(queryProvider(QueryTag::proxies)).isEmpty());

@@ -4,6 +4,7 @@
 
 #include "actions/global_state.h"
 #include "actions/proxies_action.h"
+#include "enum/enum_info.h"
 #include "providers/profile_state.h"
 #include "providers/proxies_view.h"
 #include "providers/proxy_selection.h"
@@ -14,6 +15,14 @@
 #include "theme/measure.h"
 
 namespace ostrune {
+
+bool descIsPlainType(const Proxy& member) {
+    for (const GroupType type : enumValues<GroupType>()) {
+        if (enumName(type) == member.type)
+            return false;
+    }
+    return true;
+}
 
 ProxiesLineHeights ProxiesLineHeights::current() {
     Measure& measure = currentMeasure();

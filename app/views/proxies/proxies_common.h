@@ -37,6 +37,10 @@ double listHeaderHeight();
 // The offset of the row of the member the group uses, among members; position 0 when absent.
 double getScrollToSelectedOffset(const QString& groupName, const QList<Proxy>& members);
 
+// Whether the member's description is its type as it stands: a plain node, not a group's name.
+// Such a cell need not watch its description.
+bool descIsPlainType(const Proxy& member);
+
 // The groups as last read from the core.
 QList<Group> getGroups();
 // The groups as the page shows them: mode and search applied.

@@ -78,8 +78,10 @@ ProxiesListHeader::ProxiesListHeader(Group group, GroupCallback onChange,
 
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
+    _row = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    _iconHeight = rowHeight;
     _icon = _buildIcon(rowHeight);
     if (_icon) {
         row->addWidget(_icon, 0, Qt::AlignVCenter);
@@ -142,11 +144,39 @@ ProxiesListHeader::ProxiesListHeader(Group group, GroupCallback onChange,
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_card);
 
-    rx::watch(this, globalState().container(), selectedProxyNameProvider(_group.name),
-              [this](const std::optional<QString>& name) {
-                  _selected = name.value_or(QString()).trimmed();
-                  updateDesc();
-              });
+    watchSelected();
+}
+
+void ProxiesListHeader::watchSelected() {
+    delete _selectedWatch;
+    _selectedWatch =
+        rx::watch(this, globalState().container(), selectedProxyNameProvider(_group.name),
+                  [this](const std::optional<QString>& name) {
+                      _selected = name.value_or(QString()).trimmed();
+                      updateDesc();
+                  });
+}
+
+void ProxiesListHeader::rebind(Group group) {
+    if (group == _group)
+        return;
+    const bool otherIcon = group.icon != _group.icon;
+    const bool otherName = group.name != _group.name;
+    _group = std::move(group);
+    if (otherIcon && _icon) {
+        QWidget* icon = _buildIcon(_iconHeight);
+        _row->replaceWidget(_icon, icon);
+        delete _icon;
+        _icon = icon;
+    }
+    if (otherName) {
+        _name->setText(_group.name);
+        watchSelected();
+    } else {
+        updateDesc();
+    }
+    if (_test)
+        _test->setEnabled(!isTesting());
 }
 
 bool ProxiesListHeader::isTesting() const {
@@ -213,7 +243,8 @@ QCoro::Task<> ProxiesListHeader::_delayTest() {
         // The batch reports its own failures; the mark goes whatever happened.
     }
     testing->remove(name);
-    if (self && self->_test)
+    // The list may have given this header to another group meanwhile.
+    if (self && self->_test && self->_group.name == name)
         self->_test->setEnabled(true);
 }
 

@@ -13,6 +13,8 @@
 
 #include "models/group.h"
 
+class QHBoxLayout;
+
 namespace ostrune {
 
 class CommonCard;
@@ -32,6 +34,9 @@ public:
     ProxiesListHeader(Group group, GroupCallback onChange, GroupCallback onScrollToSelected,
                       bool isExpand, bool enterAnimation, ProxiesTestingMarks testing,
                       QWidget* parent = nullptr);
+
+    // Shows another group in the same fold state, as a header the list takes back into view.
+    void rebind(Group group);
 
     const Group& group() const { return _group; }
     bool isExpand() const { return _isExpand; }
@@ -53,6 +58,7 @@ public:
 private:
     QWidget* _buildIcon(double height);
     void updateDesc();
+    void watchSelected();
 
     Group _group;
     GroupCallback _onChange;
@@ -60,6 +66,9 @@ private:
     bool _isExpand;
     ProxiesTestingMarks _testing;
     QString _selected;
+    QObject* _selectedWatch = nullptr;
+    QHBoxLayout* _row = nullptr;
+    double _iconHeight = 0;
     CommonCard* _card = nullptr;
     QWidget* _icon = nullptr;
     EmojiText* _name = nullptr;

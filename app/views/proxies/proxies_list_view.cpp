@@ -98,13 +98,11 @@ ProxiesListView::ProxiesListView(QWidget* parent)
       _lines(ProxiesLineHeights::current()),
       _pinnedLayer(new PinnedLayer(viewport())),
       _testing(std::make_shared<QSet<QString>>()),
-      _empty(new NullStatus(QString(), new ProxyEmptyIllustration, this)),
       _ticker(new AnimationController(this, kListSpinnerCycle)),
       _scroller(new AnimationController(this, Duration(300))) {
     setObjectName(QStringLiteral("proxiesListView"));
     _pinnedLayer->setObjectName(QStringLiteral("proxiesListPinned"));
     _pinnedLayer->hide();
-    _empty->hide();
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* bar = new CommonScrollBar(Qt::Vertical, this);
@@ -167,7 +165,7 @@ void ProxiesListView::rebuild() {
     _buildItems();
     _getItemHeightList();
     // Positions may mean other groups now: what was built for them goes.
-    dropHeaders();
+    recycleHeaders();
     _cells.clear();
     _groupWatches.clear();
     _hover.reset();
@@ -178,12 +176,15 @@ void ProxiesListView::rebuild() {
         const AppLocalizations* texts = AppLocalizations::maybeOf(this);
         if (!texts)
             texts = AppLocalizations::current();
+        // Built the first time there is nothing to show.
+        if (!_empty)
+            _empty = new NullStatus(QString(), new ProxyEmptyIllustration, this);
         _empty->label()->setText(texts ? texts->nullTip(texts->byKey(QStringLiteral("proxies")))
                                        : QStringLiteral("No Proxies yet"));
         _empty->setGeometry(rect());
         _empty->show();
         _empty->raise();
-    } else {
+    } else if (_empty) {
         _empty->hide();
     }
     relayout();
@@ -276,6 +277,32 @@ std::pair<qsizetype, qsizetype> ProxiesListView::visibleItems() const {
     return {first, last};
 }
 
+ProxiesListHeader* ProxiesListView::takeHeader(const Group& group) {
+    QList<QPointer<ProxiesListHeader>>& pool =
+        _headerPool[_state.currentUnfoldSet.contains(group.name) ? 1 : 0];
+    while (!pool.isEmpty()) {
+        const QPointer<ProxiesListHeader> header = pool.takeLast();
+        if (header) {
+            header->rebind(group);
+            return header;
+        }
+    }
+    // Only the first build fades its headers in; headers that scroll into view do not grow in
+    // under the pointer.
+    return _buildHeader(group, !_builtOnce, viewport());
+}
+
+void ProxiesListView::recycleHeaders() {
+    for (const QPointer<ProxiesListHeader>& header : std::as_const(_headers)) {
+        if (header) {
+            header->hide();
+            _headerPool[header->isExpand() ? 1 : 0].append(header);
+        }
+    }
+    _headers.clear();
+    _pinnedGroup = -1;
+}
+
 void ProxiesListView::dropHeaders() {
     for (const QPointer<ProxiesListHeader>& header : std::as_const(_headers)) {
         if (header) {
@@ -284,6 +311,13 @@ void ProxiesListView::dropHeaders() {
         }
     }
     _headers.clear();
+    for (QList<QPointer<ProxiesListHeader>>& pool : _headerPool) {
+        for (const QPointer<ProxiesListHeader>& header : std::as_const(pool)) {
+            if (header)
+                header->deleteLater();
+        }
+        pool.clear();
+    }
     if (_pinnedHeader) {
         _pinnedHeader->hide();
         _pinnedHeader->deleteLater();
@@ -327,12 +361,12 @@ void ProxiesListView::syncInView() {
                 cellsInView.insert({item.group, m});
         }
     }
-    // Headers: the ones in view exist and sit on their items, the others go.
+    // Headers: the ones in view exist and sit on their items, the others wait in the pool.
     for (auto it = _headers.begin(); it != _headers.end();) {
         if (!headersInView.contains(it.key()) || !*it) {
             if (*it) {
                 (*it)->hide();
-                (*it)->deleteLater();
+                _headerPool[(*it)->isExpand() ? 1 : 0].append(*it);
             }
             it = _headers.erase(it);
         } else {
@@ -345,11 +379,8 @@ void ProxiesListView::syncInView() {
         if (item.kind != ProxiesListItem::Kind::header)
             continue;
         QPointer<ProxiesListHeader>& header = _headers[item.group];
-        if (!header) {
-            // Only the first build fades its headers in; headers that scroll into view do not
-            // grow in under the pointer.
-            header = _buildHeader(_state.groups[item.group], !_builtOnce, viewport());
-        }
+        if (!header)
+            header = takeHeader(_state.groups[item.group]);
         header->setGeometry(
             QRectF(kInset, _itemTops[i] - scrollOffset(), width, item.height).toAlignedRect());
         header->show();
@@ -410,7 +441,9 @@ void ProxiesListView::syncInView() {
                                               if (raw->delayWatch)
                                                   updateTicker();
                                           });
-        if (_state.proxyCardType == ProxyCardType::expand) {
+        cell->desc = member.type;
+        // A plain node's description is its type: nothing to watch.
+        if (_state.proxyCardType == ProxyCardType::expand && !descIsPlainType(member)) {
             cell->descWatch =
                 watchListValue(proxyDescProvider(member), [this, key, raw](const QString& desc) {
                     raw->desc = desc;
@@ -493,8 +526,13 @@ void ProxiesListView::placePinned() {
     }
     const Group& group = _state.groups[index];
     const bool expanded = _state.currentUnfoldSet.contains(group.name);
-    if (!_pinnedHeader || _pinnedGroup != index || _pinnedExpanded != expanded ||
-        _pinnedHeader->group() != group) {
+    if (_pinnedHeader && _pinnedExpanded == expanded &&
+        (_pinnedGroup != index || _pinnedHeader->group() != group)) {
+        // The same header shows the next group: a scroll past a group builds nothing.
+        _pinnedHeader->rebind(group);
+        _pinnedGroup = index;
+    } else if (!_pinnedHeader || _pinnedGroup != index || _pinnedExpanded != expanded ||
+               _pinnedHeader->group() != group) {
         if (_pinnedHeader) {
             _pinnedHeader->hide();
             _pinnedHeader->deleteLater();
@@ -578,7 +616,7 @@ void ProxiesListView::_jumpTo(double target) {
 
 void ProxiesListView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
-    const ProxyCardPainter cards(this, _lines);
+    const ProxyCardPainter cards(this, _lines, &_cardCache);
     const auto [first, last] = visibleItems();
     const QRect dirty = event->rect();
     const double phase = _ticker->value();
@@ -608,7 +646,8 @@ void ProxiesListView::paintEvent(QPaintEvent* event) {
 
 void ProxiesListView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    _empty->setGeometry(rect());
+    if (_empty)
+        _empty->setGeometry(rect());
     relayout();
     _adjustHeader();
 }
@@ -628,6 +667,8 @@ void ProxiesListView::showEvent(QShowEvent* event) {
             if (lines.bodyMedium != _lines.bodyMedium || lines.bodySmall != _lines.bodySmall ||
                 lines.labelSmall != _lines.labelSmall || lines.titleMedium != _lines.titleMedium) {
                 _lines = lines;
+                // Headers are laid out for the line heights they were built with.
+                dropHeaders();
                 rebuild();
             } else {
                 // Headers take their colours when built.

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -64,6 +65,7 @@ public:
     QWidget* pinnedLayer() const { return _pinnedLayer; }
     // The header of the shown group at that position when it is in view.
     ProxiesListHeader* headerOf(qsizetype group) const;
+    // Null until the list has been empty once.
     NullStatus* emptyView() const { return _empty; }
     // How many header widgets exist now.
     qsizetype headerWidgetCount() const { return _headers.size(); }
@@ -115,6 +117,11 @@ private:
     void syncInView();
     void placePinned();
     ProxiesListHeader* _buildHeader(const Group& group, bool enterAnimation, QWidget* parent);
+    // A header of the list for that group: one that left the view when there is one.
+    ProxiesListHeader* takeHeader(const Group& group);
+    // The headers in the list go back to the pool; the pinned one is given its group anew.
+    void recycleHeaders();
+    // Every header goes, pooled ones too: they were built for another look.
     void dropHeaders();
     void repaintCell(const CellKey& key);
     void updateTicker();
@@ -138,14 +145,18 @@ private:
     qsizetype _pinnedGroup = -1;
     bool _pinnedExpanded = false;
     QHash<qsizetype, QPointer<ProxiesListHeader>> _headers;
+    // Hidden headers that left the view, by fold state (folded, expanded), taken again before
+    // any is built.
+    std::array<QList<QPointer<ProxiesListHeader>>, 2> _headerPool;
     QHash<CellKey, std::shared_ptr<Cell>> _cells;
     QHash<qsizetype, std::shared_ptr<GroupWatch>> _groupWatches;
     ProxiesTestingMarks _testing;
+    ProxyCardCache _cardCache;
     std::optional<CellKey> _hover;
     bool _hoverIndicator = false;
     std::optional<CellKey> _pressed;
     bool _pressedIndicator = false;
-    NullStatus* _empty;
+    NullStatus* _empty = nullptr;
     AnimationController* _ticker;
     AnimationController* _scroller;
     double _scrollFrom = 0;

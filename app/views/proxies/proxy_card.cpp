@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "actions/global_state.h"
 #include "actions/profiles_action.h"
@@ -63,14 +64,60 @@ QString ProxyCardPainter::displayText(const QString& text) {
     return out;
 }
 
-ProxyCardPainter::ProxyCardPainter(const QWidget* themeContext, ProxiesLineHeights lines)
-    : _context(themeContext), _lines(lines) {
+LaidOutText ProxyCardCache::text(const TextElement& element, double width) {
+    const QColor color = element.style.color.value_or(QColor());
+    const QString key = element.style.toFont().key() + u'|' +
+                        QString::number(element.style.lineHeight()) + u'|' +
+                        QString::number(color.rgba()) + u'|' + QString::number(width) + u'|' +
+                        QString::number(element.maxLines.value_or(0)) + u'|' +
+                        QString::number(int(element.direction)) + u'|' + element.data;
+    if (const auto it = _texts.constFind(key); it != _texts.cend())
+        return *it;
+    if (_texts.size() >= kLimit)
+        _texts.clear();
+    const LaidOutText laid = currentMeasure().computeText(element, width);
+    _texts.insert(key, laid);
+    return laid;
+}
+
+QPixmap ProxyCardCache::icon(const QString& name, const QSizeF& box, double size,
+                             const QColor& color, qreal devicePixelRatio) {
+    const QString key = name + u'|' + QString::number(box.width()) + u'|' +
+                        QString::number(box.height()) + u'|' + QString::number(size) + u'|' +
+                        QString::number(color.rgba()) + u'|' + QString::number(devicePixelRatio);
+    if (const auto it = _icons.constFind(key); it != _icons.cend())
+        return *it;
+    if (_icons.size() >= kLimit)
+        _icons.clear();
+    const QSize pixels(int(std::ceil(box.width() * devicePixelRatio)),
+                       int(std::ceil(box.height() * devicePixelRatio)));
+    QPixmap pixmap(pixels.expandedTo(QSize(1, 1)));
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        MaterialIcon::paint(painter, QRectF(QPointF(), box), name, size, color);
+    }
+    _icons.insert(key, pixmap);
+    return pixmap;
+}
+
+ProxyCardPainter::ProxyCardPainter(const QWidget* themeContext, ProxiesLineHeights lines,
+                                   ProxyCardCache* cache)
+    : _context(themeContext), _lines(lines), _cache(cache) {
     const AppTheme& theme = AppTheme::of(themeContext);
+    // Looked up once: a view paints many cells with one painter.
+    _roles = theme.colorScheme.roles;
     const QColor onSurface = theme.colorScheme.color(&ColorRoles::onSurface);
     _bodyMedium = theme.textTheme.bodyMedium;
     _bodyMedium.color = _bodyMedium.color.value_or(onSurface);
     _bodySmall = withAlpha204(theme.textTheme.bodySmall, onSurface);
     _labelSmall = theme.textTheme.labelSmall;
+}
+
+LaidOutText ProxyCardPainter::layOut(const TextElement& element, double width) const {
+    return _cache ? _cache->text(element, width) : currentMeasure().computeText(element, width);
 }
 
 double ProxyCardPainter::indicatorWidth(const std::optional<qint64>& delay) const {
@@ -131,7 +178,7 @@ bool ProxyCardPainter::secondLineIsCut(const QRectF& card, const ProxyCardLook& 
 void ProxyCardPainter::paint(QPainter& painter, const QRectF& card, const ProxyCardLook& look,
                              const ProxyCardInteraction& interaction,
                              const ProxyCardIndicatorFade& fade, double spinnerPhase) const {
-    const ColorRoles& roles = AppTheme::of(_context).colorScheme.roles;
+    const ColorRoles& roles = _roles;
     const CommonCardColors colors =
         CommonCardColors::resolve(roles, CommonCardType::plain, look.selected, false, true,
                                   interaction.hovered || interaction.pressed);
@@ -152,7 +199,7 @@ void ProxyCardPainter::paint(QPainter& painter, const QRectF& card, const ProxyC
     if (!look.name.isEmpty()) {
         const TextElement name =
             EmojiText::buildElement(displayText(look.name), nameStyle, maxLines);
-        const LaidOutText laid = currentMeasure().computeText(name, g.name.width());
+        const LaidOutText laid = layOut(name, g.name.width());
         painter.save();
         painter.setClipRect(g.name.adjusted(0, 0, 0, 1));
         laid.paint(painter, g.name.topLeft(), colors.foreground, true);
@@ -160,7 +207,7 @@ void ProxyCardPainter::paint(QPainter& painter, const QRectF& card, const ProxyC
     }
     if (!look.secondLine.isEmpty() && g.secondLine.width() > 0) {
         const TextElement second{displayText(look.secondLine), _bodySmall, 1, Qt::LeftToRight, {}};
-        const LaidOutText laid = currentMeasure().computeText(second, g.secondLine.width());
+        const LaidOutText laid = layOut(second, g.secondLine.width());
         painter.save();
         painter.setClipRect(g.secondLine);
         laid.paint(painter, g.secondLine.topLeft(), *_bodySmall.color, true);
@@ -211,7 +258,7 @@ void ProxyCardPainter::paint(QPainter& painter, const QRectF& card, const ProxyC
 void ProxyCardPainter::paintIndicator(QPainter& painter, const QRectF& box, Qt::Alignment,
                                       const std::optional<qint64>& delay, double spinnerPhase,
                                       bool hovered) const {
-    const ColorRoles& roles = AppTheme::of(_context).colorScheme.roles;
+    const ColorRoles& roles = _roles;
     switch (delayIndicatorKind(delay)) {
         case DelayIndicatorKind::untested: {
             if (hovered) {
@@ -224,8 +271,15 @@ void ProxyCardPainter::paintIndicator(QPainter& painter, const QRectF& box, Qt::
                 painter.drawEllipse(box.adjusted(-3, -3, 3, 3));
                 painter.restore();
             }
-            MaterialIcon::paint(painter, box, QStringLiteral("bolt"), _lines.labelSmall,
-                                QColor::fromRgba(roles.onSurfaceVariant));
+            const QColor bolt = QColor::fromRgba(roles.onSurfaceVariant);
+            if (_cache) {
+                painter.drawPixmap(
+                    box.topLeft(),
+                    _cache->icon(QStringLiteral("bolt"), box.size(), _lines.labelSmall, bolt,
+                                 painter.device()->devicePixelRatioF()));
+            } else {
+                MaterialIcon::paint(painter, box, QStringLiteral("bolt"), _lines.labelSmall, bolt);
+            }
             return;
         }
         case DelayIndicatorKind::running:
@@ -239,7 +293,7 @@ void ProxyCardPainter::paintIndicator(QPainter& painter, const QRectF& box, Qt::
     TextStyle style = _labelSmall;
     style.color = delayColor(*delay);
     const TextElement text{delayText(*delay), style, 1, Qt::LeftToRight, {}};
-    const LaidOutText laid = currentMeasure().computeText(text, box.width() + 1);
+    const LaidOutText laid = layOut(text, box.width() + 1);
     painter.save();
     painter.setClipRect(box.adjusted(0, 0, 1, 1));
     laid.paint(painter, box.topLeft(), *style.color, true);

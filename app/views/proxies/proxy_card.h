@@ -5,11 +5,14 @@
 // them and asks here where a press lands.
 
 #include <QColor>
+#include <QHash>
+#include <QPixmap>
 #include <QRectF>
 #include <QString>
 #include <optional>
 
 #include "enum/enum.h"
+#include "theme/color/color_roles.h"
 #include "theme/measure.h"
 #include "views/proxies/proxies_common.h"
 
@@ -65,14 +68,34 @@ struct ProxyCardGeometry {
                                 const ProxiesLineHeights& lines, double indicatorWidth);
 };
 
+// What the cells of one view lay out and draw again and again: the type line every card shares,
+// the bolt, the name of a cell repainted at each turn of its spinner. Keyed by everything that
+// shapes the result; dropped whole once it holds enough.
+class ProxyCardCache {
+public:
+    static constexpr qsizetype kLimit = 512;
+
+    LaidOutText text(const TextElement& element, double width);
+    // The named icon centred in a box of that size, for a device of that pixel ratio.
+    QPixmap icon(const QString& name, const QSizeF& box, double size, const QColor& color,
+                 qreal devicePixelRatio);
+    qsizetype size() const { return _texts.size() + _icons.size(); }
+
+private:
+    QHash<QString, LaidOutText> _texts;
+    QHash<QString, QPixmap> _icons;
+};
+
 class ProxyCardPainter {
 public:
     static constexpr double kInset = 12;
     static constexpr double kMarkMargin = 8;
     static constexpr double kMarkDiameter = 24;
 
-    // themeContext: the widget whose theme colours the cell.
-    ProxyCardPainter(const QWidget* themeContext, ProxiesLineHeights lines);
+    // themeContext: the widget whose theme colours the cell; cache, when given, outlives the
+    // painter and keeps what it lays out.
+    ProxyCardPainter(const QWidget* themeContext, ProxiesLineHeights lines,
+                     ProxyCardCache* cache = nullptr);
 
     // The width the indicator takes for that delay.
     double indicatorWidth(const std::optional<qint64>& delay) const;
@@ -91,8 +114,12 @@ private:
                         const std::optional<qint64>& delay, double spinnerPhase,
                         bool hovered) const;
 
+    LaidOutText layOut(const TextElement& element, double width) const;
+
     const QWidget* _context;
     ProxiesLineHeights _lines;
+    ProxyCardCache* _cache;
+    ColorRoles _roles;
     TextStyle _bodyMedium;
     TextStyle _bodySmall;
     TextStyle _labelSmall;

@@ -248,7 +248,9 @@ void ProxyGridView::syncCells() {
                                           }
                                           delayChanged(i, next);
                                       });
-        if (_cardType == ProxyCardType::expand) {
+        cell->desc = _members[i].type;
+        // A plain node's description is its type: nothing to watch.
+        if (_cardType == ProxyCardType::expand && !descIsPlainType(_members[i])) {
             cell->descWatch =
                 watchValue(proxyDescProvider(_members[i]), [this, i, raw](const QString& desc) {
                     raw->desc = desc;
@@ -305,7 +307,7 @@ void ProxyGridView::repaintCell(qsizetype index) {
 
 void ProxyGridView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
-    const ProxyCardPainter cards(this, _lines);
+    const ProxyCardPainter cards(this, _lines, &_cardCache);
     const auto [first, last] = visibleRange();
     const QRect dirty = event->rect();
     const double phase = _ticker->value();

@@ -94,6 +94,7 @@ private:
     qint64 _columns = 2;
     ProxyCardType _cardType = ProxyCardType::expand;
     ProxiesLineHeights _lines;
+    ProxyCardCache _cardCache;
     std::optional<QString> _selected;
     std::optional<QString> _pinned;
     std::unique_ptr<rx::SubscriptionBase> _selectedWatch;

@@ -1027,6 +1027,10 @@ private:
         if (method == "getExternalProviders")
             return ok(providersJson().dump());
         if (method == "getExternalProvider") {
+            for (const auto& name : _script.value("unreadableProviders", json::array())) {
+                if (data == name)
+                    return ok("{\"name\": unreadable");
+            }
             for (const auto& provider : providersJson()) {
                 if (data == provider.value("name", ""))
                     return ok(provider.dump());
