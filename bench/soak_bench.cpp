@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -29,11 +30,13 @@
 #include "net/profile_file_ops.h"
 #include "platform/qprocess_runner.h"
 #include "providers/database_lists.h"
+#include "providers/derived.h"
 #include "providers/runtime.h"
 #include "providers/services.h"
 #include "providers/settings.h"
 #include "register_platform_services.h"
 #include "test_paths.h"
+#include "views/connection/connections_view.h"
 #include "views/proxies/delay_test.h"
 #include "x_display.h"
 
@@ -112,6 +115,13 @@ T awaitTask(QCoro::Task<T> task) {
     if (failed)
         std::exit(1);
     return std::move(*out);
+}
+
+void pump(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
 bool waitFor(const std::function<bool()>& done, int limitMs, const char* what) {
@@ -209,9 +219,9 @@ int main(int argc, char** argv) {
         return 1;
     // The logs page is kept once opened; the connections page stays in front.
     c.read(currentPageLabelProvider.notifier())->set(PageLabel::logs);
-    waitFor([] { return false; }, 2000, "");
+    pump(2000);
     c.read(currentPageLabelProvider.notifier())->set(PageLabel::connections);
-    waitFor([] { return false; }, 2000, "");
+    pump(2000);
 
     std::vector<qint64> gaps;
     gaps.reserve(static_cast<size_t>(totalMs / kTurnProbeMs) + 16);
@@ -247,6 +257,8 @@ int main(int argc, char** argv) {
     probe.start();
     delays.start();
     detach(delayTest(group(), std::nullopt), QStringLiteral("soak delays"));
+    // A loop of its own: the application's quit would start its exit.
+    QEventLoop day;
     QTimer reading;
     reading.setInterval(1000);
     QObject::connect(&reading, &QTimer::timeout, [&] {
@@ -258,15 +270,18 @@ int main(int argc, char** argv) {
         }
         if (clock.elapsed() >= totalMs) {
             last = residentKiB();
-            QCoreApplication::quit();
+            day.quit();
         }
     });
     reading.start();
-    QCoreApplication::exec();
+    day.exec();
     probe.stop();
 
     const qint64 logs = c.read(logsProvider).list().size();
-    std::printf("logs kept: %lld, proxy %s\n", static_cast<long long>(logs),
+    auto* connections = window.findChild<ConnectionsView*>();
+    std::printf("logs kept: %lld, connections shown: %lld, proxy %s\n",
+                static_cast<long long>(logs),
+                connections ? static_cast<long long>(connections->shown().size()) : -1LL,
                 c.read(isStartProvider) ? "on" : "off");
     std::printf("resident at the end: %ld KiB\n", last);
     std::printf(
