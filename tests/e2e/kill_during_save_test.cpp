@@ -137,9 +137,17 @@ public:
         }
         return false;
     }
+    // The profile reached the core and the groups were asked for after it: the rail offers the
+    // proxies page from then on, as where the places were learned.
     static bool applied(const FakeCoreFiles& core) {
-        return journalHas(core,
-                          [](const auto& l) { return l.value("method", "") == "setupConfig"; });
+        bool setup = false;
+        for (const auto& entry : core.journal()) {
+            const std::string method = entry.value("method", "");
+            setup = setup || method == "setupConfig";
+            if (setup && method == "getProxies")
+                return true;
+        }
+        return false;
     }
 
     static QStringList filesBelow(const QString& dir) {
