@@ -156,8 +156,12 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QTemporaryDir root;
     const QDir dir(root.path());
-    for (const char* name : {"home", "tmp", "downloads", "config"})
+    for (const char* name : {"home", "tmp", "downloads", "config", "runtime"})
         dir.mkpath(QLatin1String(name));
+    // The socket to the core lies below it: a folder of this run's own.
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", dir.filePath(QStringLiteral("runtime")).toLocal8Bit());
     QFile::copy(ostrune::test::vessixLibrary(), dir.filePath(QStringLiteral("libvessix.so")));
     QFile scriptFile(dir.filePath(QStringLiteral("core-script.json")));
     if (!scriptFile.open(QIODevice::WriteOnly) ||
