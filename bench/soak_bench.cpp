@@ -7,6 +7,7 @@
 // of the interface thread's event loop (percentiles and the longest), and last
 // "ratio=<resident memory at the end / after the first minute>". Run by hand; the length can be
 // shortened with OSTRUNE_SOAK_SECONDS for a trial run (the first minute stays the reference).
+#include <malloc.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+
 #include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -255,6 +257,7 @@ int main(int argc, char** argv) {
     // A trial run shorter than two minutes takes its reference half-way.
     const qint64 referenceMs = std::min(kReferenceMs, totalMs / 2);
     long reference = -1;
+    qint64 minutesShown = 0;
     long last = -1;
     QElapsedTimer clock;
     clock.start();
@@ -266,6 +269,16 @@ int main(int argc, char** argv) {
     QTimer reading;
     reading.setInterval(1000);
     QObject::connect(&reading, &QTimer::timeout, [&] {
+        // The trend, a minute at a time: growth that goes on, or growth that levels off.
+        if (clock.elapsed() / 60'000 > minutesShown) {
+            minutesShown = clock.elapsed() / 60'000;
+            // The heap in use beside it: growth of the heap, or of the room the allocator keeps.
+            const struct mallinfo2 heap = mallinfo2();
+            std::printf("resident at minute %lld: %ld KiB, heap in use %zu KiB, widgets %lld\n",
+                        static_cast<long long>(minutesShown), residentKiB(), heap.uordblks / 1024,
+                        static_cast<long long>(QApplication::allWidgets().size()));
+            std::fflush(stdout);
+        }
         if (reference < 0 && clock.elapsed() >= referenceMs) {
             reference = residentKiB();
             std::printf("resident after %lld s: %ld KiB\n",
