@@ -256,8 +256,13 @@ void CoreService::handleResult(const ActionResult& result) {
                 LogLevel::warning);
         }
     }
-    if (entry && !entry->isCompleted())
-        entry->complete(value);
+    if (entry) {
+        // Answered: the slot goes now. Kept until the time limit it would hold the reply, every
+        // poll's for three minutes.
+        _pending->entries.remove(*result.id);
+        if (!entry->isCompleted())
+            entry->complete(value);
+    }
 }
 
 // ---- Requests ----

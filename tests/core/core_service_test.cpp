@@ -243,9 +243,7 @@ TEST_F(CoreReplies, ALateReplyCompletesNothingAndOneAfterTheCleanupFindsNoEntry)
     runTask(std::move(waiting));
     EXPECT_EQ(result, false);
     ASSERT_TRUE(waitUntil([&] { return recorder.seen.contains("loaded after isInit"); }));
-    EXPECT_EQ(service->pendingCount(), 1);  // the reply found its completed slot
-    clock.advance(300ms);
-    EXPECT_EQ(service->pendingCount(), 0);
+    EXPECT_EQ(service->pendingCount(), 0);  // the reply found its slot and took it along
 
     std::optional<bool> init;
     auto initWaiting = keep(controller->init(14), init);
@@ -256,6 +254,16 @@ TEST_F(CoreReplies, ALateReplyCompletesNothingAndOneAfterTheCleanupFindsNoEntry)
     EXPECT_EQ(service->pendingCount(), 0);
     ASSERT_TRUE(waitUntil([&] { return recorder.seen.contains("loaded after init"); }));
     EXPECT_FALSE(consoleHas("Failed to parse transport data"));
+}
+
+// A reply may be large (every connection the core holds): its slot goes with the answer, not at
+// the time limit three minutes later.
+TEST_F(CoreReplies, AnAnsweredRequestLeavesItsSlotAtOnce) {
+    startCore();
+    EXPECT_EQ(runTask(controller->getMemory()), 52428800);
+    (void)runTask(controller->getConnections());
+    EXPECT_EQ(clock.elapsedMs(), 0);
+    EXPECT_EQ(service->pendingCount(), 0);
 }
 
 TEST_F(CoreReplies, TheFirstOfTwoRepliesWins) {

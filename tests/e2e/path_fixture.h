@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
 #include <nlohmann/json.hpp>
 
 #include "app_window.h"
@@ -15,7 +17,14 @@
 #include "pages/home/app_sidebar_container.h"
 #include "pages/home/home_navigation_bar.h"
 #include "providers/navigation_state.h"
+#include "theme/tooltip_text.h"
+#include "views/profiles/add_profile_view.h"
+#include "widgets/common/common_floating_action_button.h"
+#include "widgets/dialog/input_dialog.h"
 #include "widgets/list/list_item.h"
+#include "widgets/material/floating_action_button.h"
+#include "widgets/material/text_field.h"
+#include "widgets/navigation/modal_route.h"
 #include "x_input.h"
 
 namespace ostrune::test {
@@ -158,6 +167,82 @@ public:
         unmount();
         endCodes.clear();
         return mountAt(size) != nullptr;
+    }
+
+    // The add button, the URL row, the address typed into the dialog, Submit.
+    void addSubscription(Steps& steps, const QString& url, const QString& name) {
+        auto* fab = find<CommonFloatingActionButton>(QStringLiteral("addProfile"));
+        ASSERT_NE(fab, nullptr);
+        click(fab->button());
+        ASSERT_TRUE(waitFor("the add sheet opens", [&] { return find<AddProfileView>(); }));
+        ListItem* row = nullptr;
+        ASSERT_TRUE(waitFor("see the URL row", [&] {
+            return (row = find<ListItem>(QStringLiteral("addFromUrl"))) != nullptr;
+        }));
+        shot(steps, name + QStringLiteral("_add_sheet"));
+        click(row->tile());
+        InputDialog* input = nullptr;
+        ASSERT_TRUE(waitFor("the URL dialog opens",
+                            [&] { return (input = dialogOnTop<InputDialog>()) != nullptr; }));
+        drawFrames(30);
+        QPlainTextEdit* field = input->field()->editor();
+        click(field);
+        type(url);
+        ASSERT_TRUE(waitFor("the field shows the address", [&] {
+            return field->toPlainText() == url;
+        })) << field->toPlainText().toStdString();
+        shot(steps, name + QStringLiteral("_typed"));
+        click(input->submitButton());
+    }
+
+    // The database keeps times to the second; the list holds them finer until it is read again.
+    static Profile toSeconds(Profile profile) {
+        if (profile.lastUpdateDate) {
+            profile.lastUpdateDate =
+                QDateTime::fromSecsSinceEpoch(profile.lastUpdateDate->toSecsSinceEpoch());
+        }
+        return profile;
+    }
+    static QList<Profile> toSeconds(QList<Profile> profiles) {
+        for (Profile& profile : profiles)
+            profile = toSeconds(profile);
+        return profiles;
+    }
+
+    // The content of the dialog on top, when it is a W.
+    template <typename W>
+    W* dialogOnTop() const {
+        auto* route = dynamic_cast<ModalRoute*>(navigator()->topRoute());
+        return route ? dynamic_cast<W*>(route->content()) : nullptr;
+    }
+    // Every text the dialog on top shows: its labels, text views and single lines.
+    QString dialogText() const {
+        auto* route = dynamic_cast<ModalRoute*>(navigator()->topRoute());
+        if (!route || !route->view())
+            return {};
+        QStringList texts;
+        for (QLabel* label : route->view()->findChildren<QLabel*>())
+            texts << label->text();
+        for (QTextEdit* view : route->view()->findChildren<QTextEdit*>())
+            texts << view->toPlainText();
+        for (TooltipText* line : route->view()->findChildren<TooltipText*>())
+            texts << line->element().data;
+        return texts.join(QLatin1Char('\n'));
+    }
+    // The visible button of the dialog on top with that text.
+    QAbstractButton* dialogButton(const QString& text) const {
+        auto* route = dynamic_cast<ModalRoute*>(navigator()->topRoute());
+        if (!route || !route->view())
+            return nullptr;
+        for (auto* button : route->view()->findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && button->text() == text)
+                return button;
+        }
+        return nullptr;
+    }
+    // Waits for no dialog on top, as after a button that closes it.
+    bool noDialog(const char* step) {
+        return waitFor(step, [&] { return !dynamic_cast<ModalRoute*>(navigator()->topRoute()); });
     }
 
     int journalCount(const std::string& method) const {

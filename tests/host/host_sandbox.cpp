@@ -83,6 +83,8 @@ QProcessEnvironment HostSandbox::environment(const QString& display) const {
     env.insert(QStringLiteral("LSAN_OPTIONS"),
                QStringLiteral("suppressions=") +
                    ostrune::test::sourcePath(QStringLiteral("tests/lsan.supp")));
+    for (auto it = _variables.cbegin(); it != _variables.cend(); ++it)
+        env.insert(it.key(), it.value());
     return env;
 }
 

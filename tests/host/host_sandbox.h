@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
@@ -28,10 +29,13 @@ public:
 
     // Only what the host needs; nothing of the session the tests run in.
     QProcessEnvironment environment(const QString& display) const;
+    // A variable the host's runs from now on get too (the stand-in core's script and journal).
+    void setVariable(const QString& name, const QString& value) { _variables[name] = value; }
 
 private:
     QTemporaryDir _appDir;
     QTemporaryDir _home;
+    QMap<QString, QString> _variables;
 };
 
 }  // namespace ostrune::test
