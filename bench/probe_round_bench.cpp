@@ -180,6 +180,8 @@ struct World {
         container.reset();
         if (db)
             await(db->close());
+        // The core's shutdown waits on timers of its own: real ones from here on.
+        setScheduler(nullptr);
         if (service) {
             await(service->shutdown());
             await(service->destroy());
@@ -187,7 +189,6 @@ struct World {
         core.reset();
         service.reset();
         setAppPath(nullptr);
-        setScheduler(nullptr);
     }
 };
 
