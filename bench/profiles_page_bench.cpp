@@ -158,12 +158,12 @@ void BM_BareGrid(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ProfilesPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProfilesPage)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BareGrid)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char** argv) {
     startBenchApplication();
     QApplication app(argc, argv);
     ostrune::AppLocalizations::load(ostrune::Locale(QStringLiteral("en")));
-    return runWithRatio(argc, argv, "BM_ProfilesPage", "BM_BareGrid");
+    return runWithRatio(argc, argv, "BM_ProfilesPage/min_time:3.000", "BM_BareGrid/min_time:3.000");
 }

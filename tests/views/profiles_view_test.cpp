@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include "actions/profiles_action.h"
 #include "l10n/app_localizations.h"
@@ -17,6 +18,7 @@
 #include "profiles_fixture.h"
 #include "providers/profile_state.h"
 #include "providers/runtime.h"
+#include "theme/app_theme.h"
 #include "theme/tooltip_text.h"
 #include "views/editor/editor_page.h"
 #include "views/profiles/add_profile_view.h"
@@ -123,6 +125,27 @@ TEST_F(ProfilesViewTest, ABusyCardDisablesItsSync) {
     drawFrames(5);
     EXPECT_TRUE(view->itemOf(p.id)->isUpdating());
     EXPECT_FALSE(syncEntry());
+}
+
+TEST_F(ProfilesViewTest, ACardShowsItsTextsInTheFrameThatShowsIt) {
+    const Profile p = storeProfile(QStringLiteral("s"), server.url("/s"));
+    // Built apart, as the page table builds it, then shown: no turn of the event loop between.
+    QWidget host;
+    AppTheme::provideScope(&host, AppTheme::of(window));
+    auto* column = new QVBoxLayout(&host);
+    auto* view = new ProfilesView;
+    column->addWidget(view);
+    host.resize(800, 600);
+    host.show();
+    ProfileItem* card = view->itemOf(p.id);
+    ASSERT_TRUE(card);
+    QStringList shown;
+    for (auto* text : card->findChildren<TooltipText*>()) {
+        if (text->isVisible())
+            shown << text->element().data;
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("s"))) << shown.join(',').toStdString();
+    EXPECT_TRUE(card->findChild<SubscriptionInfoView*>()->isVisible());
 }
 
 TEST_F(ProfilesViewTest, CopyLinkPutsTheSubscriptionsUrlOnTheClipboard) {
