@@ -55,6 +55,14 @@ std::unique_ptr<rx::Container> profilesContainer(const QList<Profile>& profiles)
     return container;
 }
 
+// The frame as the event loop makes it: the events posted so far handled first. Left in the
+// queue they pile up from round to round, and every later post and delete scans them.
+void paint(BenchWindow& frame) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frame.render();
+}
+
 // Steps down a page at a time, back to the top past the end.
 void scrollPage(QScrollBar* bar, int step) {
     int next = bar->value() + step;
@@ -76,17 +84,15 @@ void BM_ProfilesPage(benchmark::State& state) {
             auto* view = new ProfilesView(&frame.window);
             frame.window.layout()->addWidget(view);
             view->show();
-            frame.render();
+            paint(frame);
             QScrollBar* bar = view->scrollArea()->verticalScrollBar();
             const int step = view->scrollArea()->viewport()->height();
             for (int i = 0; i < kScrolls; ++i) {
                 scrollPage(bar, step);
-                frame.render();
+                paint(frame);
             }
             container->read(isUpdatingProvider(busyKey).notifier())->set(true);
-            frame.render();
-            // What the cards' first build left behind goes as the frame is made.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            paint(frame);
             state.PauseTiming();
             container->read(isUpdatingProvider(busyKey).notifier())->set(false);
             delete view;
@@ -137,15 +143,15 @@ void BM_BareGrid(benchmark::State& state) {
         for (auto _ : state) {
             auto* page = new BarePage(&frame.window, profiles, columns);
             page->area->show();
-            frame.render();
+            paint(frame);
             QScrollBar* bar = page->area->verticalScrollBar();
             const int step = page->area->viewport()->height();
             for (int i = 0; i < kScrolls; ++i) {
                 scrollPage(bar, step);
-                frame.render();
+                paint(frame);
             }
             page->bars[2]->setValue(page->bars[2]->value() + 1);
-            frame.render();
+            paint(frame);
             state.PauseTiming();
             delete page->area;
             delete page;
