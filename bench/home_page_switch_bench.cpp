@@ -1,6 +1,7 @@
 // Jumping between the ten main pages of the home shell's page view (the dashboard and placeholder
 // pages, kept and not kept, each on its own navigator as in the wide views) to the first frame of
 // the new page, against a QStackedWidget switching between the same ten pages, all built once.
+// Each side handles the events a jump posts before its frame, as the event loop would.
 #include <QApplication>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -81,14 +82,22 @@ void BM_HomePageViewJump(benchmark::State& state) {
         view->setItems(items, false);
         frame.window.show();
         QApplication::processEvents();
+        const auto jump = [&](int to) {
+            view->_toPage(items[to].label, true);
+            // The events the jump posted are handled before the frame, as the event loop does:
+            // layouts settle and what a left page that is not kept leaves behind goes. Left in
+            // the queue they pile up, and every later post and delete scans them.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            frame.render();
+        };
+        // Every kept page built once, as the stacked widget's pages are before it is timed.
+        for (int i = 1; i <= items.size(); ++i)
+            jump(i % static_cast<int>(items.size()));
         int next = 0;
         for (auto _ : state) {
             next = (next + 1) % static_cast<int>(items.size());
-            view->_toPage(items[next].label, true);
-            // What a left page that is not kept leaves behind is cleared as the frame is made.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            frame.render();
+            jump(next);
         }
     }
 }
@@ -107,7 +116,7 @@ void BM_StackedWidgetSwitch(benchmark::State& state) {
     for (auto _ : state) {
         next = (next + 1) % static_cast<int>(items.size());
         stack->setCurrentIndex(next);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents();
         frame.render();
     }
 }

@@ -17,6 +17,7 @@
 #include "widgets/card/common_card.h"
 #include "widgets/common/common_floating_action_button.h"
 #include "widgets/material/floating_action_button.h"
+#include "widgets/material/icon_button.h"
 #include "widgets/navigation/common_popup_menu.h"
 
 namespace ostrune::test {
@@ -86,8 +87,9 @@ TEST_F(ProfilesAcceptanceTest, AddEditPreviewAndTheScreens) {
     }
     EXPECT_TRUE(outlined) << "no primary outline at the card's top edge";
 
-    // Edit: a new name, Save.
-    view()->showEditSheet(home);
+    // Edit through the card's menu: a new name, Save.
+    const AppLocalizations texts;
+    ASSERT_NO_FATAL_FAILURE(pressCardMenu(home.id, texts.edit()));
     ASSERT_TRUE(settle([&] { return find<EditProfileView>() != nullptr; }));
     drawFrames(40);
     QPointer<EditProfileView> edit = find<EditProfileView>();
@@ -97,8 +99,8 @@ TEST_F(ProfilesAcceptanceTest, AddEditPreviewAndTheScreens) {
     ASSERT_TRUE(settle([&] { return !edit; }));
     ASSERT_TRUE(settle([&] { return stored(home.id)->label == QStringLiteral("Home renamed"); }));
 
-    // Preview shows the configuration as YAML.
-    view()->showPreview(*stored(home.id));
+    // Preview, through the card's menu, shows the configuration as YAML.
+    ASSERT_NO_FATAL_FAILURE(pressCardMenu(home.id, texts.preview()));
     ASSERT_TRUE(settle([&] {
         auto* page = find<EditorPage>(QStringLiteral("PreviewProfileView"));
         return page && page->text().contains(QStringLiteral("proxy-groups:"));
@@ -121,16 +123,21 @@ TEST_F(ProfilesAcceptanceTest, AddEditPreviewAndTheScreens) {
             drawFrames(40);
             ASSERT_TRUE(view());
             shot(QStringLiteral("profiles_cards_%1_%2").arg(width).arg(name));
-            view()->showReorderSheet();
+            auto* sort = find<IconButton>(QStringLiteral("sortProfiles"));
+            ASSERT_TRUE(sort);
+            click(sort);
+            ASSERT_TRUE(settle([&] { return find<ReorderableProfilesSheet>() != nullptr; }));
             drawFrames(40);
-            ASSERT_TRUE(find<ReorderableProfilesSheet>());
             shot(QStringLiteral("profiles_sort_sheet_%1_%2").arg(width).arg(name));
             closeTop();
-            view()->showAddSheet();
+            click(find<CommonFloatingActionButton>(QStringLiteral("addProfile"))->button());
+            ASSERT_TRUE(settle([&] { return find<AddProfileView>() != nullptr; }));
             drawFrames(40);
             shot(QStringLiteral("profiles_add_sheet_%1_%2").arg(width).arg(name));
             closeTop();
-            view()->showEditSheet(office);
+            // The busy card shows its ring in place of the menu: the other subscription's.
+            ASSERT_NO_FATAL_FAILURE(pressCardMenu(home.id, texts.edit()));
+            ASSERT_TRUE(settle([&] { return find<EditProfileView>() != nullptr; }));
             drawFrames(40);
             shot(QStringLiteral("profiles_edit_%1_%2").arg(width).arg(name));
             closeTop();

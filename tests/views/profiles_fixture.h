@@ -17,6 +17,10 @@
 #include "providers/settings.h"
 #include "run_task.h"
 #include "settings_fixture.h"
+#include "views/profiles/profile_item.h"
+#include "views/profiles/profiles_view.h"
+#include "widgets/material/icon_button.h"
+#include "widgets/navigation/common_popup_menu.h"
 #include "widgets/navigation/navigator.h"
 
 namespace ostrune::test {
@@ -98,6 +102,45 @@ public:
         (void)navigator()->push<Unit>(new CommonRoute([page] { return page; }));
         drawFrames(30);
         return page;
+    }
+
+    // Opens the card's menu with its more button and clicks the entry of that label; an entry
+    // under a sub-menu is reached by clicking the sub-menu's entry first.
+    void pressCardMenu(qint64 id, const QString& label, const QString& subMenu = {}) {
+        auto* page = find<ProfilesView>();
+        ASSERT_NE(page, nullptr) << "the profiles page is not shown";
+        ProfileItem* card = page->itemOf(id);
+        ASSERT_NE(card, nullptr) << "no card for " << id;
+        IconButton* more = nullptr;
+        for (auto* button : card->findChildren<IconButton*>(QStringLiteral("profileMore"))) {
+            if (button->isVisible())
+                more = button;
+        }
+        ASSERT_NE(more, nullptr) << "the card shows no menu button";
+        click(more);
+        ASSERT_TRUE(settle([&] { return find<CommonPopupMenu>() != nullptr; }));
+        drawFrames(20);
+        CommonPopupMenuItems* items = find<CommonPopupMenu>()->items();
+        const auto entryOf = [](CommonPopupMenuItems* level,
+                                const QString& text) -> PopupMenuEntry* {
+            for (PopupMenuEntry* entry : level->entries()) {
+                if (entry->item().label == text)
+                    return entry;
+            }
+            return nullptr;
+        };
+        if (!subMenu.isEmpty()) {
+            PopupMenuEntry* opener = entryOf(items, subMenu);
+            ASSERT_NE(opener, nullptr) << subMenu.toStdString();
+            click(opener);
+            ASSERT_TRUE(settle([&] { return items->subMenuOpen() && items->subMenuItems(); }));
+            drawFrames(20);
+            items = items->subMenuItems();
+        }
+        PopupMenuEntry* entry = entryOf(items, label);
+        ASSERT_NE(entry, nullptr) << label.toStdString();
+        ASSERT_TRUE(entry->isVisible()) << label.toStdString();
+        click(entry);
     }
 
     // The button of that text in the dialog on top.

@@ -9,6 +9,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 #include "actions/profiles_action.h"
 #include "l10n/app_localizations.h"
@@ -16,6 +18,8 @@
 #include "profiles_fixture.h"
 #include "providers/profile_state.h"
 #include "providers/runtime.h"
+#include "theme/app_theme.h"
+#include "theme/tooltip_text.h"
 #include "views/editor/editor_page.h"
 #include "views/profiles/add_profile_view.h"
 #include "views/profiles/edit_profile_view.h"
@@ -24,6 +28,7 @@
 #include "views/profiles/profiles_view.h"
 #include "views/profiles/reorderable_profiles_sheet.h"
 #include "widgets/card/subscription_info_view.h"
+#include "widgets/common/common_floating_action_button.h"
 #include "widgets/list/reorderable_list.h"
 #include "widgets/material/floating_action_button.h"
 #include "widgets/material/icon_button.h"
@@ -120,6 +125,93 @@ TEST_F(ProfilesViewTest, ABusyCardDisablesItsSync) {
     drawFrames(5);
     EXPECT_TRUE(view->itemOf(p.id)->isUpdating());
     EXPECT_FALSE(syncEntry());
+}
+
+TEST_F(ProfilesViewTest, ACardShowsItsTextsInTheFrameThatShowsIt) {
+    const Profile p = storeProfile(QStringLiteral("s"), server.url("/s"));
+    // Built apart, as the page table builds it, then shown: no turn of the event loop between.
+    QWidget host;
+    AppTheme::provideScope(&host, AppTheme::of(window));
+    auto* column = new QVBoxLayout(&host);
+    auto* view = new ProfilesView;
+    column->addWidget(view);
+    host.resize(800, 600);
+    host.show();
+    ProfileItem* card = view->itemOf(p.id);
+    ASSERT_TRUE(card);
+    QStringList shown;
+    for (auto* text : card->findChildren<TooltipText*>()) {
+        if (text->isVisible())
+            shown << text->element().data;
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("s"))) << shown.join(',').toStdString();
+    EXPECT_TRUE(card->findChild<SubscriptionInfoView*>()->isVisible());
+}
+
+TEST_F(ProfilesViewTest, CopyLinkPutsTheSubscriptionsUrlOnTheClipboard) {
+    const Profile sub = storeProfile(QStringLiteral("s"), server.url("/s?token=1"));
+    const Profile file = storeProfile(QStringLiteral("f"));
+    ProfilesView* view = page();
+    ASSERT_TRUE(view);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    const AppLocalizations texts;
+    ASSERT_NO_FATAL_FAILURE(pressCardMenu(sub.id, texts.copyLink(), texts.more()));
+    ASSERT_TRUE(settle([&] { return QGuiApplication::clipboard()->text() == sub.url; }))
+        << QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(settle([&] { return toasts.contains(texts.copySuccess()); }));
+    // A file has no link to copy.
+    for (const PopupMenuItemData& item : view->itemOf(file.id)->menuItems()) {
+        for (const PopupMenuItemData& under : item.subItems)
+            EXPECT_NE(under.label, texts.copyLink());
+    }
+}
+
+TEST_F(ProfilesViewTest, TheLastUpdateTextIsReadAgainEveryMinute) {
+    using namespace std::chrono_literals;
+    Profile p = Profile::normal(QStringLiteral("f"));
+    p.lastUpdateDate = clock.now();
+    profilesNotifier()->put(p);
+    drain();
+    ProfilesView* view = page();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(settle([&] { return view->itemOf(p.id) != nullptr; }));
+    const auto shown = [&]() -> QString {
+        for (auto* line :
+             view->itemOf(p.id)->findChildren<TooltipText*>(QStringLiteral("lastUpdateTime"))) {
+            if (line->isVisible())
+                return line->element().data;
+        }
+        return QStringLiteral("<none>");
+    };
+    const AppLocalizations texts;
+    EXPECT_EQ(shown(), texts.justNow());
+    // Nothing else changes: only the minute's tick reads the time again.
+    for (const int minutes : {1, 2}) {
+        clock.advance(60s);
+        drawFrames(2);
+        EXPECT_EQ(shown(), texts.minutesAgo(minutes));
+    }
+}
+
+TEST_F(ProfilesViewTest, TheAddButtonFoldsWhileScrollingDownAndUnfoldsScrollingUp) {
+    for (int i = 0; i < 30; ++i)
+        profilesNotifier()->put(Profile::normal(QStringLiteral("p%1").arg(i)));
+    drain();
+    ASSERT_TRUE(settle([&] { return profiles().size() == 30; }));
+    ProfilesView* view = page();
+    ASSERT_TRUE(view);
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(settle([&] { return bar->maximum() > 0; }));
+    auto* fab = find<CommonFloatingActionButton>(QStringLiteral("addProfile"));
+    ASSERT_TRUE(fab);
+    EXPECT_TRUE(fab->isExtended());
+    QWidget* port = view->scrollArea()->viewport();
+    wheel(port, port->rect().center(), -120);
+    ASSERT_GT(bar->value(), 0);
+    EXPECT_TRUE(settle([&] { return !fab->isExtended(); }));
+    wheel(port, port->rect().center(), 120);
+    EXPECT_TRUE(settle([&] { return fab->isExtended(); }));
+    EXPECT_TRUE(fab->isVisible());
 }
 
 TEST_F(ProfilesViewTest, DeleteAsksFirstAndASingleSyncShowsItsFailure) {

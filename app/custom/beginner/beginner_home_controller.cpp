@@ -47,27 +47,32 @@ struct TargetJob {
 };
 
 // Answers of one call that arrive within one turn of the event loop go into the delay table as
-// one write; the last ones are written when the call ends.
+// one write and into the probe store as one change; the last ones are written when the call
+// ends.
 struct TargetRun {
     QList<TargetJob> jobs;
     qsizetype next = 0;
     qsizetype left = 0;
     Completer<Unit> done;
     QList<Delay> pending;
+    // Index of the job and its answer, for the samples.
+    QList<std::pair<qsizetype, qint64>> answered;
     bool posted = false;
     std::shared_ptr<ProxiesAction> proxies;
     CoreController* core = nullptr;
-    // Stores the samples of a job's targets.
-    std::function<void(const TargetJob&, qint64)> record;
+    // Stores the samples of the answered jobs' targets.
+    std::function<void(const TargetRun&, const QList<std::pair<qsizetype, qint64>>&)> record;
 
     void flush() {
         posted = false;
         const QList<Delay> delays = std::exchange(pending, {});
         if (!delays.isEmpty() && proxies->mounted())
             proxies->setDelays(delays);
+        const QList<std::pair<qsizetype, qint64>> values = std::exchange(answered, {});
+        if (!values.isEmpty() && record)
+            record(*this, values);
     }
-    void add(Delay delay, const std::shared_ptr<TargetRun>& self) {
-        pending.append(std::move(delay));
+    void post(const std::shared_ptr<TargetRun>& self) {
         if (posted)
             return;
         posted = true;
@@ -98,10 +103,13 @@ QCoro::Task<> runTargetSlot(std::shared_ptr<TargetRun> run, qsizetype index) {
         }
         if (run->proxies->mounted()) {
             // 0 would read as a test still running.
-            run->add(Delay{job.node, job.url, value && *value != 0 ? *value : -1}, run);
+            run->pending.append(Delay{job.node, job.url, value && *value != 0 ? *value : -1});
+            run->post(run);
         }
-        if (value)
-            run->record(job, *value);
+        if (value) {
+            run->answered.append({index, *value});
+            run->post(run);
+        }
         index = run->next < run->jobs.size() ? run->next++ : run->jobs.size();
         if (--run->left == 0)
             run->done.complete(Unit{});
@@ -423,12 +431,18 @@ QCoro::Task<> BeginnerHomeController::testTargets(QList<BeginnerProxyTarget> tar
 
     const std::weak_ptr<BeginnerHomeController> weak = weak_from_this();
     run->core = _ref.read(coreControllerProvider);
-    run->record = [weak, eventType](const TargetJob& job, qint64 value) {
+    run->record = [weak, eventType](const TargetRun& run,
+                                    const QList<std::pair<qsizetype, qint64>>& values) {
         auto self = weak.lock();
         if (!self || self->_disposed)
             return;
-        for (const BeginnerProxyTarget& target : job.targets)
-            self->_recordProbe(target, eventType, value, job.url);
+        QList<ProbeRecord> records;
+        for (const auto& [index, value] : values) {
+            const TargetJob& job = run.jobs[index];
+            for (const BeginnerProxyTarget& target : job.targets)
+                records.append(ProbeRecord{target, value, job.url});
+        }
+        self->_recordProbes(records, eventType);
     };
     run->left = run->jobs.size();
     const qsizetype slotCount = std::min(testsInFlight, run->jobs.size());
@@ -442,17 +456,25 @@ QCoro::Task<> BeginnerHomeController::testTargets(QList<BeginnerProxyTarget> tar
         _ref.read(sortNumProvider.notifier())->add();
 }
 
-void BeginnerHomeController::_recordProbe(const BeginnerProxyTarget& target,
-                                          SmartProxyProbeEventType eventType, qint64 value,
-                                          const QString& url) {
+void BeginnerHomeController::_recordProbes(const QList<ProbeRecord>& records,
+                                           SmartProxyProbeEventType eventType) {
     const std::optional<QString> key = _profileKey();
-    if (!key)
+    if (!key || records.isEmpty())
         return;
-    const std::optional<SmartProxyCandidate> candidate = candidateFromTarget(*key, target);
-    if (!candidate)
-        return;
-    _ref.read(smartProxyProbeStoreProvider.notifier())
-        ->add(SmartProxyProbeSample::delay(*candidate, scheduler().now(), value, eventType, url));
+    // One time and one store change for the lot: they arrived together.
+    const QDateTime now = scheduler().now();
+    QList<SmartProxyProbeSample> samples;
+    samples.reserve(records.size());
+    for (const ProbeRecord& record : records) {
+        const std::optional<SmartProxyCandidate> candidate =
+            candidateFromTarget(*key, record.target);
+        if (candidate) {
+            samples.append(
+                SmartProxyProbeSample::delay(*candidate, now, record.value, eventType, record.url));
+        }
+    }
+    if (!samples.isEmpty())
+        _ref.read(smartProxyProbeStoreProvider.notifier())->addAll(samples);
 }
 
 void BeginnerHomeController::_maybeShowDeepPermissionGuide(BeginnerHomeMode mode) {

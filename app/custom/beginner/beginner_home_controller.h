@@ -94,8 +94,12 @@ private:
     void _invalidate();
     void _maybeShowDeepPermissionGuide(BeginnerHomeMode mode);
     void _maybeShowCountryMismatchTip(const BeginnerProxyTarget& target);
-    void _recordProbe(const BeginnerProxyTarget& target, SmartProxyProbeEventType eventType,
-                      qint64 value, const QString& url);
+    struct ProbeRecord {
+        BeginnerProxyTarget target;
+        qint64 value = -1;
+        QString url;
+    };
+    void _recordProbes(const QList<ProbeRecord>& records, SmartProxyProbeEventType eventType);
     QString _testUrlFor(const BeginnerProxyTarget& target,
                         const std::optional<QString>& testUrlOverride) const;
     void _captureFailoverDelays(qint64 profileId, const QList<BeginnerProxyTarget>& targets,

@@ -60,7 +60,7 @@ ProfileItem::ProfileItem(rx::Container& container, Profile profile, bool isSelec
     auto* row = new QHBoxLayout(_content);
     row->setContentsMargins(16, 12, 8, 12);
     row->setSpacing(8);
-    _trailing = new FadeThroughBox(Qt::AlignCenter);
+    _trailing = new FadeThroughBox(Qt::AlignCenter, _content);
     _trailing->setFixedSize(40, 40);
     const qint64 id = _profile.id;
     QPointer<ProfileItem> self(this);
@@ -76,7 +76,10 @@ ProfileItem::ProfileItem(rx::Container& container, Profile profile, bool isSelec
     layout->addWidget(_card);
 
     _updating = _container.read(isUpdatingProvider(ProfileExtension::updatingKey(_profile)));
-    buildContent();
+    // Made under a theme already, the texts are built once and follow it; else when the card is
+    // first shown.
+    if (AppTheme::maybeOf(this))
+        followTheme();
     setUpdating(_updating);
 
     rx::listen(this, _container, profileProvider(id), [self](const std::optional<Profile>& next) {
@@ -94,15 +97,20 @@ ProfileItem::~ProfileItem() = default;
 
 void ProfileItem::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    followTheme();
+}
+
+void ProfileItem::followTheme() {
     // Built before it sat under the window's theme: the text colours come from it from now on.
-    if (_followsTheme)
-        return;
-    QPointer<ProfileItem> self(this);
-    _followsTheme = AppTheme::dependOn(this, [self] {
-        if (self)
-            self->buildContent();
-    });
-    buildContent();
+    if (!_followsTheme) {
+        QPointer<ProfileItem> self(this);
+        _followsTheme = AppTheme::dependOn(this, [self] {
+            if (self)
+                self->buildContent();
+        });
+    }
+    if (!_built || _builtUnder != AppTheme::maybeOf(this))
+        buildContent();
 }
 
 bool ProfileItem::isSelected() const {
@@ -157,6 +165,10 @@ void ProfileItem::buildContent() {
     column->addWidget(time);
     row->addWidget(texts, 1);
     row->addWidget(_trailing, 0, Qt::AlignVCenter);
+    // Shown with the card's next frame, not a turn of the event loop later.
+    texts->show();
+    _built = true;
+    _builtUnder = AppTheme::maybeOf(this);
 }
 
 void ProfileItem::setUpdating(bool updating) {

@@ -72,12 +72,18 @@ private:
     void setProfile(Profile profile);
     void setUpdating(bool updating);
     void buildContent();
+    // Builds the texts under the theme above, unless built under it already, and rebuilds them
+    // when it changes.
+    void followTheme();
 
     rx::Container& _container;
     Profile _profile;
     ProfileItemActions _actions;
     bool _updating = false;
     bool _followsTheme = false;
+    // The theme the texts were built under.
+    bool _built = false;
+    const void* _builtUnder = nullptr;
     CommonCard* _card = nullptr;
     QWidget* _content = nullptr;
     FadeThroughBox* _trailing = nullptr;

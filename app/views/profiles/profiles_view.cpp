@@ -236,8 +236,9 @@ void ProfilesView::rebuildGrid(const ProfilesState& state) {
     for (const Profile& profile : state.profiles) {
         QPointer<ProfileItem> item = _items.value(profile.id);
         if (!item) {
-            item =
-                new ProfileItem(_container, profile, state.currentProfileId == profile.id, actions);
+            // Made inside the page, so it builds its texts under the page's theme once.
+            item = new ProfileItem(_container, profile, state.currentProfileId == profile.id,
+                                   actions, _gridHost);
         }
         _grid->addWidget(item);
         item->show();

@@ -382,8 +382,9 @@ void CommonScaffoldState::_placeFloatingButton(QWidget* button) {
     _fab = button;
     if (!button)
         return;
-    button->setParent(this);
+    // Provided before the move, so a button that follows the flag finds it on its parent change.
     CommonScaffoldFabExtendedProvider::provide(button, _fabExtended);
+    button->setParent(this);
     button->show();
     button->raise();
     _layoutOverlays();
