@@ -150,7 +150,7 @@ HomePageView::BuiltPage* HomePageView::ensurePage(int position) {
     if (!_mobile) {
         // What the page pushes lands here, beside the rail.
         auto* navigator = new Navigator;
-        (void)navigator->push<bool>(new CommonDesktopRoute([view] { return view; }));
+        navigator->pushWithoutResult(new CommonDesktopRoute([view] { return view; }));
         content = navigator;
     }
     auto* wrapper = new KeepScope(content, item.keep, this);

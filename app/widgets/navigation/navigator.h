@@ -48,6 +48,9 @@ public:
     PopResult<T> push(Route* route) {
         return detail::awaitPopSlot<T>(pushRoute(route));
     }
+    // Takes the route when nobody waits for its result (a page's first route): no task is left
+    // waiting for a pop that never comes.
+    void pushWithoutResult(Route* route) { pushRoute(route); }
     // Pops the top route with result, past its guards. The only route stays.
     void pop(std::any result = {});
     // Pops the top route unless a guard refuses, in which case the guards are told. False when
