@@ -10,9 +10,11 @@
 #include "models/script.h"
 #include "profiles_fixture.h"
 #include "providers/runtime.h"
+#include "theme/app_theme.h"
 #include "views/editor/editor_page.h"
 #include "views/scripts/scripts_view.h"
 #include "widgets/card/common_card.h"
+#include "widgets/dialog/common_check_box.h"
 #include "widgets/list/decoration_list_item.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/material/material_button.h"
@@ -223,6 +225,67 @@ TEST_F(ScriptsViewTest, TappingTheSelectedRowOrBackClearsTheSelection) {
     drawFrames(20);
     EXPECT_EQ(view->selectedId(), std::nullopt);
     EXPECT_TRUE(view && view->isVisible());
+}
+
+// The bounds of the pixels near a colour inside an area of an image.
+struct ScriptsColourBounds {
+    QRect bounds;
+    int count = 0;
+};
+ScriptsColourBounds scriptsPixelsNear(const QImage& image, const QRect& area, QColor colour) {
+    ScriptsColourBounds found;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!image.rect().contains(x, y))
+                continue;
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) < 32 &&
+                std::abs(pixel.green() - colour.green()) < 32 &&
+                std::abs(pixel.blue() - colour.blue()) < 32) {
+                found.bounds = found.bounds.united(QRect(x, y, 1, 1));
+                ++found.count;
+            }
+        }
+    }
+    return found;
+}
+
+TEST_F(ScriptsViewTest, TheRowsMarkIsDrawnWholeInTheMiddleOfItsPlace) {
+    const Script a = storeScript(QStringLiteral("a"), QStringLiteral("x"));
+    openView();
+    auto row = [&] { return find<CommonSelectedListItem>(QStringLiteral("script_%1").arg(a.id)); };
+    ASSERT_TRUE(row());
+    click(row()->card()->surface());
+    ASSERT_TRUE(settle([&] { return row() && row()->checkBox()->value() == true; }));
+    drawFrames(20);
+    CommonSelectedListItem* selected = row();
+    CommonCheckBox* box = selected->checkBox();
+    const QImage image = selected->grab().toImage();
+    const double ratio = image.devicePixelRatio();
+    const QRect place(box->mapTo(selected, QPoint()) * ratio, box->size() * ratio);
+    const QPointF middle = QRectF(place).center();
+    const ColorRoles roles = AppTheme::of(box).colorScheme.roles;
+    // The disc around the place, so one drawn beside it shows too.
+    const ScriptsColourBounds disc =
+        scriptsPixelsNear(image, place.adjusted(-place.width(), -8, place.width(), 8),
+                          QColor::fromRgba(roles.primary));
+    ASSERT_GT(disc.count, 100) << "no filled disc";
+    EXPECT_TRUE(place.contains(disc.bounds)) << "the disc leaves its place";
+    EXPECT_NEAR(QRectF(disc.bounds).center().x(), middle.x(), 1.5 * ratio);
+    EXPECT_NEAR(QRectF(disc.bounds).center().y(), middle.y(), 1.5 * ratio);
+    // Whole: as wide as it is high, neither side cut off.
+    EXPECT_GE(disc.bounds.width(), 16 * ratio);
+    EXPECT_NEAR(disc.bounds.width(), disc.bounds.height(), 1 * ratio);
+    // The mark, looked for inside the disc only (the card around may share its colour): whole
+    // and in the middle.
+    const int inset = qRound(3 * ratio);
+    const ScriptsColourBounds mark =
+        scriptsPixelsNear(image, disc.bounds.adjusted(inset, inset, -inset, -inset),
+                          QColor::fromRgba(roles.onPrimary));
+    ASSERT_GT(mark.count, 10) << "no mark";
+    EXPECT_GE(mark.bounds.width(), 8 * ratio);
+    EXPECT_NEAR(QRectF(mark.bounds).center().x(), middle.x(), 2 * ratio);
+    saveScreenshot(QStringLiteral("views"), QStringLiteral("scripts_row_selected"), image);
 }
 
 }  // namespace
