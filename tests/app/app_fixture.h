@@ -110,6 +110,8 @@ public:
     std::shared_ptr<FakeLinkSource> linkSource = std::make_shared<FakeLinkSource>();
     std::unique_ptr<LinkManager> links;
     QStringList toasts;
+    // The evaluator of script overwrites; empty: the one beside the program, which tests lack.
+    QString scriptHelperPath;
 
     void SetUp() override {
         StartUpFixture::SetUp();
@@ -144,6 +146,7 @@ public:
         // QR-code images are read as the application reads them.
         c.qrReader = std::make_shared<ZxingQrReader>();
         c.motionPreference = motionPreference;
+        c.scriptHelper = scriptHelperPath;
         return c;
     }
 
