@@ -267,7 +267,7 @@ TEST_F(OverwritePath, AStandardRuleGoesInFrontAndAChosenScriptRewritesTheConfig)
     }));
     EXPECT_TRUE(current()->scriptId.has_value());
     shot(steps, QStringLiteral("script_chosen"));
-    EXPECT_EQ(configRules().first(), QStringLiteral("DOMAIN,example.com,Osaka 02"))
+    EXPECT_EQ(configRules().value(0), QStringLiteral("DOMAIN,example.com,Osaka 02"))
         << "nothing reaches the core while the page is open";
 
     const int beforeScript = setups();
