@@ -92,6 +92,22 @@ public:
         // The follow button's object name; empty on pages that do not follow.
         QString followName;
         std::function<void()> onFollowPressed;
+
+        // The search and keyword handlers of page, which may be gone when they are called.
+        template <class Page>
+        static Options of(QPointer<Page> page, QString title, QWidget* body,
+                          QList<QWidget*> actions) {
+            Options options{.title = std::move(title), .body = body, .actions = std::move(actions)};
+            options.onSearch = [page](const QString& value) {
+                if (page)
+                    page->_onSearch(value);
+            };
+            options.onKeywordsUpdate = [page](const QList<QString>& keywords) {
+                if (page)
+                    page->_onKeywordsUpdate(keywords);
+            };
+            return options;
+        }
     };
 
     // Builds the frame into page, which it fills.

@@ -69,23 +69,8 @@ ConnectionsView::ConnectionsView(QWidget* parent) : QWidget(parent) {
     // The core repeats an id now and then: a repeated id is matched by its occurrence.
     _body->list()->setKeyOf([](const TrackerInfo& info) { return info.id; });
 
-    _frame.emplace(this, LiveListFrame::Options{
-                             .title = texts.connections(),
-                             .body = _body,
-                             .actions = _buildActions(),
-                             .onSearch =
-                                 [self](const QString& value) {
-                                     if (self)
-                                         self->_onSearch(value);
-                                 },
-                             .onKeywordsUpdate =
-                                 [self](const QList<QString>& keywords) {
-                                     if (self)
-                                         self->_onKeywordsUpdate(keywords);
-                                 },
-                             .followName = {},
-                             .onFollowPressed = {},
-                         });
+    _frame.emplace(this,
+                   LiveListFrame::Options::of(self, texts.connections(), _body, _buildActions()));
     rebuild();
 }
 

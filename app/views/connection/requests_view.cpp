@@ -30,30 +30,16 @@ RequestsView::RequestsView(QWidget* parent) : QWidget(parent) {
         self->setState(std::move(next));
     });
 
-    _frame.emplace(this, LiveListFrame::Options{
-                             .title = texts.requests(),
-                             .body = _body,
-                             .actions = {},
-                             .onSearch =
-                                 [self](const QString& value) {
-                                     if (self)
-                                         self->_onSearch(value);
-                                 },
-                             .onKeywordsUpdate =
-                                 [self](const QList<QString>& keywords) {
-                                     if (self)
-                                         self->_onKeywordsUpdate(keywords);
-                                 },
-                             .followName = QStringLiteral("followRequests"),
-                             .onFollowPressed =
-                                 [self] {
-                                     if (!self)
-                                         return;
-                                     TrackerInfosState next = self->_state;
-                                     next.autoScrollToEnd = !next.autoScrollToEnd;
-                                     self->setState(std::move(next));
-                                 },
-                         });
+    LiveListFrame::Options options = LiveListFrame::Options::of(self, texts.requests(), _body, {});
+    options.followName = QStringLiteral("followRequests");
+    options.onFollowPressed = [self] {
+        if (!self)
+            return;
+        TrackerInfosState next = self->_state;
+        next.autoScrollToEnd = !next.autoScrollToEnd;
+        self->setState(std::move(next));
+    };
+    _frame.emplace(this, std::move(options));
 
     if (container)
         rx::listen(this, *container, requestsProvider, [self](const FixedList<TrackerInfo>& next) {

@@ -45,30 +45,17 @@ LogsView::LogsView(QWidget* parent) : QWidget(parent) {
         self->setState(std::move(next));
     });
 
-    _frame.emplace(this, LiveListFrame::Options{
-                             .title = texts.logs(),
-                             .body = _body,
-                             .actions = _buildActions(),
-                             .onSearch =
-                                 [self](const QString& value) {
-                                     if (self)
-                                         self->_onSearch(value);
-                                 },
-                             .onKeywordsUpdate =
-                                 [self](const QList<QString>& keywords) {
-                                     if (self)
-                                         self->_onKeywordsUpdate(keywords);
-                                 },
-                             .followName = QStringLiteral("followLogs"),
-                             .onFollowPressed =
-                                 [self] {
-                                     if (!self)
-                                         return;
-                                     LogsState next = self->_state;
-                                     next.autoScrollToEnd = !next.autoScrollToEnd;
-                                     self->setState(std::move(next));
-                                 },
-                         });
+    LiveListFrame::Options options =
+        LiveListFrame::Options::of(self, texts.logs(), _body, _buildActions());
+    options.followName = QStringLiteral("followLogs");
+    options.onFollowPressed = [self] {
+        if (!self)
+            return;
+        LogsState next = self->_state;
+        next.autoScrollToEnd = !next.autoScrollToEnd;
+        self->setState(std::move(next));
+    };
+    _frame.emplace(this, std::move(options));
 
     if (container)
         rx::listen(this, *container, logsProvider, [self](const FixedList<Log>& next) {
