@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "widgets/list/focused_row.h"
+
 namespace ostrune {
 
 namespace {
@@ -300,19 +302,7 @@ bool LazyListView::viewportEvent(QEvent* event) {
 bool LazyListView::focusNextPrevChild(bool next) {
     if (!QAbstractScrollArea::focusNextPrevChild(next))
         return false;
-    // Bring the row that took the focus into view, as a scroll area does.
-    const QWidget* focus = QApplication::focusWidget();
-    for (const auto& [index, widget] : _built) {
-        if (!widget || !widget->isAncestorOf(focus))
-            continue;
-        const QRect rect = rowRect(index);
-        QScrollBar* bar = verticalScrollBar();
-        if (rect.top() < 0)
-            bar->setValue(bar->value() + rect.top());
-        else if (rect.bottom() >= viewport()->height())
-            bar->setValue(bar->value() + rect.bottom() + 1 - viewport()->height());
-        break;
-    }
+    bringFocusedRowIntoView(this, _built, [this](qsizetype index) { return rowRect(index); });
     return true;
 }
 

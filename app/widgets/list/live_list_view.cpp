@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QScrollBar>
 
+#include "widgets/list/focused_row.h"
+
 namespace ostrune {
 
 LiveListViewBase::LiveListViewBase(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -329,19 +331,7 @@ bool LiveListViewBase::viewportEvent(QEvent* event) {
 bool LiveListViewBase::focusNextPrevChild(bool next) {
     if (!QAbstractScrollArea::focusNextPrevChild(next))
         return false;
-    // Bring the row that took the focus into view, as a scroll area does.
-    const QWidget* focus = QApplication::focusWidget();
-    for (const auto& [index, widget] : _built) {
-        if (!widget || !widget->isAncestorOf(focus))
-            continue;
-        const QRect rect = rowRect(index);
-        QScrollBar* bar = verticalScrollBar();
-        if (rect.top() < 0)
-            bar->setValue(bar->value() + rect.top());
-        else if (rect.bottom() >= viewport()->height())
-            bar->setValue(bar->value() + rect.bottom() + 1 - viewport()->height());
-        break;
-    }
+    bringFocusedRowIntoView(this, _built, [this](qsizetype index) { return rowRect(index); });
     return true;
 }
 
