@@ -65,21 +65,7 @@ public:
 
     QImage settledGrab(unsigned long window) { return test::settledGrab(x, window); }
 
-    std::optional<XServer::Window> waitForWindow(HostRun& run) {
-        std::optional<XServer::Window> found;
-        (void)waitUntil(
-            [&] {
-                for (const XServer::Window& w : x.topLevelWindows()) {
-                    if (w.pid == run.pid() && w.viewable)
-                        found = w;
-                }
-                return found.has_value() || !run.running();
-            },
-            kHostStartLimit);
-        if (!found)
-            ADD_FAILURE() << "no window; output:\n" << run.output().toStdString();
-        return found;
-    }
+    std::optional<XServer::Window> waitForWindow(HostRun& run) { return viewableWindowOf(x, run); }
 
     // Waits for the disclaimer in the program's window (true) or for its window without it
     // (false, after the window has settled).

@@ -113,21 +113,7 @@ public:
         }
     }
 
-    std::optional<XServer::Window> windowOf(HostRun& run) {
-        std::optional<XServer::Window> found;
-        (void)waitUntil(
-            [&] {
-                for (const XServer::Window& w : x.topLevelWindows()) {
-                    if (w.pid == run.pid() && w.viewable)
-                        found = w;
-                }
-                return found.has_value() || !run.running();
-            },
-            kHostStartLimit);
-        if (!found)
-            ADD_FAILURE() << "no window; output:\n" << run.output().toStdString();
-        return found;
-    }
+    std::optional<XServer::Window> windowOf(HostRun& run) { return viewableWindowOf(x, run); }
 
     static bool journalHas(const FakeCoreFiles& core,
                            const std::function<bool(const nlohmann::ordered_json&)>& line) {

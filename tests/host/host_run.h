@@ -91,6 +91,24 @@ private:
     mutable qint64 _pid = 0;
 };
 
+// The first viewable window of run; none, with a failure naming the program's output, when the
+// program ended first or the time ran out.
+inline std::optional<XServer::Window> viewableWindowOf(const XServer& x, HostRun& run) {
+    std::optional<XServer::Window> found;
+    (void)waitUntil(
+        [&] {
+            for (const XServer::Window& w : x.topLevelWindows()) {
+                if (w.pid == run.pid() && w.viewable)
+                    found = w;
+            }
+            return found.has_value() || !run.running();
+        },
+        kHostStartLimit);
+    if (!found)
+        ADD_FAILURE() << "no window; output:\n" << run.output().toStdString();
+    return found;
+}
+
 struct HostProcessTest : ::testing::Test {
     XServer x;
 
