@@ -453,8 +453,12 @@ public:
         QList<Rule> rules;
         rules.reserve(count);
         for (int i = 0; i < count; ++i) {
-            Rule rule = ruleOf(RuleAction::DOMAIN_SUFFIX, QStringLiteral("host%1.example").arg(i),
-                               i % 2 ? QStringLiteral("DIRECT") : QStringLiteral("REJECT"));
+            // Every third target names nothing: re-used rows swap between valid and invalid.
+            const QString target = i % 3 == 2 ? QStringLiteral("Nowhere%1").arg(i)
+                                   : i % 2    ? QStringLiteral("DIRECT")
+                                              : QStringLiteral("REJECT");
+            Rule rule =
+                ruleOf(RuleAction::DOMAIN_SUFFIX, QStringLiteral("host%1.example").arg(i), target);
             rule.id = 1000 + i;
             rules << rule;
         }
@@ -480,6 +484,12 @@ public:
             EXPECT_EQ(item->rule().id, rule.id) << "row " << row;
             EXPECT_EQ(item->contentLine()->text(), rule.content.value_or(QString()))
                 << "row " << row;
+            ASSERT_NE(item->targetLine(), nullptr) << "row " << row;
+            EXPECT_EQ(item->targetLine()->text(), rule.ruleTarget.value_or(QString()))
+                << "row " << row;
+            const bool invalid = RuleItem::_checkInvalid(rule, true, {}).invalid;
+            EXPECT_EQ(item->validity().invalid, invalid) << "row " << row;
+            EXPECT_EQ(item->infoButton() != nullptr, invalid) << "row " << row;
             EXPECT_EQ(item->item()->item()->card()->isSelected(),
                       view->selection().contains(rule.id))
                 << "row " << row;
@@ -504,6 +514,7 @@ TEST_F(RuleListViewTest, ALongListBuildsOnlyTheRowsInView) {
     bar()->setValue(bar()->maximum() / 2);
     drawFrames(2);
     expectRowsShowTheirRules();
+    shot(QStringLiteral("rule_list_reused_rows"));
     EXPECT_LE(list()->builtRowCount(), limit);
     EXPECT_LE(view->findChildren<RuleItem*>().size(), 2 * limit);
 }
