@@ -2,7 +2,9 @@
 // rules the list delivered, 20 page-down frames, then a list delivered again with one rule
 // changed, to its painted frame. Against a QListView with uniform rows over a QStringListModel
 // of the same rule texts: the first frame, 20 page-down frames and setData on one row to its
-// painted frame. Wall time, the median of five rounds each. Last line: "ratio=<ours/baseline>".
+// painted frame. Every frame of either side handles the events posted before it, deletions
+// included, and paints the whole window. Wall time, the median of five rounds each. Last line:
+// "ratio=<ours/baseline>".
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
@@ -101,6 +103,14 @@ double ms(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// One frame: what was posted before it (widgets let go of are deleted too), then the window
+// painted.
+void drawFrame(QWidget& window) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window.repaint();
+}
+
 Times runPage(Database& db) {
     rx::Container container{{databaseProvider.overrideWithValue(&db),
                              appSettingProvider.overrideWithState(AppSettingProps{})}};
@@ -116,16 +126,14 @@ Times runPage(Database& db) {
         while (page->listView()->rules().size() != kRules)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
         ReorderableList* list = page->listView()->list();
-        QCoreApplication::processEvents();
-        list->viewport()->repaint();
+        drawFrame(frame.window);
         times.first = ms(timer);
 
         timer.restart();
         QScrollBar* bar = list->verticalScrollBar();
         for (int i = 0; i < kPages; ++i) {
             bar->setValue(bar->value() + bar->pageStep());
-            QCoreApplication::processEvents();
-            list->viewport()->repaint();
+            drawFrame(frame.window);
         }
         times.pages = ms(timer);
         if (bar->value() == 0)
@@ -139,7 +147,7 @@ Times runPage(Database& db) {
         container.read(globalRulesProvider.notifier())->put(changed);
         while (page->listView()->rules().value(std::max(0, inView)).content != changed.content)
             QCoreApplication::processEvents();
-        list->viewport()->repaint();
+        drawFrame(frame.window);
         times.change = ms(timer);
         // The write behind it ends before the next round.
         wait(db.rulesDao.queryGlobalAddedRules().count().getSingle());
@@ -159,24 +167,21 @@ Times runBaseline(const QStringList& texts) {
     view->setGeometry(0, 0, kWidth, kHeight);
     view->setModel(&model);
     frame.window.show();
-    QCoreApplication::processEvents();
-    view->viewport()->repaint();
+    drawFrame(frame.window);
     times.first = ms(timer);
 
     timer.restart();
     QScrollBar* bar = view->verticalScrollBar();
     for (int i = 0; i < kPages; ++i) {
         bar->setValue(bar->value() + bar->pageStep());
-        QCoreApplication::processEvents();
-        view->viewport()->repaint();
+        drawFrame(frame.window);
     }
     times.pages = ms(timer);
 
     const QModelIndex inView = view->indexAt(QPoint(kWidth / 2, kHeight / 2));
     timer.restart();
     model.setData(inView, QStringLiteral("DOMAIN-SUFFIX,changed.example.com,DIRECT"));
-    QCoreApplication::processEvents();
-    view->viewport()->repaint();
+    drawFrame(frame.window);
     times.change = ms(timer);
     view->setModel(nullptr);
     return times;

@@ -5,7 +5,10 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 
+#include "common/indexing.h"
 #include "enum/enum_ext.h"
 #include "l10n/app_localizations.h"
 #include "models/script.h"
@@ -440,6 +443,169 @@ TEST_F(AddOrEditRuleDialogTest, ATapOutsideReturnsNothing) {
     EXPECT_FALSE(result->has_value());
 }
 
+// ---- The rule list ----
+
+class RuleListViewTest : public OverwriteFixture {
+public:
+    RuleListView* view = nullptr;
+
+    static QList<Rule> numberedRules(int count) {
+        QList<Rule> rules;
+        rules.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            // Every third target names nothing: re-used rows swap between valid and invalid.
+            const QString target = i % 3 == 2 ? QStringLiteral("Nowhere%1").arg(i)
+                                   : i % 2    ? QStringLiteral("DIRECT")
+                                              : QStringLiteral("REJECT");
+            Rule rule =
+                ruleOf(RuleAction::DOMAIN_SUFFIX, QStringLiteral("host%1.example").arg(i), target);
+            rule.id = 1000 + i;
+            rules << rule;
+        }
+        return rules;
+    }
+    void open(const QList<Rule>& rules) {
+        view = push(new RuleListView(RuleListProps{.allowMatchTarget = true}));
+        view->setRules(rules);
+        drawFrames(5);
+    }
+    ReorderableList* list() const { return view->list(); }
+    QScrollBar* bar() const { return list()->verticalScrollBar(); }
+    int rowsInView() const { return list()->viewport()->height() / list()->rowHeight() + 1; }
+    // Every row in view is built, placed at its row and shows the rule of that row.
+    void expectRowsShowTheirRules() {
+        const int first = std::max(0, list()->rowAt(QPoint(list()->viewport()->width() / 2, 0)));
+        for (int row = first; row < std::min(first + rowsInView(), list()->rowCount()); ++row) {
+            auto* item = qobject_cast<RuleItem*>(list()->rowWidget(row));
+            ASSERT_NE(item, nullptr) << "row " << row;
+            const Rule& rule = view->rules().at(row);
+            EXPECT_TRUE(item->isVisible()) << "row " << row;
+            EXPECT_EQ(item->geometry(), list()->rowRect(row)) << "row " << row;
+            EXPECT_EQ(item->rule().id, rule.id) << "row " << row;
+            EXPECT_EQ(item->contentLine()->text(), rule.content.value_or(QString()))
+                << "row " << row;
+            ASSERT_NE(item->targetLine(), nullptr) << "row " << row;
+            EXPECT_EQ(item->targetLine()->text(), rule.ruleTarget.value_or(QString()))
+                << "row " << row;
+            const bool invalid = RuleItem::_checkInvalid(rule, true, {}).invalid;
+            EXPECT_EQ(item->validity().invalid, invalid) << "row " << row;
+            EXPECT_EQ(item->infoButton() != nullptr, invalid) << "row " << row;
+            EXPECT_EQ(item->item()->item()->card()->isSelected(),
+                      view->selection().contains(rule.id))
+                << "row " << row;
+        }
+    }
+};
+
+TEST_F(RuleListViewTest, ALongListBuildsOnlyTheRowsInView) {
+    open(numberedRules(20000));
+    ASSERT_EQ(list()->rowCount(), 20000);
+    const int limit = rowsInView() + 3;
+    EXPECT_LE(list()->builtRowCount(), limit);
+    EXPECT_LE(view->findChildren<RuleItem*>().size(), limit);
+    expectRowsShowTheirRules();
+    // Page after page, and a jump far down: the rows leaving are shown again as the rows
+    // coming in, never more than about two views' worth.
+    for (int page = 0; page < 5; ++page) {
+        bar()->setValue(bar()->value() + bar()->pageStep());
+        drawFrames(1);
+        expectRowsShowTheirRules();
+    }
+    bar()->setValue(bar()->maximum() / 2);
+    drawFrames(2);
+    expectRowsShowTheirRules();
+    shot(QStringLiteral("rule_list_reused_rows"));
+    EXPECT_LE(list()->builtRowCount(), limit);
+    EXPECT_LE(view->findChildren<RuleItem*>().size(), 2 * limit);
+}
+
+TEST_F(RuleListViewTest, ARedeliveryAppliesInsertsRemovalsAndMovesById) {
+    const QList<Rule> base = numberedRules(300);
+    const auto with = [&](const std::function<void(QList<Rule>&)>& change) {
+        QList<Rule> rules = base;
+        change(rules);
+        return rules;
+    };
+    Rule fresh = ruleOf(RuleAction::DOMAIN, QStringLiteral("fresh.example"), "DIRECT");
+    fresh.id = 99999;
+    struct Case {
+        const char* name;
+        QList<Rule> rules;
+    };
+    const Case cases[] = {
+        {"removed above the view", with([](QList<Rule>& r) { r.removeAt(5); })},
+        {"inserted above the view", with([&](QList<Rule>& r) { r.insert(0, fresh); })},
+        {"removed in view", with([](QList<Rule>& r) { r.removeAt(103); })},
+        {"inserted in view", with([&](QList<Rule>& r) { r.insert(104, fresh); })},
+        {"moved down in view", with([](QList<Rule>& r) { r.move(101, 106); })},
+        {"moved up from below the view", with([](QList<Rule>& r) { r.move(280, 102); })},
+        {"changed in view",
+         with([](QList<Rule>& r) { r[104].content = QStringLiteral("changed.example"); })},
+    };
+    open(base);
+    const qint64 selected = base.at(102).id;
+    const qint64 steady = base.at(105).id;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->setRules(base);
+        view->setSelection({selected});
+        bar()->setValue(list()->padding().top() + 100 * list()->rowHeight());
+        drawFrames(2);
+        const int scroll = bar()->value();
+        RuleItem* before = view->rowOf(steady);
+        ASSERT_NE(before, nullptr);
+
+        view->setRules(c.rules);
+        drawFrames(2);
+        EXPECT_EQ(bar()->value(), scroll);
+        EXPECT_EQ(view->selection(), QSet<qint64>{selected});
+        expectRowsShowTheirRules();
+        // A rule that stayed in view keeps its row.
+        EXPECT_EQ(view->rowOf(steady), before);
+    }
+}
+
+TEST_F(RuleListViewTest, ADragInProgressFollowsItsRuleThroughARedelivery) {
+    const QList<Rule> base = numberedRules(8);
+    open(base);
+    QSignalSpy reordered(list(), &ReorderableList::reordered);
+    const auto lift = [&](int row) {
+        QWidget* tile = view->rowOf(view->rules().at(row).id)->item()->item()->tile();
+        QTest::mousePress(tile, Qt::LeftButton, {}, tile->rect().center());
+        drawFrames(40);
+    };
+    const auto centreOf = [&](int row) { return list()->rowRect(row).center(); };
+
+    lift(2);
+    ASSERT_EQ(list()->dragRow(), 2);
+    QList<Rule> rules = base;
+    Rule fresh = ruleOf(RuleAction::DOMAIN, QStringLiteral("fresh.example"), "DIRECT");
+    fresh.id = 99999;
+    rules.insert(0, fresh);
+    view->setRules(rules);
+    drawFrames(2);
+    EXPECT_EQ(list()->dragRow(), 3);
+    ASSERT_NE(list()->proxy(), nullptr);
+    QTest::mouseMove(list()->viewport(), centreOf(6));
+    drawFrames(20);
+    QTest::mouseRelease(list()->viewport(), Qt::LeftButton, {}, centreOf(6));
+    ASSERT_EQ(reordered.count(), 1);
+    EXPECT_EQ(reordered.at(0).at(0).toInt(), 3);
+    EXPECT_EQ(reordered.at(0).at(1).toInt(), 7);
+
+    // The dragged rule gone: the drag ends without a drop.
+    lift(1);
+    ASSERT_EQ(list()->dragRow(), 1);
+    rules.removeAt(1);
+    view->setRules(rules);
+    drawFrames(2);
+    EXPECT_EQ(list()->dragRow(), -1);
+    EXPECT_EQ(list()->proxy(), nullptr);
+    QTest::mouseRelease(list()->viewport(), Qt::LeftButton, {}, centreOf(4));
+    EXPECT_EQ(reordered.count(), 1);
+    expectRowsShowTheirRules();
+}
+
 // ---- The standard overwrite ----
 
 class StandardContentTest : public OverwriteFixture {
@@ -552,6 +718,49 @@ TEST_F(StandardContentTest, BackWithASelectionClearsItFirst) {
     EXPECT_TRUE(content()->selection().ids().isEmpty());
     navigator()->maybePop();
     EXPECT_TRUE(settle([&] { return find<OverwriteView>() == nullptr; }));
+}
+
+TEST_F(StandardContentTest, ALongListBuildsOnlyTheRowsInView) {
+    constexpr int kRules = 20000;
+    const QStringList keys = indexing().generateNKeysBetween(kRules);
+    QList<Rule> rules;
+    QList<ProfileRuleLink> links;
+    for (int i = 0; i < kRules; ++i) {
+        Rule rule = ruleOf(RuleAction::DOMAIN_SUFFIX, QStringLiteral("host%1.example").arg(i),
+                           QStringLiteral("DIRECT"));
+        rule.id = 5000000 + i;
+        rules << rule;
+        links << ProfileRuleLink{profile.id, rule.id, RuleScene::added, keys.at(i)};
+    }
+    runTask(db().restore({}, {}, rules, links, {}));
+    ASSERT_TRUE(settle([&] { return addedList(profile.id).size() == kRules; }));
+    openPage();
+    ASSERT_TRUE(settle([&] { return content()->listView()->rules().size() == kRules; }));
+    drawFrames(10);
+    auto* scroll = find<QScrollArea>(QStringLiteral("overwriteScroll"));
+    ASSERT_NE(scroll, nullptr);
+    ReorderableList* list = content()->listView()->list();
+    // The list is as tall as its rules; only what the page's scroll area shows is built.
+    EXPECT_GE(list->height(), kRules * list->rowHeight());
+    const int inView = scroll->viewport()->height() / list->rowHeight() + 4;
+    EXPECT_LE(content()->findChildren<RuleItem*>().size(), inView);
+
+    // Scrolled far down the page: the rows under the scroll area's middle are built and show
+    // their rules.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    drawFrames(5);
+    const QPoint middle =
+        list->viewport()->mapFrom(scroll->viewport(), scroll->viewport()->rect().center());
+    const int row = list->rowAt(middle);
+    ASSERT_GT(row, kRules / 4);
+    for (int r = row - 2; r <= row + 2; ++r) {
+        RuleItem* item = content()->listView()->rowOf(rules.at(r).id);
+        ASSERT_NE(item, nullptr) << "row " << r;
+        EXPECT_TRUE(item->isVisible());
+        EXPECT_EQ(item->geometry(), list->rowRect(r));
+    }
+    EXPECT_LE(content()->findChildren<RuleItem*>().size(), 2 * inView);
+    shot(QStringLiteral("overwrite_long_list_scrolled"));
 }
 
 TEST_F(StandardContentTest, GlobalRulesAreSwitchedOffForOneProfileOnly) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "motion_fixture.h"
 #include "widgets/list/reorderable_list.h"
@@ -158,6 +160,67 @@ TEST_F(ReorderableListTest, WidgetRowsKeepTheirClicksUntilALongPressLiftsThem) {
     EXPECT_EQ(reordered.at(0).at(1).toInt(), 4);
     EXPECT_EQ(clicks[1], 1) << "the lift took the press back";
     EXPECT_FALSE(qobject_cast<QPushButton*>(second)->isDown());
+}
+
+// A list laid out at the full height of its rows inside a scroll area, as on a page that scrolls
+// as one: only the rows the scroll area shows are built, as it scrolls and as it grows.
+TEST_F(ReorderableListTest, WidgetRowsInAScrollAreaAreBuiltOnlyWhereShown) {
+    list->hide();
+    auto* area = new QScrollArea;
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QWidget;
+    header->setFixedHeight(100);
+    column->addWidget(header);
+    auto* tall = new ReorderableList;
+    tall->setRowHeight(40);
+    tall->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tall->setFixedHeight(1000 * 40);
+    column->addWidget(tall);
+    area->setWidget(page);
+    area->setWidgetResizable(true);
+    layout->addWidget(area);
+    tall->setRows(1000, [](int row) { return new QPushButton(QStringLiteral("row %1").arg(row)); });
+    // The layout shows the new scroll area on the next pass of the event loop.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(tall->isVisible());
+    advance(20);
+    const auto builtRows = [&] {
+        std::vector<int> rows;
+        for (int row = 0; row < tall->rowCount(); ++row) {
+            if (tall->rowWidget(row))
+                rows.push_back(row);
+        }
+        return rows;
+    };
+    // The view shows the header and about five rows under it.
+    std::vector<int> rows = builtRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), 0);
+    EXPECT_LE(rows.size(), 9u);
+    const auto shownRows = [&] {
+        const QPoint top = tall->viewport()->mapFrom(area->viewport(), QPoint(10, 0));
+        const int height = area->viewport()->height();
+        return std::pair{top.y() / 40, (top.y() + height - 1) / 40};
+    };
+    for (const int value : {20000, 39000, 5000}) {
+        area->verticalScrollBar()->setValue(value);
+        advance(20);
+        rows = builtRows();
+        const auto [first, last] = shownRows();
+        ASSERT_FALSE(rows.empty()) << value;
+        EXPECT_LE(rows.front(), first) << value;
+        EXPECT_GE(rows.back(), last) << value;
+        EXPECT_LE(rows.size(), 11u) << value;
+        EXPECT_EQ(tall->rowWidget(first)->geometry(), tall->rowRect(first)) << value;
+    }
+    // A taller window shows more rows, and they are built.
+    window->resize(200, 700);
+    advance(20);
+    rows = builtRows();
+    EXPECT_GE(rows.back(), shownRows().second);
+    EXPECT_LE(rows.size(), 22u);
 }
 
 struct LongReorderableListTest : ReorderableListTest {

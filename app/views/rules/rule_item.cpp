@@ -84,8 +84,21 @@ void RuleTextLine::showEvent(QShowEvent* event) {
     updateGeometry();
 }
 
+void RuleTextLine::setText(const QString& text) {
+    if (text == _text)
+        return;
+    _text = text;
+    updateGeometry();
+    updateCut();
+    update();
+}
+
 void RuleTextLine::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    updateCut();
+}
+
+void RuleTextLine::updateCut() {
     const QStringList lines = shownLines();
     QString joined;
     for (const QString& line : lines)
@@ -171,6 +184,8 @@ std::optional<QString> ruleTargetText(const Rule& rule) {
     return rule.ruleTarget;
 }
 
+}  // namespace
+
 // The compact info button of an invalid row, drawn in the error colour of the theme around it.
 class RuleInfoButton final : public QAbstractButton {
 public:
@@ -200,6 +215,8 @@ protected:
     }
 };
 
+namespace {
+
 QCoro::Task<> showRuleInvalidMessage(QString message) {
     auto shown = globalState().showMessage(styledText(message),
                                            MessageOptions{.title = AppLocalizations().tip()});
@@ -210,79 +227,127 @@ QCoro::Task<> showRuleInvalidMessage(QString message) {
 
 RuleItem::RuleItem(RuleItemProps props, QWidget* parent)
     : QWidget(parent), _props(std::move(props)) {
-    const Rule& rule = _props.rule;
-    setObjectName(QStringLiteral("rule_%1").arg(rule.id));
-    _validity = _checkInvalid(rule, _props.allowMatchTarget, _props.onCheckInvalid);
-
-    auto* body = new QWidget;
-    auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 8, 0);
-    row->setSpacing(8);
+    _body = new QWidget;
+    _row = new QHBoxLayout(_body);
+    _row->setContentsMargins(0, 0, 8, 0);
+    _row->setSpacing(8);
 
     auto* main = new QWidget;
     auto* column = new QVBoxLayout(main);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    _type = new RuleTextLine(ruleTypeName(rule), RuleTextLine::Size::bodyLarge);
+    _type = new RuleTextLine(QString(), RuleTextLine::Size::bodyLarge);
     _type->setObjectName(QStringLiteral("ruleType"));
-    _content = new RuleTextLine(
-        ruleSecondLine(rule), RuleTextLine::Size::bodyMedium, [](const QWidget* self) {
-            return ColorExtension::opacity60(self->palette().color(QPalette::WindowText));
-        });
+    _content = new RuleTextLine(QString(), RuleTextLine::Size::bodyMedium, [](const QWidget* self) {
+        return ColorExtension::opacity60(self->palette().color(QPalette::WindowText));
+    });
     _content->setObjectName(QStringLiteral("ruleContent"));
     column->addStretch(1);
     column->addWidget(_type);
     column->addWidget(_content);
     column->addStretch(1);
-    row->addWidget(main, 1);
+    _row->addWidget(main, 1);
 
-    if (_validity.invalid) {
-        auto* info = new RuleInfoButton;
-        info->setObjectName(QStringLiteral("ruleInvalidInfo"));
-        info->setAttribute(Qt::WA_Hover);
-        info->setToolTip(invalidMessage(rule));
-        connect(info, &QAbstractButton::clicked, this, [message = invalidMessage(rule)] {
-            detach(showRuleInvalidMessage(message), QStringLiteral("RuleItem.info"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    showRule();
+    buildItem();
+}
+
+void RuleItem::setProps(RuleItemProps props) {
+    _props = std::move(props);
+    showRule();
+    if (_props.isSelected != _builtSelected || _props.isSelecting != _builtSelecting ||
+        _validity.invalid != _builtDanger)
+        buildItem();
+}
+
+RuleTextLine* RuleItem::targetLine() const {
+    return _target && !_target->isHidden() ? _target : nullptr;
+}
+
+QAbstractButton* RuleItem::infoButton() const {
+    return _info && !_info->isHidden() ? _info : nullptr;
+}
+
+void RuleItem::showRule() {
+    const Rule& rule = _props.rule;
+    setObjectName(QStringLiteral("rule_%1").arg(rule.id));
+    _validity = _checkInvalid(rule, _props.allowMatchTarget, _props.onCheckInvalid);
+    _type->setText(ruleTypeName(rule));
+    _content->setText(ruleSecondLine(rule));
+
+    if (_validity.invalid && !_info) {
+        _info = new RuleInfoButton;
+        _info->setObjectName(QStringLiteral("ruleInvalidInfo"));
+        _info->setAttribute(Qt::WA_Hover);
+        connect(_info, &QAbstractButton::clicked, this, [this] {
+            detach(showRuleInvalidMessage(invalidMessage(_props.rule)),
+                   QStringLiteral("RuleItem.info"));
         });
-        _info = info;
-        row->addWidget(info, 0, Qt::AlignVCenter);
+        _row->insertWidget(1, _info, 0, Qt::AlignVCenter);
     }
-    if (const std::optional<QString> target = ruleTargetText(rule)) {
-        const RuleTargetMark mark = _validity.mark;
+    if (_info) {
+        _info->setToolTip(_validity.invalid ? invalidMessage(rule) : QString());
+        _info->setVisible(_validity.invalid);
+    }
+
+    const std::optional<QString> target = ruleTargetText(rule);
+    if (target && !_target) {
+        // The mark is read when painting: a re-used row shows its new rule's colour.
         _target =
-            new RuleTextLine(*target, RuleTextLine::Size::bodyMedium, [mark](const QWidget* self) {
-                return colorOf(mark, AppTheme::of(self).colorScheme.roles);
+            new RuleTextLine(*target, RuleTextLine::Size::bodyMedium, [this](const QWidget* self) {
+                return colorOf(_validity.mark, AppTheme::of(self).colorScheme.roles);
             });
         _target->setObjectName(QStringLiteral("ruleTarget"));
         // Shown whole up to 160 wide; the content gives way first.
         _target->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         _target->setMaximumWidth(160);
-        row->addWidget(_target, 0, Qt::AlignVCenter);
+        _row->addWidget(_target, 0, Qt::AlignVCenter);
     }
+    if (_target) {
+        _target->setText(target.value_or(QString()));
+        _target->setVisible(target.has_value());
+        _target->update();
+    }
+}
 
-    auto onSelected = _props.onSelected;
-    auto onEdit = _props.onEdit;
+void RuleItem::buildItem() {
+    _builtSelected = _props.isSelected;
+    _builtSelecting = _props.isSelecting;
+    _builtDanger = _validity.invalid;
+    if (_item) {
+        // The rule's texts move to the new card. The old one may be running the tap that led
+        // here, so it goes later.
+        _body->setParent(nullptr);
+        layout()->removeWidget(_item);
+        _item->hide();
+        _item->deleteLater();
+    }
+    // The callbacks read the props in force when tapped: a re-used row calls for its new rule.
+    // Copies run, since a call may hand this row new props.
     _item = new SelectedDecorationListItem(SelectedDecorationListItemProps{
         .isSelected = _props.isSelected,
         .isSelecting = _props.isSelecting,
-        .title = body,
+        .title = _body,
         .onSelected =
-            [onSelected](bool) {
-                if (onSelected)
+            [this](bool) {
+                if (const auto onSelected = _props.onSelected)
                     onSelected();
             },
         .onPressed =
-            [onEdit, rule] {
-                if (onEdit)
+            [this] {
+                const Rule rule = _props.rule;
+                if (const auto onEdit = _props.onEdit)
                     onEdit(rule);
             },
         .horizontalTitleGap = 0,
         .isDanger = _validity.invalid,
         .minVerticalPadding = 0,
     });
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_item);
+    layout()->addWidget(_item);
+    _body->show();
+    _item->show();
 }
 
 }  // namespace ostrune

@@ -10,10 +10,12 @@
 #include "theme/text_theme.h"
 
 class QAbstractButton;
+class QHBoxLayout;
 
 namespace ostrune {
 
 class SelectedDecorationListItem;
+class RuleInfoButton;
 struct ColorRoles;
 
 // Monospaced text in at most maxLines lines, cut with an ellipsis; the whole text is the tooltip
@@ -29,6 +31,7 @@ public:
                  QWidget* parent = nullptr);
 
     const QString& text() const { return _text; }
+    void setText(const QString& text);
     bool isCut() const { return _cut; }
     QColor color() const;
     QFont textFont() const;
@@ -43,6 +46,7 @@ protected:
 
 private:
     QStringList shownLines() const;
+    void updateCut();
 
     QString _text;
     Size _size;
@@ -78,6 +82,10 @@ class RuleItem final : public QWidget {
 public:
     explicit RuleItem(RuleItemProps props, QWidget* parent = nullptr);
 
+    // Shows other props in place, so a list re-uses its rows: the texts and marks change, and the
+    // card is built again only when its selection or danger style changes.
+    void setProps(RuleItemProps props);
+
     // DIRECT and REJECT in any letter case are valid, MATCH too when allowed; every other target
     // and every SUB_RULE rule is judged by the callback, or invalid without one.
     static RuleValidity _checkInvalid(const Rule& rule, bool allowMatchTarget,
@@ -94,18 +102,28 @@ public:
     RuleTextLine* typeLine() const { return _type; }
     RuleTextLine* contentLine() const { return _content; }
     // Null when the rule has no target text.
-    RuleTextLine* targetLine() const { return _target; }
+    RuleTextLine* targetLine() const;
     // Null while the rule is valid.
-    QAbstractButton* infoButton() const { return _info; }
+    QAbstractButton* infoButton() const;
 
 private:
+    void showRule();
+    void buildItem();
+
     RuleItemProps _props;
     RuleValidity _validity;
+    QWidget* _body = nullptr;
+    QHBoxLayout* _row = nullptr;
     SelectedDecorationListItem* _item = nullptr;
     RuleTextLine* _type = nullptr;
     RuleTextLine* _content = nullptr;
+    // Made when first needed and hidden while not.
     RuleTextLine* _target = nullptr;
-    QAbstractButton* _info = nullptr;
+    RuleInfoButton* _info = nullptr;
+    // What the card was built with.
+    bool _builtSelected = false;
+    bool _builtSelecting = false;
+    bool _builtDanger = false;
 };
 
 }  // namespace ostrune

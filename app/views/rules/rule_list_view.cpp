@@ -47,7 +47,8 @@ void RuleListView::showEvent(QShowEvent* event) {
     if (!_themeFollowed) {
         // The text scale comes down with the theme: rows take the new height at once.
         _themeFollowed = AppTheme::dependOn(this, [this] { relayout(); });
-        relayout();
+        if (ruleItemHeight() != _rowHeight)
+            relayout();
     }
 }
 
@@ -57,48 +58,68 @@ void RuleListView::relayout() {
         _rowHeight = height;
         _list->setRowHeight(height);
     }
-    if (_props.embedded) {
-        const QMargins padding = _props.padding;
-        setFixedHeight(padding.top() + static_cast<int>(_rules.size()) * _rowHeight +
-                       padding.bottom());
-    }
+    setHeightForRows();
+    // The theme or the text scale changed: the rows are built for it.
     rebuildRows();
+}
+
+void RuleListView::setHeightForRows() {
+    if (_props.embedded)
+        setFixedHeight(_props.padding.top() + static_cast<int>(_rules.size()) * _rowHeight +
+                       _props.padding.bottom());
 }
 
 void RuleListView::setRules(const QList<Rule>& rules) {
     if (rules == _rules)
         return;
-    _rules = rules;
-    if (_props.embedded)
-        setFixedHeight(_props.padding.top() + static_cast<int>(_rules.size()) * _rowHeight +
-                       _props.padding.bottom());
-    rebuildRows();
+    const QList<Rule> old = std::exchange(_rules, rules);
+    _indexOf.clear();
+    _indexOf.reserve(_rules.size());
+    for (int i = 0; i < _rules.size(); ++i)
+        _indexOf.insert(_rules.at(i).id, i);
+    setHeightForRows();
+    _list->remapRows(static_cast<int>(_rules.size()),
+                     [&](int oldRow) { return _indexOf.value(old.at(oldRow).id, -1); });
 }
 
 void RuleListView::setSelection(const QSet<qint64>& selection) {
     if (selection == _selection)
         return;
     _selection = selection;
-    rebuildRows();
+    _list->updateRows();
 }
 
 void RuleListView::setCheck(std::function<bool(const Rule&)> onCheckInvalid) {
     _props.onCheckInvalid = std::move(onCheckInvalid);
-    rebuildRows();
+    _list->updateRows();
 }
 
 void RuleListView::rebuildRows() {
     QPointer<RuleListView> self(this);
     _list->setRows(static_cast<int>(_rules.size()), [self](int index) -> QWidget* {
-        return self ? self->buildRow(index) : new QWidget;
+        if (!self)
+            return new QWidget;
+        auto* row = new RuleItem(self->propsOf(index));
+        ItemPositionProvider::provide(row,
+                                      rulePositionOf(index, static_cast<int>(self->_rules.size())));
+        return row;
+    });
+    _list->setRowUpdater([self](QWidget* widget, int index) {
+        auto* row = qobject_cast<RuleItem*>(widget);
+        if (!self || !row)
+            return false;
+        row->setProps(self->propsOf(index));
+        ItemPositionProvider::provide(row,
+                                      rulePositionOf(index, static_cast<int>(self->_rules.size())));
+        return true;
     });
 }
 
-QWidget* RuleListView::buildRow(int index) {
-    const Rule rule = _rules.value(index);
+RuleItemProps RuleListView::propsOf(int index) const {
+    const Rule& rule = _rules.at(index);
     const qint64 id = rule.id;
-    QPointer<RuleListView> self(this);
-    auto* row = new RuleItem(RuleItemProps{
+    QPointer<RuleListView> self(const_cast<RuleListView*>(this));
+    return RuleItemProps{
         .rule = rule,
         .isSelected = _selection.contains(id),
         .isSelecting = !_selection.isEmpty(),
@@ -114,17 +135,12 @@ QWidget* RuleListView::buildRow(int index) {
                     self->_props.onEdit(edited);
             },
         .onCheckInvalid = _props.onCheckInvalid,
-    });
-    ItemPositionProvider::provide(row, rulePositionOf(index, static_cast<int>(_rules.size())));
-    return row;
+    };
 }
 
 RuleItem* RuleListView::rowOf(qint64 id) const {
-    for (int row = 0; row < _rules.size(); ++row) {
-        if (_rules.at(row).id == id)
-            return qobject_cast<RuleItem*>(_list->rowWidget(row));
-    }
-    return nullptr;
+    const int row = _indexOf.value(id, -1);
+    return row == -1 ? nullptr : qobject_cast<RuleItem*>(_list->rowWidget(row));
 }
 
 }  // namespace ostrune

@@ -1,9 +1,11 @@
 #pragma once
 
-// The list of every rule page: uniform rows of the rule-row height, built only while in view,
-// reordered after a long press. A list delivered again keeps the scroll position and a drag of
-// the same length in progress; the rows in view are built anew from it.
+// The list of every rule page: uniform rows of the rule-row height, built only while in view
+// (also inside a page's scroll area), reordered after a long press. A list delivered again is
+// applied by rule id: rows follow their rules and re-used rows show their new rules in place, so
+// the scroll position, the selection and a drag in progress stay.
 
+#include <QHash>
 #include <QList>
 #include <QMargins>
 #include <QPointer>
@@ -17,6 +19,7 @@ namespace ostrune {
 
 class ReorderableList;
 class RuleItem;
+struct RuleItemProps;
 
 struct RuleListProps {
     bool allowMatchTarget = false;
@@ -54,10 +57,12 @@ protected:
 
 private:
     void rebuildRows();
-    QWidget* buildRow(int index);
+    void setHeightForRows();
+    RuleItemProps propsOf(int index) const;
 
     RuleListProps _props;
     QList<Rule> _rules;
+    QHash<qint64, int> _indexOf;
     QSet<qint64> _selection;
     ReorderableList* _list;
     int _rowHeight = 0;

@@ -122,6 +122,82 @@ void ReorderableList::setRows(int count, std::function<QWidget*(int row)> builde
     modelChanged();
 }
 
+void ReorderableList::setRowUpdater(std::function<bool(QWidget* widget, int row)> updater) {
+    _rowUpdater = std::move(updater);
+    if (!_rowUpdater) {
+        for (const QPointer<QWidget>& spare : _spareRows)
+            delete spare.data();
+        _spareRows.clear();
+    }
+}
+
+void ReorderableList::showRowAgain(int row, QPointer<QWidget>& widget) {
+    if (_rowUpdater && _rowUpdater(widget, row)) {
+        // The row may have grown new parts that take presses.
+        watchPresses(widget);
+        return;
+    }
+    widget->hide();
+    widget->deleteLater();
+    widget = _rowBuilder(row);
+    widget->setParent(viewport());
+    watchPresses(widget);
+}
+
+void ReorderableList::remapRows(int count, const std::function<int(int oldRow)>& newRowOf) {
+    if (!_rowBuilder)
+        return;
+    const int oldCount = _widgetRows;
+    count = std::max(0, count);
+    const auto placeOf = [&](int oldRow) {
+        const int to = oldRow >= 0 && oldRow < oldCount ? newRowOf(oldRow) : -1;
+        return to >= 0 && to < count ? to : -1;
+    };
+    std::map<int, QPointer<QWidget>> kept;
+    for (auto& [row, widget] : _rowWidgets) {
+        if (!widget)
+            continue;
+        const int to = placeOf(row);
+        if (to == -1 || kept.count(to))
+            releaseRow(widget);
+        else
+            kept[to] = widget;
+    }
+    _rowWidgets = std::move(kept);
+    _widgetRows = count;
+    if (_pressRow != -1) {
+        const int to = placeOf(_pressRow);
+        if (to == -1)
+            cancelPress();
+        else
+            _pressRow = to;
+    }
+    if (_dragRow != -1) {
+        const int to = placeOf(_dragRow);
+        if (to == -1) {
+            cancelDrag();
+        } else {
+            _dragRow = to;
+            resumeDrag();
+        }
+    }
+    for (auto& [row, widget] : _rowWidgets)
+        showRowAgain(row, widget);
+    updateScrollRange();
+    placeRowWidgets();
+    viewport()->update();
+}
+
+void ReorderableList::updateRows() {
+    if (!_rowBuilder)
+        return;
+    for (auto& [row, widget] : _rowWidgets) {
+        if (widget)
+            showRowAgain(row, widget);
+    }
+    placeRowWidgets();
+}
+
 QWidget* ReorderableList::rowWidget(int row) const {
     const auto it = _rowWidgets.find(row);
     return it == _rowWidgets.end() ? nullptr : it->second.data();
@@ -135,6 +211,63 @@ void ReorderableList::clearRowWidgets() {
         }
     }
     _rowWidgets.clear();
+    for (const QPointer<QWidget>& spare : _spareRows) {
+        if (spare)
+            spare->deleteLater();
+    }
+    _spareRows.clear();
+}
+
+void ReorderableList::releaseRow(QWidget* widget) {
+    widget->hide();
+    // A view's worth is kept for the rows coming in; the rest go.
+    if (_rowUpdater && static_cast<int>(_spareRows.size()) < _spareLimit)
+        _spareRows.emplace_back(widget);
+    else
+        widget->deleteLater();
+}
+
+QWidget* ReorderableList::rowFor(int row) {
+    while (!_spareRows.empty()) {
+        QPointer<QWidget> spare = _spareRows.back();
+        _spareRows.pop_back();
+        if (!spare)
+            continue;
+        if (_rowUpdater(spare, row)) {
+            watchPresses(spare);
+            return spare;
+        }
+        spare->deleteLater();
+    }
+    QWidget* widget = _rowBuilder(row);
+    widget->setParent(viewport());
+    watchPresses(widget);
+    return widget;
+}
+
+QRect ReorderableList::visibleBand() const {
+    const QWidget* widget = viewport();
+    QRect band = widget->rect();
+    QPoint offset;
+    while (!widget->isWindow() && widget->parentWidget()) {
+        offset += widget->pos();
+        widget = widget->parentWidget();
+        band &= QRect(-offset, widget->size());
+    }
+    return band;
+}
+
+void ReorderableList::watchAncestors() {
+    for (const QPointer<QWidget>& ancestor : _ancestors) {
+        if (ancestor)
+            ancestor->removeEventFilter(this);
+    }
+    _ancestors.clear();
+    for (QWidget* widget = parentWidget(); widget;
+         widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
+        widget->installEventFilter(this);
+        _ancestors.emplace_back(widget);
+    }
 }
 
 void ReorderableList::watchPresses(QWidget* widget) {
@@ -144,20 +277,24 @@ void ReorderableList::watchPresses(QWidget* widget) {
 }
 
 void ReorderableList::placeRowWidgets() {
-    if (!_rowBuilder)
+    if (!_rowBuilder || _placing)
         return;
+    _placing = true;
     const int n = rowCount();
     const int scroll = verticalScrollBar()->value();
+    const QRect band = visibleBand();
     // One row more on either side: a shifted neighbour may reach in.
-    const int first = std::max(0, (scroll - _padding.top()) / _rowHeight - 1);
-    const int last =
-        std::min(n - 1, (scroll + viewport()->height() - _padding.top()) / _rowHeight + 1);
+    int first = 0;
+    int last = -1;
+    if (!band.isEmpty()) {
+        first = std::max(0, (scroll + band.top() - _padding.top()) / _rowHeight - 1);
+        last = std::min(n - 1, (scroll + band.bottom() - _padding.top()) / _rowHeight + 1);
+    }
+    _spareLimit = band.height() / _rowHeight + 3;
     for (auto it = _rowWidgets.begin(); it != _rowWidgets.end();) {
         if (it->first < first || it->first > last || !it->second) {
-            if (it->second) {
-                it->second->hide();
-                it->second->deleteLater();
-            }
+            if (it->second)
+                releaseRow(it->second);
             it = _rowWidgets.erase(it);
         } else {
             ++it;
@@ -165,14 +302,12 @@ void ReorderableList::placeRowWidgets() {
     }
     for (int row = first; row <= last; ++row) {
         QPointer<QWidget>& widget = _rowWidgets[row];
-        if (!widget) {
-            widget = _rowBuilder(row);
-            widget->setParent(viewport());
-            watchPresses(widget);
-        }
+        if (!widget)
+            widget = rowFor(row);
         widget->setGeometry(visualRowRect(row));
         widget->setVisible(row != _dragRow);
     }
+    _placing = false;
 }
 
 QModelIndex ReorderableList::indexOf(int row) const {
@@ -182,13 +317,8 @@ QModelIndex ReorderableList::indexOf(int row) const {
 void ReorderableList::modelChanged() {
     // Rows that come or go under a drag leave nothing sound to drop on.
     if (_dragRow != -1 &&
-        (_dragRow >= rowCount() || static_cast<int>(_shiftTo.size()) != rowCount())) {
-        delete _proxy.data();
-        _dragRow = -1;
-        _target = -1;
-        _shiftFrom.clear();
-        _shiftTo.clear();
-    }
+        (_dragRow >= rowCount() || static_cast<int>(_shiftTo.size()) != rowCount()))
+        cancelDrag();
     cancelPress();
     updateScrollRange();
     placeRowWidgets();
@@ -274,6 +404,14 @@ void ReorderableList::resizeEvent(QResizeEvent* event) {
     placeRowWidgets();
 }
 
+void ReorderableList::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    // Placed for good now: a page scrolling the list, or resizing around it, changes the rows in
+    // view.
+    watchAncestors();
+    placeRowWidgets();
+}
+
 void ReorderableList::scrollContentsBy(int, int) {
     if (_dragRow != -1)
         moveDrag(QPoint(0, _pointerY));
@@ -285,6 +423,11 @@ bool ReorderableList::eventFilter(QObject* watched, QEvent* event) {
     // Rows as widgets take their own presses; the long press is watched on the way to them.
     auto* widget = qobject_cast<QWidget*>(watched);
     const auto type = event->type();
+    if (widget && std::find(_ancestors.begin(), _ancestors.end(), widget) != _ancestors.end()) {
+        if (type == QEvent::Move || type == QEvent::Resize)
+            placeRowWidgets();
+        return false;
+    }
     if (widget && _dragRow == -1 &&
         (type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
          type == QEvent::MouseButtonRelease)) {
@@ -447,9 +590,7 @@ void ReorderableList::retarget(int target) {
     _shift->forward(0.0);
 }
 
-void ReorderableList::endDrag() {
-    const int from = _dragRow;
-    const int place = _target;
+void ReorderableList::cancelDrag() {
     viewport()->releaseMouse();
     delete _proxy.data();
     if (_autoScrollTimer) {
@@ -461,6 +602,25 @@ void ReorderableList::endDrag() {
     _shiftFrom.clear();
     _shiftTo.clear();
     _shift->stop();
+}
+
+void ReorderableList::resumeDrag() {
+    const auto n = static_cast<size_t>(rowCount());
+    _shiftFrom.assign(n, 0.0);
+    _shiftTo.assign(n, 0.0);
+    _target = _dragRow;
+    _shift->stop();
+    _shift->setValue(1.0);
+    moveDrag(QPoint(0, _pointerY));
+    _shiftFrom = _shiftTo;
+    _shift->stop();
+    _shift->setValue(1.0);
+}
+
+void ReorderableList::endDrag() {
+    const int from = _dragRow;
+    const int place = _target;
+    cancelDrag();
     placeRowWidgets();
     viewport()->update();
     emit reordered(from, place > from ? place + 1 : place);

@@ -50,13 +50,27 @@ public:
     // as widgets) or a picture of the delegate's painting.
     void setProxyBuilder(std::function<QWidget*(int row)> builder);
     // Rows as widgets instead of a model and a delegate: count rows, each built by builder when
-    // it comes into view and dropped when it leaves. A new call builds every row again.
+    // it comes into view and dropped when it leaves. A new call builds every row again. In view
+    // means inside the viewport and inside every widget above it, so a list laid out at its full
+    // height in a page's scroll area builds only the rows the page shows.
     void setRows(int count, std::function<QWidget*(int row)> builder);
+    // Lets a built row widget show another row (returning true) instead of being built anew:
+    // rows leaving view are then kept aside and re-used for the rows coming into view.
+    void setRowUpdater(std::function<bool(QWidget* widget, int row)> updater);
+    // The rows changed under the same builder: count rows now, newRowOf(oldRow) the place of an
+    // old row in the new rows or -1 where it went. Built rows follow their rows and show them
+    // again; the scroll position, and a press or a drag of a row that stays, are kept.
+    void remapRows(int count, const std::function<int(int oldRow)>& newRowOf);
+    // Every built row shows its row again.
+    void updateRows();
     // Where a row may be lifted from, given the row's rect in the viewport: a long press
     // anywhere else is an ordinary press. Unset (the default), the whole row lifts.
     void setDragHandle(std::function<QRect(int row, const QRect& rowRect)> handle);
     // The widget of row while it is built, else null.
     QWidget* rowWidget(int row) const;
+    // The rows built now, and the row widgets kept aside for re-use.
+    int builtRowCount() const { return static_cast<int>(_rowWidgets.size()); }
+    int spareRowCount() const { return static_cast<int>(_spareRows.size()); }
 
     int rowCount() const;
     // The row under a point of the viewport, or -1.
@@ -83,6 +97,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -104,6 +119,16 @@ private:
     void autoScrollCheck();
     void placeRowWidgets();
     void clearRowWidgets();
+    // The part of the viewport no widget above it cuts off, in viewport coordinates.
+    QRect visibleBand() const;
+    void watchAncestors();
+    void releaseRow(QWidget* widget);
+    QWidget* rowFor(int row);
+    void showRowAgain(int row, QPointer<QWidget>& widget);
+    void cancelDrag();
+    // After the rows changed under a drag: the neighbours make room around the dragged row's new
+    // place at once.
+    void resumeDrag();
     void watchPresses(QWidget* widget);
     void pressAt(int row, QPoint viewportPoint);
 
@@ -113,8 +138,15 @@ private:
     std::function<QWidget*(int)> _proxyBuilder;
     std::function<QWidget*(int)> _rowBuilder;
     std::function<QRect(int, const QRect&)> _dragHandle;
+    std::function<bool(QWidget*, int)> _rowUpdater;
     int _widgetRows = 0;
     std::map<int, QPointer<QWidget>> _rowWidgets;
+    // Hidden row widgets waiting to show another row; no more than a view's worth.
+    std::vector<QPointer<QWidget>> _spareRows;
+    int _spareLimit = 0;
+    // The widgets above the list, whose moves and resizes change what is in view.
+    std::vector<QPointer<QWidget>> _ancestors;
+    bool _placing = false;
     // The widget of a row that took the press, so a lift can take the press back from it.
     QPointer<QWidget> _pressedWidget;
     int _rowHeight = 48;
