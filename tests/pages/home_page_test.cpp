@@ -11,6 +11,7 @@
 #include "fake_process_memory.h"
 #include "fake_stores.h"
 #include "home_fixture.h"
+#include "pages/recommendations/recommendations_view.h"
 #include "platform/system.h"
 #include "scripted_system_platform.h"
 #include "storage/preferences.h"
@@ -301,6 +302,8 @@ TEST_F(HomePageTest, EveryPageCarriesItsIconKeepFlagAndNamedView) {
         std::unique_ptr<QWidget> view(item.builder(nullptr));
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->objectName(), enumName(row.label));
+        if (row.label == PageLabel::recommendations)
+            EXPECT_NE(qobject_cast<RecommendationsView*>(view.get()), nullptr);
         // A built page holds its frame; one not built yet is the frame.
         auto* scaffold = qobject_cast<CommonScaffoldState*>(view.get());
         if (auto* dashboard = qobject_cast<DashboardView*>(view.get()))

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "l10n/app_localizations.h"
+#include "pages/recommendations/recommendations_view.h"
 #include "views/connection/connections_view.h"
 #include "views/connection/requests_view.h"
 #include "views/dashboard/dashboard_view.h"
@@ -80,7 +81,9 @@ const QMap<PageLabel, NavigationPage>& navigationPages() {
                   [](QWidget* parent) -> QWidget* { return new LogsView(parent); })},
         {PageLabel::tools,
          pageOf(PageLabel::tools, "construction", true, [] { return new ToolsView; })},
-        {PageLabel::recommendations, pageOf(PageLabel::recommendations, "recommend", false)},
+        {PageLabel::recommendations,
+         pageWith(PageLabel::recommendations, "recommend", false,
+                  [](QWidget* parent) -> QWidget* { return new RecommendationsView(parent); })},
     };
     return pages;
 }
