@@ -35,6 +35,7 @@
 #include "widgets/material/circular_progress.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/material/material_button.h"
+#include "widgets/status/common_circle_loading.h"
 
 namespace ostrune::test {
 namespace {
@@ -633,6 +634,36 @@ rules:
     click(sheet->testButton()->button());
     ASSERT_TRUE(settle([&] { return !sheet->isTesting(); }));
     navigator()->pop();
+    ASSERT_TRUE(settle([&] { return result.has_value(); }));
+    runTask(std::move(running));
+}
+
+TEST_F(BeginnerSheetsTest, BackupCardsWhileLoadingFailedAndFilled) {
+    // Other profiles' configurations come slowly.
+    coreFiles.setScript({{"methods", {{"getConfig", {{"delayMs", 2500}}}}}});
+    start();
+    controller()->saveTarget(BeginnerHomeMode::daily, sheetTarget("节点选择", "JP-A1"));
+    auto& result = pickerResult;
+    auto& running = pickerRun;
+    TargetPicker* picker = openPicker(result, running);
+    ASSERT_TRUE(picker);
+    click(picker->tabChips()[2]);
+    ASSERT_TRUE(settle([&] { return picker->failoverSections().size() == 2; }));
+    FailoverProfileSection* b = picker->failoverSections()[0];
+    EXPECT_TRUE(b->findChild<CommonCircleLoading*>());
+    EXPECT_TRUE(b->tiles().isEmpty());
+    shot("beginner_failover_loading");
+    ASSERT_TRUE(settle([&] { return b->tiles().size() == 6; }, 30000));
+    ASSERT_TRUE(settle(
+        [&] {
+            for (QLabel* l : picker->failoverSections()[1]->findChildren<QLabel*>())
+                if (l->text() == "备用配置 7 配置暂不可读取")
+                    return true;
+            return false;
+        },
+        30000));
+    shot("beginner_failover_failed_and_filled");
+    click(checkAction());
     ASSERT_TRUE(settle([&] { return result.has_value(); }));
     runTask(std::move(running));
 }

@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -237,6 +238,12 @@ void LaneNodeSheet::fitHeight() {
     updateGeometry();
 }
 
+QSize LaneNodeSheet::sizeHint() const {
+    QSize size = QWidget::sizeHint();
+    size.setHeight(std::min(size.height(), maximumHeight()));
+    return size;
+}
+
 void LaneNodeSheet::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     fitHeight();
@@ -274,7 +281,13 @@ void LaneNodeSheet::choose(int row) {
 
 PopResult<SmartProxyCandidate> showLaneNodeSheet(QWidget* context) {
     return showModalBottomSheet<SmartProxyCandidate>(
-        context, [] { return new LaneNodeSheet(globalState().container()); }, false);
+        context,
+        [opener = QPointer<QWidget>(context)] {
+            // Made under the opener, so it takes the theme around the sheet at once.
+            return new LaneNodeSheet(globalState().container(), opener.data());
+        },
+        // The sheet may rise to its own limit, above the default share.
+        true);
 }
 
 }  // namespace ostrune

@@ -37,6 +37,10 @@ public:
 
     QCoro::Task<> _testAll(QList<SmartProxyCandidate> candidates);
 
+    // The content's height, at most kMaxHeightShare of the window's; the list scrolls beyond.
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -1,5 +1,6 @@
 #include "custom/ui/sheets/sheet_parts.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -85,17 +86,33 @@ void SheetTestButton::refresh() {
 
 namespace beginner {
 
+SheetLabel::SheetLabel(const QString& text, std::optional<QColor> color, QWidget* parent)
+    : QLabel(parent), _color(std::move(color)) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    applyColor();
+}
+
+void SheetLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && _color &&
+        palette().color(QPalette::WindowText) != *_color)
+        applyColor();
+}
+
+void SheetLabel::applyColor() {
+    if (!_color)
+        return;
+    QPalette p = palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::WindowText, *_color);
+    setPalette(p);
+}
+
 QLabel* sheetLabel(const QString& text, const TextStyle& style, QWidget* parent, bool wrap) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    auto* label = new SheetLabel(text, style.color, parent);
     label->setWordWrap(wrap);
     label->setFont(style.toFont());
-    if (style.color) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, *style.color);
-        label->setPalette(palette);
-    }
     return label;
 }
 

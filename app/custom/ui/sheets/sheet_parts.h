@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "custom/ui/look/glyph.h"
 #include "theme/text_theme.h"
@@ -55,7 +56,21 @@ private:
 
 namespace beginner {
 
-// A label that shows text as plain text in style, elided on one line when elide is set.
+// A plain-text label that keeps its own colour when a card around it hands its foreground down.
+class SheetLabel final : public QLabel {
+    Q_OBJECT
+public:
+    SheetLabel(const QString& text, std::optional<QColor> color, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColor();
+    std::optional<QColor> _color;
+};
+
+// A label that shows text as plain text in style.
 QLabel* sheetLabel(const QString& text, const TextStyle& style, QWidget* parent = nullptr,
                    bool wrap = true);
 // One line cut with an ellipsis at the right.

@@ -274,8 +274,10 @@ QCoro::Task<> showSmartProxyDetails(QWidget* context, BeginnerHomeMode mode) {
     QPointer<QWidget> opener(context);
     auto showing = showSheet<Unit>(
         [mode, opener](QWidget* routeContext) -> QWidget* {
-            auto* sheet = new SmartProxyDetailsSheet(globalState().container(), mode,
-                                                     opener ? opener.data() : routeContext);
+            // Made under the route's context, so it takes the theme around the sheet at once.
+            auto* sheet =
+                new SmartProxyDetailsSheet(globalState().container(), mode,
+                                           opener ? opener.data() : routeContext, routeContext);
             return new AdaptiveSheetScaffold(
                 sheet, beginner::modeLabel(mode) + QStringLiteral("智能诊断"), false, {});
         },

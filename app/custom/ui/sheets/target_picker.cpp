@@ -28,6 +28,7 @@
 #include "rx/binding.h"
 #include "rx/container.h"
 #include "theme/app_theme.h"
+#include "widgets/card/common_card.h"
 #include "widgets/card/setting_text_card.h"
 #include "widgets/material/divider.h"
 #include "widgets/material/material_button.h"
@@ -71,8 +72,10 @@ void fitPickerChipRow(QHBoxLayout* row) {
     QWidget* strip = row->parentWidget();
     if (!strip)
         return;
+    strip->ensurePolished();
+    // Chips made before they are shown may not know their full height yet: never shrink.
     if (auto* scroll = qobject_cast<QScrollArea*>(strip->parentWidget()->parentWidget()))
-        scroll->setFixedHeight(strip->sizeHint().height() + 2);
+        scroll->setFixedHeight(std::max(scroll->minimumHeight(), strip->sizeHint().height() + 2));
 }
 
 QString pickerProfileLabel(const QList<Profile>& profiles, qint64 id) {
@@ -301,31 +304,26 @@ void TargetPicker::refresh() {
 }
 
 void TargetPicker::refreshTabs() {
-    if (!_tabChips.isEmpty() && _tabChips.size() == 3) {
-        bool same = true;
-        for (int i = 0; i < 3; ++i)
-            same = same && _tabChips[i]->property("selected").toBool() == (i == int(_tab));
-        if (same)
-            return;
+    if (_tabChips.isEmpty()) {
+        const QList<std::pair<QString, BeginnerTargetPickerTab>> chips = {
+            {QStringLiteral("选择节点"), BeginnerTargetPickerTab::manual},
+            {QStringLiteral("智能护航"), BeginnerTargetPickerTab::automatic},
+            {QStringLiteral("备用厂商"), BeginnerTargetPickerTab::failover}};
+        for (int i = 0; i < chips.size(); ++i) {
+            const BeginnerTargetPickerTab tab = chips[i].second;
+            auto* chip = new SettingTextCard(chips[i].first, tab == _tab, [this, tab] {
+                QMetaObject::invokeMethod(
+                    this, [this, tab] { selectTab(tab); }, Qt::QueuedConnection);
+            });
+            _tabRow->insertWidget(i, chip);
+            _tabChips.append(chip);
+        }
+        fitPickerChipRow(_tabRow);
     }
-    clearPickerRow(_tabRow);
-    _tabChips.clear();
-    const QList<std::pair<QString, BeginnerTargetPickerTab>> chips = {
-        {QStringLiteral("选择节点"), BeginnerTargetPickerTab::manual},
-        {QStringLiteral("智能护航"), BeginnerTargetPickerTab::automatic},
-        {QStringLiteral("备用厂商"), BeginnerTargetPickerTab::failover}};
-    for (int i = 0; i < chips.size(); ++i) {
-        const BeginnerTargetPickerTab tab = chips[i].second;
-        auto* chip = new SettingTextCard(chips[i].first, tab == _tab, [this, tab] {
-            // The chip goes away with the rebuild: change the tab after the press is done.
-            QMetaObject::invokeMethod(
-                this, [this, tab] { selectTab(tab); }, Qt::QueuedConnection);
-        });
-        chip->setProperty("selected", tab == _tab);
-        _tabRow->insertWidget(i, chip);
-        _tabChips.append(chip);
+    for (int i = 0; i < _tabChips.size(); ++i) {
+        if (_tabChips[i]->card()->isSelected() != (i == int(_tab)))
+            _tabChips[i]->card()->setSelected(i == int(_tab));
     }
-    fitPickerChipRow(_tabRow);
 }
 
 void TargetPicker::refreshManual() {
@@ -598,8 +596,9 @@ PopResult<BeginnerProxyTarget> showBeginnerTargetPicker(QWidget* context, Beginn
     props.forcePage = false;
     return showExtend<BeginnerProxyTarget>(
         context,
-        [mode](QWidget*) -> QWidget* {
-            auto* picker = new TargetPicker(globalState().container(), mode);
+        [mode](QWidget* routeContext) -> QWidget* {
+            // Made under the route's context, so it takes the theme around the sheet at once.
+            auto* picker = new TargetPicker(globalState().container(), mode, routeContext);
             QPointer<TargetPicker> guarded(picker);
             return new AdaptiveSheetScaffold(
                 picker, QStringLiteral("选择") + beginner::modeLabel(mode) + QStringLiteral("节点"),
