@@ -25,22 +25,30 @@ std::optional<QString> pickerCountryOf(const QString& groupName, const QString& 
     return inferSmartProxyCountryCode(groupName + QLatin1Char(' ') + proxyName);
 }
 
-}  // namespace
+// Both name rules on the name trimmed and lower-cased once: lists hold thousands of nodes.
 
-bool isSubscriptionAutomationGroupName(const QString& name) {
-    const QString t = name.trimmed().toLower();
+bool pickerAutomationLowered(const QString& t) {
     return t == QStringLiteral("自动选择") || t == QStringLiteral("故障转移") ||
            t == QStringLiteral("auto") || t == QStringLiteral("urltest") ||
            t == QStringLiteral("fallback") || t.contains(QStringLiteral("auto select")) ||
            t.contains(QStringLiteral("url-test"));
 }
 
-bool isSubscriptionMetadataProxyName(const QString& name) {
-    const QString t = name.trimmed().toLower();
+bool pickerMetadataLowered(const QString& t) {
     if (t.isEmpty())
         return true;
     return std::any_of(pickerMetadataWords().begin(), pickerMetadataWords().end(),
                        [&t](const QString& word) { return t.contains(word); });
+}
+
+}  // namespace
+
+bool isSubscriptionAutomationGroupName(const QString& name) {
+    return pickerAutomationLowered(name.trimmed().toLower());
+}
+
+bool isSubscriptionMetadataProxyName(const QString& name) {
+    return pickerMetadataLowered(name.trimmed().toLower());
 }
 
 bool isProxyTypeGroup(const QString& type) {
@@ -50,8 +58,10 @@ bool isProxyTypeGroup(const QString& type) {
 }
 
 bool isBeginnerProxyVisible(const Proxy& proxy) {
-    return !isSubscriptionAutomationGroupName(proxy.name) &&
-           !isSubscriptionMetadataProxyName(proxy.name) && !isProxyTypeGroup(proxy.type);
+    if (isProxyTypeGroup(proxy.type))
+        return false;
+    const QString t = proxy.name.trimmed().toLower();
+    return !pickerAutomationLowered(t) && !pickerMetadataLowered(t);
 }
 
 bool keepsByDelay(std::optional<qint64> delay) {

@@ -82,6 +82,9 @@ CandidateListView::CandidateListView(QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::NoFocus);
+    // Rows differ in height (headers): laid out in batches, so the first screen shows at once.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(200);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     _styles = beginner::tileStylesOf(this);
@@ -90,7 +93,7 @@ CandidateListView::CandidateListView(QWidget* parent)
 void CandidateListView::setRows(QList<CandidateListRow> rows) {
     _styles = beginner::tileStylesOf(this);
     for (CandidateListRow& row : rows)
-        row.tile.tappable = bool(row.onTap);
+        row.tile.tappable = !row.header && (row.onTap || onActivate);
     const bool sameShape = rows.size() == _model->rows().size();
     _model->setRows(std::move(rows));
     if (!sameShape) {
@@ -142,8 +145,11 @@ void CandidateListView::track(const QPoint& point, bool pressed, bool released) 
     }
     std::function<void()> tap;
     if (released) {
-        if (row >= 0 && row == _pressedRow)
+        if (row >= 0 && row == _pressedRow) {
             tap = rows()[row].onTap;
+            if (!tap && onActivate)
+                tap = [handler = onActivate, chosen = rows()[row]] { handler(chosen); };
+        }
         _pressedRow = -1;
         _pressedHit = TileHit::none;
     }

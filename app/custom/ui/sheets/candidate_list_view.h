@@ -18,8 +18,10 @@ struct CandidateListRow {
     bool header = false;
     QString headerText;
     TargetCandidateTileData tile;
-    // Run on a tap of the row or its button; the tile's tappable flag follows it.
+    // Run on a tap of the row or its button.
     std::function<void()> onTap;
+    // Without onTap, the view's onActivate gets the row; long lists keep one handler.
+    QString key;
 };
 
 class CandidateListModel final : public QAbstractListModel {
@@ -45,8 +47,10 @@ public:
 
     explicit CandidateListView(QWidget* parent = nullptr);
 
+    // A row is tappable when it has onTap or the view has onActivate.
     void setRows(QList<CandidateListRow> rows);
     const QList<CandidateListRow>& rows() const { return _model->rows(); }
+    std::function<void(const CandidateListRow&)> onActivate;
     // The tile painter of a row in this view's look.
     TargetCandidateTilePainter painterFor(const CandidateListRow& row) const;
     TileInteraction interactionOf(int row) const;

@@ -428,26 +428,26 @@ void TargetPicker::refreshManual() {
                             QString::number(section.items.size()) + QStringLiteral(" 个节点");
         rows.append(std::move(header));
         const QString groupName = section.group.name;
+        const QString prefix = label + QStringLiteral(" · ") + groupName + QStringLiteral(" · ");
         for (const beginner::ManualProxyItem& item : section.items) {
             CandidateListRow row;
             row.tile.title = item.node.name;
-            row.tile.subtitle =
-                label + QStringLiteral(" · ") + groupName + QStringLiteral(" · ") + item.node.type;
+            row.tile.subtitle = prefix + item.node.type;
             row.tile.delay = item.delay;
             row.tile.grade = beginner::gradeFromDelay(item.delay);
             row.tile.selected = beginner::isManualRowSelected(target, _currentProfile, p, groupName,
                                                               item.node.name);
             row.tile.actionLabel = QStringLiteral("切换");
-            const QString node = item.node.name;
-            row.onTap = [this, groupName, node, storedProfile] {
-                _selectTarget(
-                    beginner::manualChoice(groupName, node, storedProfile,
-                                           _container.read(beginnerTargetProvider(_mode))),
-                    QStringLiteral("已选择") + node);
-            };
+            // One handler for the whole list: the row carries its group.
+            row.key = groupName;
             rows.append(std::move(row));
         }
     }
+    _manualList->onActivate = [this, storedProfile](const CandidateListRow& row) {
+        _selectTarget(beginner::manualChoice(row.key, row.tile.title, storedProfile,
+                                             _container.read(beginnerTargetProvider(_mode))),
+                      QStringLiteral("已选择") + row.tile.title);
+    };
     _manualList->setRows(std::move(rows));
     _manualBody->setCurrentWidget(_manualList);
 }
