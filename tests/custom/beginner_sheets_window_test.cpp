@@ -455,6 +455,8 @@ TEST_F(BeginnerSheetsTest, BackupCards) {
 }
 
 TEST_F(BeginnerSheetsTest, DetailsSheetListsTestsAndSwitches) {
+    // The node in use fails its tests: the advice is to switch.
+    coreFiles.setScript({{"delays", {{"JP-1", -1}}}});
     storeProfiles();
     // Twelve Japanese nodes in the current profile.
     QByteArray yaml = "mixed-port: 7890\nproxies:\n";
@@ -512,30 +514,28 @@ TEST_F(BeginnerSheetsTest, DetailsSheetListsTestsAndSwitches) {
     click(sheet->testButton()->button());
     ASSERT_TRUE(settle([&] { return toasts.contains("测速完成") && !sheet->isTesting(); }, 30000));
     EXPECT_EQ(journalCount("asyncTestDelay") - tests, 12);
-    ASSERT_TRUE(settle([&] {
-        return !rootContainer()
-                    .read(beginnerSmartRecommendationProvider(BeginnerHomeMode::daily))
-                    .isLoading();
-    }));
+    // The advice now offers a switch to another node.
+    ASSERT_TRUE(settle([&] { return sheet->recommendationCard()->switchTarget().has_value(); }));
+    EXPECT_NE(sheet->recommendationCard()->switchTarget()->proxyName, "JP-1");
     drawFrames(20);
     shot("beginner_details_sheet");
 
-    // Switching: stored with the backups, the sheet closes, the mode is enabled through the
-    // controller (which asks nothing more: the target exists).
+    // Switching: stored with the backups, the sheet closes, the mode is applied through the
+    // controller.
+    bool applying = false;
+    auto watchApply = rootContainer().listen(beginnerApplyPendingProvider,
+                                             [&](bool on) { applying = applying || on; });
     TargetCandidateTile* row = sheet->tiles()[2];
     const QString node = row->data().title;
     click(row, row->painter().layout(QRectF(row->rect())).trailing.center().toPoint());
-    ASSERT_TRUE(settle([&] { return done; }));
+    ASSERT_TRUE(settle([&] { return done && applying; }));
     ASSERT_TRUE(stored());
     EXPECT_EQ(stored()->proxyName, node);
     EXPECT_EQ(stored()->type, BeginnerProxyTargetType::manual);
     EXPECT_EQ(stored()->countryCode, std::nullopt);
     EXPECT_EQ(stored()->failoverTargets, target.failoverTargets);
-    ASSERT_TRUE(settle([&] {
-        return rootContainer().read(beginnerHomeOperationNotifier).has_value() ||
-               rootContainer().read(beginnerActiveModeProvider) == BeginnerHomeMode::daily ||
-               !toasts.isEmpty();
-    }));
+    EXPECT_TRUE(settle([&] { return !shown<SmartProxyDetailsSheet>(); }));
+    ASSERT_TRUE(settle([&] { return !rootContainer().read(beginnerApplyPendingProvider); }, 30000));
     runTask(std::move(showing));
 }
 

@@ -56,6 +56,10 @@ FailoverProfileSection::FailoverProfileSection(rx::Container& container, Profile
     QFont titleFont = text.titleSmall.toFont();
     titleFont.setBold(true);
     _title->setFont(titleFont);
+    QPalette titlePalette = _title->palette();
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText})
+        titlePalette.setColor(role, theme.ink);
+    _title->setPalette(titlePalette);
     header->addWidget(_title, 1);
     _test = new SheetTestButton(ButtonKind::text, QStringLiteral("检测备用"),
                                 QStringLiteral("检测中"), {std::nullopt, "wifi_tethering"}, inner);

@@ -96,16 +96,17 @@ SheetLabel::SheetLabel(const QString& text, std::optional<QColor> color, QWidget
 void SheetLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && _color &&
-        palette().color(QPalette::WindowText) != *_color)
+        palette().color(QPalette::ButtonText) != *_color)
         applyColor();
 }
 
 void SheetLabel::applyColor() {
     if (!_color)
         return;
+    // Inside a card's surface (a button) labels draw in the button's text role.
     QPalette p = palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        p.setColor(group, QPalette::WindowText, *_color);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(role, *_color);
     setPalette(p);
 }
 
