@@ -539,6 +539,42 @@ TEST_F(BeginnerSheetsTest, DetailsSheetListsTestsAndSwitches) {
     runTask(std::move(showing));
 }
 
+SmartProxyScore sheetScore(const QString& node) {
+    return SmartProxyScore{.candidate = SmartProxyCandidate{"1", "日本", node, "JP", std::nullopt},
+                           .score = 90,
+                           .medianDelayMs = 80,
+                           .failureRate = 0,
+                           .consecutiveFailures = 0,
+                           .stability = SmartProxyStabilityLevel::excellent,
+                           .reasons = {}};
+}
+
+TEST(BeginnerSheetsRecommendationCard, OffersASwitchOnlyToAnotherNodeAndKeepsItThroughARefresh) {
+    using Value = SmartProxyRecommendationCard::Value;
+    std::optional<SmartProxyCandidate> switched;
+    SmartProxyRecommendationCard card([&](SmartProxyCandidate c) { switched = c; });
+    card.setValue(Value::data(SmartProxyRecommendation{
+        SmartProxyDecisionType::keepCurrent, sheetScore("JP-1"), sheetScore("JP-1"), "稳"}));
+    EXPECT_FALSE(card.switchTarget());
+    EXPECT_FALSE(card.switchButton());
+
+    const SmartProxyRecommendation better{SmartProxyDecisionType::recommendSwitch,
+                                          sheetScore("JP-1"), sheetScore("JP-2"), "换"};
+    card.setValue(Value::data(better));
+    ASSERT_TRUE(card.switchButton());
+    card.switchButton()->click();
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(switched->proxyName, "JP-2");
+
+    // A refresh after a test keeps the advice until the new value arrives; a first load does not.
+    card.expectRefresh();
+    card.setValue(Value::loading().withPrevious(Value::data(better)));
+    EXPECT_TRUE(card.switchTarget());
+    card.setValue(Value::data(std::nullopt));
+    card.setValue(Value::loading());
+    EXPECT_FALSE(card.switchTarget());
+}
+
 TEST_F(BeginnerSheetsTest, LaneNodeSheetOrdersReadsGroupURLsAndDismisses) {
     // Slow answers, so a test is seen running.
     coreFiles.setScript({{"defaultDelay", 100},
