@@ -539,6 +539,18 @@ TEST_F(ProxiesPageTest, GlobalModeShowsTheGlobalGroupAndRuleModeHidesIt) {
     EXPECT_FALSE(tabs()->tabBar()->names().contains(QStringLiteral("GLOBAL")));
 }
 
+TEST_F(ProxiesTab, AnOverflowingBarShowsTheGroupMenuInTheFirstFrame) {
+    openPage();
+    // Made and shown in one go, as a page placed by a layout is: nothing resizes it after.
+    auto* own = new ProxiesTabView;
+    own->resize(600, 500);
+    own->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(own->isOverflow());
+    EXPECT_TRUE(own->moreButton()->isVisible());
+    delete own;
+}
+
 TEST_F(ProxiesTab, TheTabControllerFollowsTheShownNames) {
     openPage();
     clickTab(QStringLiteral("Balance"));
