@@ -2,6 +2,7 @@
 // stand-in bridge in this process, until the last answer is painted; against the same tests with
 // the same number in flight through the same controller, their answers kept in a QHash.
 #include <QHash>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "models/proxy_compute.h"
 #include "providers/database_lists.h"
 #include "providers/profile_state.h"
+#include "providers/proxy_selection.h"
+#include "providers/runtime.h"
 #include "providers/services.h"
 #include "proxies_tab_support.h"
 #include "vessix/vessix_lib.h"
@@ -140,11 +143,23 @@ void BM_DelayBatch(benchmark::State& state) {
         for (auto _ : state) {
             const qsizetype before = channel.bridge.tests;
             await(view->delayTestCurrentGroup());
-            // The last answers are written on the turn after they arrive.
+            // The batch writes its last answers as it ends; this turn paints them.
             QApplication::processEvents();
             frame.render();
             if (channel.bridge.tests - before != members) {
                 state.SkipWithError("the batch did not test every member");
+                break;
+            }
+            // Every answer was in the table by the painted frame: none still reads as running.
+            state.PauseTiming();
+            const QString url = container->read(realTestUrlProvider(std::nullopt));
+            const auto table = container->read(delayDataSourceProvider).value(url);
+            const bool written =
+                !table.isEmpty() &&
+                std::ranges::none_of(table, [](const std::optional<qint64>& v) { return v == 0; });
+            state.ResumeTiming();
+            if (!written) {
+                state.SkipWithError("an answer was not written by the last frame");
                 break;
             }
             channel.drain(state);

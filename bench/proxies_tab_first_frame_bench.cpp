@@ -4,6 +4,8 @@
 #include "bench_ratio.h"
 #include "proxies_tab_support.h"
 #include "views/proxies/proxies_tab_view.h"
+#include "views/proxies/proxy_grid_view.h"
+#include "views/proxies/proxy_group_view.h"
 
 namespace {
 
@@ -19,8 +21,18 @@ void BM_ProxiesTabFirstFrame(benchmark::State& state) {
         for (auto _ : state) {
             auto* view = new ProxiesTabView(&frame.window);
             frame.window.layout()->addWidget(view);
+            // A layout shows what it takes only once the event loop turns: shown now, so the
+            // frame holds the tabs and the cards.
+            view->show();
             frame.render();
             state.PauseTiming();
+            ProxyGroupView* page = view->currentPage();
+            if (!page || !page->grid()->viewport()->isVisible()) {
+                state.SkipWithError("the first group's cards are not shown");
+                break;
+            }
+            if (qEnvironmentVariableIsSet("BENCH_SHOT"))
+                frame.target.save(qEnvironmentVariable("BENCH_SHOT") + "_ours.png");
             delete view;
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             state.ResumeTiming();
@@ -36,8 +48,15 @@ void BM_TabBarOverListView(benchmark::State& state) {
     QApplication::processEvents();
     for (auto _ : state) {
         BareProxiesPage page(&frame.window, groups, 0);
+        page.root->show();
         frame.render();
         state.PauseTiming();
+        if (!page.list->viewport()->isVisible()) {
+            state.SkipWithError("the list is not shown");
+            break;
+        }
+        if (qEnvironmentVariableIsSet("BENCH_SHOT"))
+            frame.target.save(qEnvironmentVariable("BENCH_SHOT") + "_bare.png");
         delete page.root;
         state.ResumeTiming();
     }

@@ -77,6 +77,8 @@ struct BenchWindow {
 
     BenchWindow() {
         window.resize(kWidth, kHeight);
+        // What no widget paints stays white rather than whatever the memory held.
+        target.fill(Qt::white);
         AppTheme::provideScope(
             &window, AppTheme::fromScheme(ColorScheme::fromSeed(0xFF665390, Brightness::light,
                                                                 DynamicSchemeVariant::tonalSpot)));

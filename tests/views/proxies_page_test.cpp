@@ -442,6 +442,30 @@ TEST_F(DelayTests, AMemberResolvesThroughNestedGroupsAndTwoMembersShareANode) {
               40);
 }
 
+TEST_F(DelayTests, TheSortAtTheEndSeesEveryAnswerOfTheBatch) {
+    nlohmann::ordered_json script;
+    script["delays"] = {{"node-7", 120}, {"node-8", {{"value", 90}, {"afterMs", 200}}}};
+    openPage(script);
+    const QString url = rootContainer().read(realTestUrlProvider(std::nullopt));
+    // What the table holds when the sort counter moves: the groups are sorted by it.
+    std::optional<QMap<QString, std::optional<qint64>>> seenAtSort;
+    auto watch = rootContainer().listen(sortNumProvider, [&](const qint64&) {
+        seenAtSort = rootContainer().read(delayDataSourceProvider).value(url);
+    });
+    bool done = false;
+    auto run = [](bool& done) -> QCoro::Task<> {
+        co_await delayTest(
+            {Proxy{QStringLiteral("node-7"), QStringLiteral("Shadowsocks"), std::nullopt},
+             Proxy{QStringLiteral("node-8"), QStringLiteral("Shadowsocks"), std::nullopt}},
+            std::nullopt);
+        done = true;
+    }(done);
+    ASSERT_TRUE(settle([&] { return done; }));
+    ASSERT_TRUE(seenAtSort.has_value());
+    EXPECT_EQ(seenAtSort->value(QStringLiteral("node-7")), 120);
+    EXPECT_EQ(seenAtSort->value(QStringLiteral("node-8")), 90);
+}
+
 TEST_F(DelayTests, AnAnswerAfterAProfileSwitchIsDropped) {
     nlohmann::ordered_json script;
     script["delays"] = {{"node-7", {{"value", 120}, {"afterMs", 400}}}};
@@ -513,6 +537,18 @@ TEST_F(ProxiesPageTest, GlobalModeShowsTheGlobalGroupAndRuleModeHidesIt) {
         settle([&] { return tabs()->tabBar()->names().contains(QStringLiteral("GLOBAL")); }));
     setMode(Mode::rule);
     EXPECT_FALSE(tabs()->tabBar()->names().contains(QStringLiteral("GLOBAL")));
+}
+
+TEST_F(ProxiesTab, AnOverflowingBarShowsTheGroupMenuInTheFirstFrame) {
+    openPage();
+    // Made and shown in one go, as a page placed by a layout is: nothing resizes it after.
+    auto* own = new ProxiesTabView;
+    own->resize(600, 500);
+    own->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(own->isOverflow());
+    EXPECT_TRUE(own->moreButton()->isVisible());
+    delete own;
 }
 
 TEST_F(ProxiesTab, TheTabControllerFollowsTheShownNames) {

@@ -7,6 +7,7 @@
 #include "actions/global_state.h"
 #include "actions/proxies_action.h"
 #include "common/async.h"
+#include "common/scheduler.h"
 #include "core/core_controller.h"
 #include "models/proxy_compute.h"
 #include "providers/profile_state.h"
@@ -31,8 +32,12 @@ std::optional<qint64> currentProfileId() {
     return globalState().container().read(currentProfileIdProvider);
 }
 
-// Answers that arrive within one turn of the event loop go into the table as one write: a batch
-// of thousands would otherwise copy a growing table once per answer.
+// About one frame: answers are seen no later than the next frame would show them anyway.
+constexpr Duration kDelayWriteInterval{16};
+
+// Answers that arrive within one frame go into the table as one write: the write copies the
+// URL's whole inner table, so a batch of thousands written once per turn of the event loop would
+// copy it once for every few answers.
 class DelayWriter final : public QObject {
 public:
     static DelayWriter& instance() {
@@ -52,18 +57,23 @@ public:
             _action = action;
         }
         _pending.append({std::move(delay), profileId});
-        if (_posted)
+        // A timer of a scheduler since replaced would never fire.
+        if (_timer && _timerOwner == &scheduler() && scheduler().isPending(*_timer))
             return;
-        _posted = true;
-        QMetaObject::invokeMethod(
-            this, [this] { flush(); }, Qt::QueuedConnection);
+        _timerOwner = &scheduler();
+        _timer = scheduler().schedule(kDelayWriteInterval, [self = QPointer<DelayWriter>(this)] {
+            if (self) {
+                self->_timer.reset();
+                self->flush();
+            }
+        });
     }
 
-private:
-    using QObject::QObject;
-
+    // Writes what is waiting now: a batch's end sorts by what it measured.
     void flush() {
-        _posted = false;
+        if (_timer && _timerOwner == &scheduler())
+            scheduler().cancel(*_timer);
+        _timer.reset();
         const auto pending = std::exchange(_pending, {});
         // The state the answers were meant for may have ended with its container.
         if (!_action || !_action->mounted() || pending.isEmpty())
@@ -78,9 +88,13 @@ private:
         _action->setDelays(delays);
     }
 
+private:
+    using QObject::QObject;
+
     QList<std::pair<Delay, std::optional<qint64>>> _pending;
     std::shared_ptr<ProxiesAction> _action;
-    bool _posted = false;
+    std::optional<Scheduler::TimerId> _timer;
+    const Scheduler* _timerOwner = nullptr;
 };
 
 // The node behind the member and its test URL; none when it resolves to no node.
@@ -195,6 +209,7 @@ QCoro::Task<> delayTest(QList<Proxy> proxies, std::optional<QString> testUrl) {
         auto waiting = chunk.future();
         co_await std::move(waiting);
     }
+    DelayWriter::instance().flush();
     if (action->mounted())
         globalState().container().read(sortNumProvider.notifier())->add();
 }

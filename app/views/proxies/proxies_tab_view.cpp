@@ -469,7 +469,9 @@ void ProxiesTabView::placePages() {
 }
 
 void ProxiesTabView::placeMore() {
-    const bool show = _overflow && _header->isVisible();
+    // Whether the header is shown, not whether it is on screen yet: a view sized before its
+    // first show has its children shown only after the resize that placed them.
+    const bool show = _overflow && !_header->isHidden();
     _tabBar->setGeometry(0, 0, _header->width(), _header->height());
     const int width = 48 + kMoreFade;
     _moreBox->setGeometry(_header->width() - width, 0, width, _header->height());

@@ -103,6 +103,31 @@ QPixmap ProxyCardCache::icon(const QString& name, const QSizeF& box, double size
     return pixmap;
 }
 
+QPixmap ProxyCardCache::spinner(const QSizeF& box, double phase, double strokeWidth,
+                                const QColor& color, qreal devicePixelRatio) {
+    const int step = std::clamp(int(std::floor(phase * kSpinnerSteps)), 0, kSpinnerSteps - 1);
+    const QString key = QStringLiteral("spinner|") + QString::number(step) + u'|' +
+                        QString::number(box.width()) + u'|' + QString::number(box.height()) + u'|' +
+                        QString::number(strokeWidth) + u'|' + QString::number(color.rgba()) + u'|' +
+                        QString::number(devicePixelRatio);
+    if (const auto it = _icons.constFind(key); it != _icons.cend())
+        return *it;
+    if (_icons.size() >= kLimit)
+        _icons.clear();
+    const QSize pixels(int(std::ceil(box.width() * devicePixelRatio)),
+                       int(std::ceil(box.height() * devicePixelRatio)));
+    QPixmap pixmap(pixels.expandedTo(QSize(1, 1)));
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        CircularProgress::paintIndeterminate(painter, QRectF(QPointF(), box),
+                                             double(step) / kSpinnerSteps, strokeWidth, color);
+    }
+    _icons.insert(key, pixmap);
+    return pixmap;
+}
+
 ProxyCardPainter::ProxyCardPainter(const QWidget* themeContext, ProxiesLineHeights lines,
                                    ProxyCardCache* cache)
     : _context(themeContext), _lines(lines), _cache(cache) {
@@ -283,8 +308,15 @@ void ProxyCardPainter::paintIndicator(QPainter& painter, const QRectF& box, Qt::
             return;
         }
         case DelayIndicatorKind::running:
-            CircularProgress::paintIndeterminate(painter, box, spinnerPhase, 2,
-                                                 QColor::fromRgba(roles.primary));
+            if (_cache) {
+                painter.drawPixmap(
+                    box.topLeft(),
+                    _cache->spinner(box.size(), spinnerPhase, 2, QColor::fromRgba(roles.primary),
+                                    painter.device()->devicePixelRatioF()));
+            } else {
+                CircularProgress::paintIndeterminate(painter, box, spinnerPhase, 2,
+                                                     QColor::fromRgba(roles.primary));
+            }
             return;
         case DelayIndicatorKind::failed:
         case DelayIndicatorKind::measured:

@@ -79,6 +79,11 @@ public:
     // The named icon centred in a box of that size, for a device of that pixel ratio.
     QPixmap icon(const QString& name, const QSizeF& box, double size, const QColor& color,
                  qreal devicePixelRatio);
+    // The running spinner at that phase of its turn, one of kSpinnerSteps frames: an arc is
+    // drawn once per frame of the turn, not once per card and frame.
+    QPixmap spinner(const QSizeF& box, double phase, double strokeWidth, const QColor& color,
+                    qreal devicePixelRatio);
+    static constexpr int kSpinnerSteps = 120;
     qsizetype size() const { return _texts.size() + _icons.size(); }
 
 private:

@@ -322,6 +322,9 @@ void ProxyGridView::paintEvent(QPaintEvent* event) {
         }
         const ProxyCardInteraction interaction{i == _hover, i == _pressed,
                                                i == _hover && _hoverIndicator};
+        // A rectangle clip keeps the card's look on the plain blit: under the clip of several
+        // changed cells the engine blends it span by span on other threads and waits for them.
+        painter.setClipRect(rect.toAlignedRect().adjusted(-1, -1, 1, 1));
         cards.paint(painter, rect, lookOf(i), interaction, fade, phase);
     }
 }
