@@ -13,6 +13,7 @@
 #include "bench_ratio.h"
 #include "common/app_path.h"
 #include "core/core_controller.h"
+#include "core/core_event_manager.h"
 #include "core/core_service.h"
 #include "custom/smart_proxy/smart_proxy_probe_controller.h"
 #include "custom/smart_proxy/smart_proxy_probe_repository.h"
@@ -39,6 +40,8 @@ const QStringList kNodes = {QStringLiteral("HK-A1"), QStringLiteral("HK-A2"),
 struct World {
     QTemporaryDir dir;
     std::unique_ptr<AppPath> paths;
+    // Takes the core's events, also its "core done" at the teardown.
+    CoreEventManager events;
     std::unique_ptr<CoreService> service;
     std::unique_ptr<CoreController> core;
     std::unique_ptr<Database> db;
@@ -61,6 +64,7 @@ struct World {
         await(VessixLib::instance().init(QStringLiteral(OSTRUNE_VESSIX_LIBRARY)));
         CoreService::Hooks hooks;
         hooks.coreExecutablePath = corePath;
+        hooks.events = &events;
         service = std::make_unique<CoreService>(
             QDir(home).filePath(QStringLiteral("QuellixSocket_7.sock")), hooks);
         await(service->serverStarted());
@@ -132,9 +136,17 @@ struct World {
     }
 };
 
-World& world() {
-    static World w;
+// Made on first use and ended before the application object goes: its ending awaits the
+// database and the stand-in core on the event loop.
+std::unique_ptr<World>& worldHolder() {
+    static std::unique_ptr<World> w;
     return w;
+}
+
+World& world() {
+    if (!worldHolder())
+        worldHolder() = std::make_unique<World>();
+    return *worldHolder();
 }
 
 void BM_ProbePass(benchmark::State& state) {
@@ -169,6 +181,9 @@ BENCHMARK(BM_TestsAndWindowQuery)->UseRealTime()->MinTime(2.0);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    return ostrune::bench::runWithRatio(argc, argv, "BM_ProbePass/min_time:2.000/real_time",
-                                        "BM_TestsAndWindowQuery/min_time:2.000/real_time");
+    const int code =
+        ostrune::bench::runWithRatio(argc, argv, "BM_ProbePass/min_time:2.000/real_time",
+                                     "BM_TestsAndWindowQuery/min_time:2.000/real_time");
+    worldHolder().reset();
+    return code;
 }

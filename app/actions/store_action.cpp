@@ -159,6 +159,9 @@ QCoro::Task<> StoreAction::handleClear() {
     } else {
         QFile::remove(databasePath);
     }
+    // A log or journal left by a crash would be played into the next file of that name.
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(databasePath + QLatin1String(suffix));
     if (QFileInfo::exists(databasePath))
         throw std::runtime_error(
             QStringLiteral("Cannot delete %1").arg(databasePath).toStdString());

@@ -219,10 +219,28 @@ void Session::ensureOpen() {
             checkUntrustedSchema(*this);
         }
         runOpeningSteps(*this);
+        // After the opening steps: a file they refuse stays as it was.
+        if (trust == Trust::trusted)
+            useWriteAheadLog();
     } catch (...) {
         close();
         throw;
     }
+}
+
+// Our own file keeps a write-ahead log: a commit appends to the log without waiting for the
+// disk, which gets the log when it is copied back into the file. A crash of the process loses
+// nothing; a power loss may lose the last commits, never the file's consistency. Where no log
+// can be kept, the rollback journal stays, flushed at every commit.
+void Session::useWriteAheadLog() {
+    QString mode;
+    query("PRAGMA journal_mode = WAL", {}, [&](const RowReader& row) {
+        const SqlValue value = row.value(0);
+        if (const auto* text = std::get_if<QString>(&value))
+            mode = *text;
+    });
+    if (mode.compare(QStringLiteral("wal"), Qt::CaseInsensitive) == 0)
+        execute("PRAGMA synchronous = NORMAL");
 }
 
 void Session::close() {

@@ -94,6 +94,7 @@ private:
     void begin();
     void commit();
     void rollback();
+    void useWriteAheadLog();
 
     QString _path;
     Trust _trust = Trust::trusted;

@@ -135,6 +135,7 @@ TEST_F(StoreActionTest, ClearingRemovesSettingsDatabaseAndProfilesWithTheCoreSto
     credentials->entries.insert("davPassword", "secret");
     ASSERT_TRUE(start().app || app);
     attach();
+    writeFile("database.sqlite-journal", "left by a crash");
     // A change whose save is still waiting when the user clears everything.
     container().read(appSettingProvider.notifier())->update([](AppSettingProps p) {
         p.testUrl = QStringLiteral("https://probe.example/before-clear");
@@ -150,6 +151,10 @@ TEST_F(StoreActionTest, ClearingRemovesSettingsDatabaseAndProfilesWithTheCoreSto
     EXPECT_FALSE(storedPreferences().contains("config")) << storedPreferences().dump();
     EXPECT_FALSE(credentials->entries.contains("davPassword"));
     EXPECT_FALSE(exists("database.sqlite"));
+    // Else played into the next file of that name.
+    for (const char* beside :
+         {"database.sqlite-wal", "database.sqlite-shm", "database.sqlite-journal"})
+        EXPECT_FALSE(exists(beside)) << beside;
     EXPECT_TRUE(QDir(home.file("profiles")).isEmpty());
     EXPECT_TRUE(exists("outside.txt")) << "the link went, not its target";
     for (const char* kept : {"scripts/1.js", "backup.zip", "config.yaml"})

@@ -317,6 +317,48 @@ TEST(ProcessDatabaseTest, OpensDatabaseSqliteInTheHomeDirectory) {
               std::vector<std::string>{"a"});
 }
 
+TEST(DatabaseJournalTest, OurFileKeepsAWriteAheadLogAFileFromOutsideItsJournal) {
+    struct Case {
+        Trust trust;
+        std::string journal;
+        // 1: the log is flushed when copied into the file; 2: at every commit.
+        std::string synchronous;
+    };
+    for (const Case& c :
+         {Case{Trust::trusted, "wal", "1"}, Case{Trust::untrusted, "delete", "2"}}) {
+        SCOPED_TRACE(c.journal);
+        TempHome home;
+        const QString path = home.file("database.sqlite");
+        if (c.trust == Trust::untrusted) {
+            auto made = Database::atPath(path);
+            runTask(made->scripts.put(script(1, "a")));
+            runTask(made->customStatement("PRAGMA journal_mode = DELETE"));
+            runTask(made->close());
+        }
+        auto db = Database::atPath(path, c.trust);
+        runTask(db->scripts.put(script(2, "b")));
+        const auto pragma = [&](std::string name) {
+            return runTask(db->connection()->run([name](Session& session) {
+                std::string value;
+                session.query("PRAGMA " + name, {}, [&](const RowReader& row) {
+                    const SqlValue v = row.value(0);
+                    if (const auto* text = std::get_if<QString>(&v))
+                        value = text->toStdString();
+                    else if (const auto* number = std::get_if<qint64>(&v))
+                        value = std::to_string(*number);
+                });
+                return value;
+            }));
+        };
+        EXPECT_EQ(pragma("journal_mode"), c.journal);
+        EXPECT_EQ(pragma("synchronous"), c.synchronous);
+        // Another reader sees the commit while the log is not yet in the file.
+        EXPECT_EQ(rowsOf(path, "SELECT label FROM scripts WHERE id = 2"),
+                  std::vector<std::string>{"b"});
+        runTask(db->close());
+    }
+}
+
 TEST_F(ServiceTest, ResetOrdersReversesEachList) {
     runTask(db->batch([&](Batch& batch) {
         for (int i = 0; i < 3; ++i) {
