@@ -191,7 +191,8 @@ public:
     }
     // A tap outside the sheet.
     void tapOutsideSheet() {
-        ModalRoute* route = dialogRoute();
+        ASSERT_NE(sheet(), nullptr);
+        auto* route = dynamic_cast<ModalRoute*>(Route::of(sheet()));
         ASSERT_NE(route, nullptr);
         // Where a pointer would land: the deepest widget under the point.
         const QPoint point(3, 3);
@@ -804,7 +805,7 @@ TEST_F(CustomRulesAcceptanceTest, Pictures) {
             shot(QStringLiteral("custom_rules_selecting_") + tail);
             page->selection().set({});
             drawFrames(10);
-            ASSERT_NE(openEditor(page, customList().at(0)), nullptr);
+            ASSERT_NE(openEditor(page, customList().at(2)), nullptr);
             shot(QStringLiteral("custom_rule_editor_invalid_") + tail);
             shootPicker(QStringLiteral("ruleTypeRow"), QStringLiteral("custom_rule_type_picker"),
                         tail);

@@ -31,6 +31,7 @@
 #include "views/common/container_scope.h"
 #include "views/common/info_message_button.h"
 #include "views/overwrite/sheet/nested_editor_sheet.h"
+#include "views/rules/custom_rule_editor_parts.h"
 #include "widgets/card/info.h"
 #include "widgets/card/info_header.h"
 #include "widgets/list/decoration_list_item.h"
@@ -50,16 +51,6 @@ namespace ostrune {
 
 namespace {
 
-constexpr double kRuleFormMaxShare = 0.6;
-constexpr double kRulePickerShare = 0.7;
-
-double ruleEditorViewHeight(const QWidget* widget) {
-    const double height = globalState().container().read(viewSizeProvider).height();
-    if (height > 0)
-        return height;
-    return widget->window() ? widget->window()->height() : 0;
-}
-
 Rule currentEditedRule(rx::Container& container) {
     return container.read(ruleProvider);
 }
@@ -73,227 +64,6 @@ void updateEditedRule(rx::Container& container, const std::function<void(Rule&)>
 }
 
 // A page of the sheet: the scaffold, and the height a bottom sheet gives it.
-class RuleEditorPage final : public QWidget {
-public:
-    RuleEditorPage(const QString& name, std::function<int(const RuleEditorPage*)> preferredHeight)
-        : _preferredHeight(std::move(preferredHeight)) {
-        setObjectName(name);
-        _layout = new QVBoxLayout(this);
-        _layout->setContentsMargins(0, 0, 0, 0);
-    }
-    void setScaffold(AdaptiveSheetScaffold* scaffold) { _layout->addWidget(scaffold); }
-    QSize sizeHint() const override { return {0, _preferredHeight(this)}; }
-
-private:
-    QVBoxLayout* _layout;
-    std::function<int(const RuleEditorPage*)> _preferredHeight;
-};
-
-QLabel* ruleEditorText(const QString& text, QWidget* parent = nullptr) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-// One line of text cut with an ellipsis, the whole text as tooltip while cut. Value texts are
-// body-large in on-surface-variant, or the error colour for an invalid target; titles keep the
-// row's own colour.
-class RuleElidedText final : public QLabel {
-public:
-    enum class Tone { plain, value, error };
-
-    RuleElidedText(const QString& text, Tone tone, Qt::Alignment alignment)
-        : QLabel(text), _tone(tone), _alignment(alignment) {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    QSize sizeHint() const override {
-        const QFontMetrics metrics(textFont());
-        return {std::min(metrics.horizontalAdvance(text()) + 2, 220), metrics.height()};
-    }
-    QSize minimumSizeHint() const override { return {0, QFontMetrics(textFont()).height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const ColorRoles& roles = AppTheme::of(this).colorScheme.roles;
-        QPainter painter(this);
-        painter.setFont(textFont());
-        QColor color = palette().color(QPalette::WindowText);
-        if (_tone == Tone::value)
-            color = QColor::fromRgba(roles.onSurfaceVariant);
-        else if (_tone == Tone::error)
-            color = QColor::fromRgba(roles.error);
-        painter.setPen(color);
-        const QString shown =
-            painter.fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
-        const QString tip = shown == text() ? QString() : text();
-        if (toolTip() != tip)
-            setToolTip(tip);
-        painter.drawText(contentsRect(), _alignment | Qt::AlignVCenter, shown);
-    }
-
-private:
-    QFont textFont() const {
-        if (_tone == Tone::plain)
-            return font();
-        return AppTheme::of(this).textTheme.bodyLarge.toFont();
-    }
-
-    Tone _tone;
-    Qt::Alignment _alignment;
-};
-
-// The trailing part of a form row: as high as a body-large line plus 24, right-aligned.
-QWidget* ruleTrailingBox(const QList<QWidget*>& parts) {
-    auto* box = new QWidget;
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    row->addStretch(1);
-    for (QWidget* part : parts)
-        row->addWidget(part, part->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored ? 1 : 0,
-                       Qt::AlignVCenter);
-    const QFontMetrics metrics(AppTheme::of(box).textTheme.bodyLarge.toFont());
-    box->setFixedHeight(metrics.height() + 24);
-    return box;
-}
-
-QWidget* ruleArrow(bool error) {
-    auto* icon = new MaterialIcon(QStringLiteral("arrow_forward"), 16);
-    const ColorRoles& roles = AppTheme::of(icon).colorScheme.roles;
-    icon->setColor(error ? QColor::fromRgba(roles.error)
-                         : ColorExtension::opacity60(QColor::fromRgba(roles.onSurface)));
-    return icon;
-}
-
-QWidget* ruleFormRow(const QString& name, const QString& label, QWidget* trailing,
-                     std::function<void()> onPressed, bool danger = false,
-                     bool labelError = false) {
-    QLabel* title = ruleEditorText(label);
-    if (labelError) {
-        QPalette p = title->palette();
-        p.setColor(QPalette::WindowText,
-                   QColor::fromRgba(AppTheme::of(title).colorScheme.roles.error));
-        title->setPalette(p);
-    }
-    auto* item = new DecorationListItem(DecorationListItemProps{.title = title,
-                                                                .trailing = trailing,
-                                                                .horizontalTitleGap = 16,
-                                                                .onPressed = std::move(onPressed),
-                                                                .isDanger = danger});
-    item->setObjectName(name);
-    return item;
-}
-
-// Rows told their place in their group; an empty group stays, with no rows.
-QWidget* rulePositionedRows(const QList<QWidget*>& rows) {
-    auto* group = new QWidget;
-    auto* column = new QVBoxLayout(group);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        ItemPosition position = ItemPosition::middle;
-        if (rows.size() == 1)
-            position = ItemPosition::startAndEnd;
-        else if (i == 0)
-            position = ItemPosition::start;
-        else if (i == rows.size() - 1)
-            position = ItemPosition::end;
-        auto* scope = new QWidget;
-        ItemPositionProvider::provide(scope, position);
-        auto* inner = new QVBoxLayout(scope);
-        inner->setContentsMargins(0, 0, 0, 0);
-        inner->addWidget(rows[i]);
-        column->addWidget(scope);
-    }
-    return group;
-}
-
-// A scrolling column with the sheet's insets: 16 at the sides, the sheet's top inset, 20 below.
-QScrollArea* ruleSheetList(QWidget* column, int topInset) {
-    column->setContentsMargins(16, topInset, 16, 20);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBar(new CommonScrollBar(Qt::Vertical));
-    scroll->setWidget(column);
-    scroll->viewport()->setAutoFillBackground(false);
-    column->setAutoFillBackground(false);
-    return scroll;
-}
-
-int ruleSheetTopInset(const QWidget* sheet) {
-    return SheetProvider::sheetTypeOf(sheet) == SheetType::bottomSheet ? 68 : 10;
-}
-
-struct RulePickerRow {
-    QString value;
-    QString title;
-    QString subtitle;
-};
-
-struct RulePickerSection {
-    // None: rows without a header.
-    std::optional<QString> header;
-    QList<RulePickerRow> rows;
-};
-
-// A picker: its sections, the current value selected with a check; a tap closes the page with
-// the row's value. An empty picker shows its empty view when it has one.
-QWidget* rulePickerPage(NestedEditorSheet* sheet, const QString& name, const QString& title,
-                        const QList<RulePickerSection>& sections, const QString& current,
-                        std::function<QWidget*()> emptyView) {
-    auto* page = new RuleEditorPage(name, [](const RuleEditorPage* self) {
-        return static_cast<int>(ruleEditorViewHeight(self) * kRulePickerShare);
-    });
-    QPointer<RuleEditorPage> pageRef(page);
-    bool empty = true;
-    auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
-    layout->setSpacing(0);
-    for (const RulePickerSection& section : sections) {
-        if (section.header) {
-            auto* header =
-                new InfoHeader(Info{.label = *section.header}, {}, QMarginsF(16, 16, 16, 8));
-            layout->addWidget(header);
-        }
-        QList<QWidget*> rows;
-        for (const RulePickerRow& row : section.rows) {
-            empty = false;
-            const bool selected = row.value == current;
-            QWidget* check = nullptr;
-            if (selected)
-                check = new MaterialIcon(QStringLiteral("check"), 16);
-            QLabel* subtitle = row.subtitle.isEmpty() ? nullptr : ruleEditorText(row.subtitle);
-            auto* item = new DecorationListItem(DecorationListItemProps{
-                .title = new RuleElidedText(row.title, RuleElidedText::Tone::plain, Qt::AlignLeft),
-                .subtitle = subtitle,
-                .trailing = check,
-                .isSelected = selected,
-                .onPressed =
-                    [pageRef, value = row.value] {
-                        if (pageRef)
-                            Navigator::popRouteOf(pageRef, std::any(value));
-                    },
-            });
-            item->setObjectName(QStringLiteral("pick_") + row.value);
-            rows.append(item);
-        }
-        layout->addWidget(rulePositionedRows(rows));
-    }
-    layout->addStretch(1);
-    QWidget* body = nullptr;
-    if (empty && emptyView) {
-        delete column;
-        body = emptyView();
-    } else {
-        body = ruleSheetList(column, ruleSheetTopInset(sheet));
-    }
-    page->setScaffold(new AdaptiveSheetScaffold(body, title, true, {}));
-    return page;
-}
-
 QCoro::Task<> showRuleEditorMessage(QString message) {
     auto told = globalState().showMessage(
         styledText(message),
@@ -547,7 +317,8 @@ private:
         if (action != RuleAction::MATCH && action != RuleAction::RULE_SET) {
             if (_content->text() != rule.content.value_or(QString()))
                 _content->setText(rule.content.value_or(QString()));
-            _content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            _content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            _content->setMinimumWidth(160);
             basic.append(ruleFormRow(QStringLiteral("ruleContentRow"), texts.content(),
                                      ruleTrailingBox({_content}), {}));
         }
@@ -583,7 +354,7 @@ private:
             basic.append(ruleFormRow(
                 QStringLiteral("ruleTargetRow"), texts.splitStrategy(), ruleTrailingBox(parts),
                 run(&AddOrEditRuleView::_handleSelectedTarget, "CustomRuleEditor.target"),
-                !targetValid, !targetValid));
+                !targetValid));
         }
         _rows->addWidget(generateSectionV3(basic, texts.basicInfo()));
 
@@ -596,11 +367,8 @@ private:
             _rows->addWidget(generateSectionV3(params, texts.additionalParameters()));
         }
         if (rule.id != -1) {
-            QLabel* label = ruleEditorText(texts.delete_());
-            QPalette p = label->palette();
-            p.setColor(QPalette::WindowText,
-                       QColor::fromRgba(AppTheme::of(this).colorScheme.roles.error));
-            label->setPalette(p);
+            auto* label =
+                new RuleElidedText(texts.delete_(), RuleElidedText::Tone::error, Qt::AlignLeft);
             auto* remove = new DecorationListItem(DecorationListItemProps{
                 .title = label,
                 .onPressed = run(&AddOrEditRuleView::_handleDelete, "CustomRuleEditor.delete")});
@@ -697,30 +465,25 @@ PopResult<Unit> showCustomRuleEditor(QWidget* context, qint64 profileId, const R
     auto container = std::make_shared<rx::Container>(
         globalState().container(), std::vector<rx::Override>{ruleProvider.overrideWithState(rule)});
     std::weak_ptr<rx::Container> weak = container;
-    NestedEditorSheetProps props{.container = container,
-                                 .profileId = profileId,
-                                 .firstPage = [weak, profileId]() -> QWidget* {
-                                     auto kept = weak.lock();
-                                     return kept ? new AddOrEditRuleView(*kept, profileId)
-                                                 : nullptr;
-                                 },
-                                 .watchChanges = [weak]() -> std::function<bool()> {
-                                     auto kept = weak.lock();
-                                     if (!kept)
-                                         return {};
-                                     const Rule origin = kept->read(ruleProvider);
-                                     return [weak, origin] {
-                                         auto now = weak.lock();
-                                         return now && now->read(ruleProvider) != origin;
-                                     };
-                                 },
-                                 .save = [weak](QWidget* context) -> QCoro::Task<bool> {
-                                     auto kept = weak.lock();
-                                     if (!kept)
-                                         co_return false;
-                                     auto saving = _handleSaveRule(context, *kept);
-                                     co_return co_await std::move(saving);
-                                 }};
+    NestedEditorSheetProps props{
+        .container = container,
+        .profileId = profileId,
+        .firstPage = [](QWidget* sheet) -> QWidget* {
+            return new AddOrEditRuleView(ContainerScope::of(sheet),
+                                         ProfileIdProvider::of(sheet).value_or(0));
+        },
+        .watchChanges = [weak]() -> std::function<bool()> {
+            auto kept = weak.lock();
+            if (!kept)
+                return {};
+            const Rule origin = kept->read(ruleProvider);
+            return [weak, origin] {
+                auto now = weak.lock();
+                return now && now->read(ruleProvider) != origin;
+            };
+        },
+        .save =
+            [](QWidget* context) { return _handleSaveRule(context, ContainerScope::of(context)); }};
     return NestedEditorSheet::show(context, std::move(props));
 }
 

@@ -163,8 +163,13 @@ void CustomRulesView::_handleSelected(qint64 id) {
 }
 
 void CustomRulesView::_handleSelectAll() {
-    _selection.selectAll(
-        _container.read(profileCustomRulesProvider(_profileId)).valueOr(QList<Rule>()));
+    // Read once: the list is not watched for this.
+    const QList<Rule> rules =
+        _container.read(profileCustomRulesProvider(_profileId)).valueOr(QList<Rule>());
+    QSet<qint64> all;
+    for (const Rule& rule : rules)
+        all.insert(rule.id);
+    _selection.set(_selection.ids().contains(all) ? QSet<qint64>() : all);
 }
 
 QCoro::Task<> CustomRulesView::_handleDelete() {

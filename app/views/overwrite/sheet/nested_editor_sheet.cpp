@@ -114,7 +114,9 @@ void NestedEditorSheet::start() {
     }
     if (sheetType() == SheetType::sideSheet)
         setFixedWidth(kSideSheetWidth);
-    _navigator->pushWithoutResult(nestedSheetRoute(_props.firstPage));
+    _navigator->pushWithoutResult(nestedSheetRoute([self]() -> QWidget* {
+        return self && self->_props.firstPage ? self->_props.firstPage(self) : nullptr;
+    }));
     FrameClock::of(this)->addPostFrameCallback([self] {
         if (self && self->_props.watchChanges)
             self->_changed = self->_props.watchChanges();

@@ -27,8 +27,9 @@ struct NestedEditorSheetProps {
     std::shared_ptr<rx::Container> container;
     // The profile the editor works on.
     qint64 profileId = 0;
-    // The first page, the form.
-    std::function<QWidget*()> firstPage;
+    // The first page, the form, given the sheet: the child container and the profile id are
+    // found from it (ContainerScope, ProfileIdProvider).
+    std::function<QWidget*(QWidget* sheet)> firstPage;
     // Taken once after the first frame: tells whether the record differs by value from what it
     // was then.
     std::function<std::function<bool()>()> watchChanges;
