@@ -682,6 +682,47 @@ TEST_F(CustomRuleEditorTest, AFailedWriteKeepsTheSheetAndTheEdit) {
     EXPECT_EQ(storedCustomRules(), 0);
 }
 
+TEST_F(CustomRuleEditorTest, TheInfoButtonExplainsAndAnUnparsedProfileOffersNothing) {
+    // A target that names nothing: the info button says so, and closing its dialog changes
+    // nothing.
+    const Rule stored = storeRules({customRule(RuleAction::DOMAIN, "a.example", "Nobody")}).first();
+    ASSERT_NE(openEditor(page, stored), nullptr);
+    auto* info = find<QAbstractButton>(QStringLiteral("ruleTargetInfo"));
+    ASSERT_NE(info, nullptr);
+    click(info);
+    ASSERT_TRUE(dialogSays(AppLocalizations().invalidPolicy(QStringLiteral("Nobody"))));
+    answer(Answer::confirm);
+    EXPECT_NE(sheet(), nullptr);
+    EXPECT_EQ(editedRule(), stored);
+    BuildContextExtension::safeNestedPop(find<QWidget>(QStringLiteral("AddOrEditRuleView")));
+    ASSERT_TRUE(sheetClosed());
+
+    // A profile the core cannot parse: empty rule-set and sub-rule pickers, proxies invalid,
+    // and a rule still saves.
+    profile = storeProfile(QStringLiteral("Broken"), QString(),
+                           QByteArray("proxy-groups:\n  - {type: select, proxies: []}\n"));
+    keep(profileCustomRulesProvider(profile.id));
+    keep(clashConfigProvider(profile.id));
+    drawFrames(40);
+    navigator()->maybePop();
+    drawFrames(40);
+    page = openRules();
+    ASSERT_NE(openEditor(page, std::nullopt), nullptr);
+    edit([](Rule& r) { r.ruleAction = RuleAction::RULE_SET; });
+    tapSheetRow(QStringLiteral("ruleSetRow"));
+    EXPECT_NE(find<NullStatus>(), nullptr);
+    pressBack();
+    edit([](Rule& r) {
+        r.ruleAction = RuleAction::DOMAIN;
+        r.content = QStringLiteral("b.example");
+        r.ruleTarget = QStringLiteral("Tokyo 01");
+    });
+    EXPECT_NE(find<QAbstractButton>(QStringLiteral("ruleTargetInfo")), nullptr);
+    pressSave();
+    ASSERT_TRUE(sheetClosed());
+    EXPECT_TRUE(settle([&] { return customList().size() == 1; }));
+}
+
 // ---- The whole path in the real window, with pictures ----
 
 class CustomRulesAcceptanceTest : public CustomOverwriteFixture {
