@@ -294,7 +294,7 @@ private:
         buildRows(rule, targetValid);
         _rows->addStretch(1);
         if (NestedEditorSheet* sheet = NestedEditorSheet::of(this))
-            sheet->updateGeometry();
+            sheet->relayoutSheet();
     }
 
     void buildRows(const Rule& rule, bool targetValid) {

@@ -79,6 +79,8 @@ public:
     void closeSheet();
 
     QSize sizeHint() const override;
+    // A bottom sheet takes the height its page on top asks for now.
+    void relayoutSheet();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -86,7 +88,6 @@ protected:
 
 private:
     void start();
-    void relayoutSheet();
 
     NestedEditorSheetProps _props;
     CommonPopScope* _popScope;
