@@ -271,7 +271,11 @@ TEST_F(CustomContentTest, QuickFillStoresTheParseAndTheBuiltGroupsKeepTheirKeys)
     EXPECT_FALSE(content->banner()->isVisible());
     shot(QStringLiteral("custom_content"));
 
+    // The custom groups pick their nodes as the profile's did.
     const auto config = builtConfig();
+    ASSERT_EQ(config["proxy-groups"].size(), static_cast<size_t>(kParsedGroups));
+    EXPECT_EQ(config["proxy-groups"][0]["tolerance"], 50);
+    EXPECT_EQ(config["proxy-groups"][1]["strategy"], "round-robin");
     ASSERT_EQ(config["rules"].size(), static_cast<size_t>(kParsedRules));
     EXPECT_EQ(config["rules"][2].get<std::string>(), "SUB-RULE,(NETWORK,UDP),inner");
     EXPECT_EQ(config["rules"][4].get<std::string>(), "MATCH,Proxy");
