@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/json_limits.h"
 #include "common/library_text.h"
 #include "models/record_json.h"
 
@@ -47,6 +48,20 @@ QMap<QString, QString> StringMapConverter::fromSql(const QString& text) {
     for (auto it = json.begin(); it != json.end(); ++it)
         map.insert(fromStdString(it.key()), detail::jsonElementText(it.value(), "object"));
     return map;
+}
+
+QString JsonObjectConverter::toSql(const JsonValue& value) {
+    return detail::compactJson(value.json());
+}
+
+JsonValue JsonObjectConverter::fromSql(const QString& text) {
+    const std::string utf8 = text.toStdString();
+    try {
+        checkJsonDepth(utf8);
+    } catch (const std::exception&) {
+        throw DataReadError(QStringLiteral("The stored JSON is nested too deeply"));
+    }
+    return JsonValue(detail::parseJsonColumn(text, Json::value_t::object, "an object"));
 }
 
 QString StringListConverter::toSql(const QList<QString>& value) {

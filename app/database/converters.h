@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "database/sql_value.h"
+#include "models/json_value.h"
 #include "models/subscription_info.h"
 
 namespace ostrune {
@@ -24,6 +25,12 @@ struct StringMapConverter {
 struct StringListConverter {
     static QString toSql(const QList<QString>& value);
     static QList<QString> fromSql(const QString& text);
+};
+
+// A JSON object kept in its key order; anything but an object reads as a failure.
+struct JsonObjectConverter {
+    static QString toSql(const JsonValue& value);
+    static JsonValue fromSql(const QString& text);
 };
 
 // A set of texts, as a JSON array whose elements must all be texts; a repeated text gives one

@@ -39,6 +39,8 @@ struct RawProxyGroup {
     std::optional<bool> hidden;
     std::optional<QString> icon;
     std::optional<QString> order;
+    // The group's unmodelled keys as a JSON object text.
+    std::optional<QString> extra;
 
     bool operator==(const RawProxyGroup&) const = default;
     OSTRUNE_RECORD(RawProxyGroup);
@@ -65,7 +67,8 @@ struct RawProxyGroup {
                           OSTRUNE_FIELD(includeAllProviders),
                           OSTRUNE_FIELD(hidden),
                           OSTRUNE_FIELD(icon),
-                          OSTRUNE_FIELD(order)};
+                          OSTRUNE_FIELD(order),
+                          OSTRUNE_FIELD(extra)};
     }
     Json toJson() const;
     static RawProxyGroup fromJson(const Json& json);
@@ -94,6 +97,7 @@ struct ProxyGroupsCompanion {
     Value<bool> hidden;
     Value<QString> icon;
     Value<QString> order;
+    Value<QString> extra;
 
     static ProxyGroupsCompanion insert(QString name, QString type) {
         ProxyGroupsCompanion companion;
@@ -128,7 +132,8 @@ struct ProxyGroupsCompanion {
                           OSTRUNE_FIELD(includeAllProviders),
                           OSTRUNE_FIELD(hidden),
                           OSTRUNE_FIELD(icon),
-                          OSTRUNE_FIELD(order)};
+                          OSTRUNE_FIELD(order),
+                          OSTRUNE_FIELD(extra)};
     }
 };
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "database/converters.h"
 #include "database/database_error.h"
 #include "database/sql_value.h"
 #include "database/stored_record.h"
@@ -128,13 +129,20 @@ template <>
 struct StoredRecord<ProxyGroup> : StoredByName {
     using Row = RawProxyGroup;
     using Companion = ProxyGroupsCompanion;
-    // Stored as the core's wire text; older spellings read leniently.
-    static constexpr std::array<std::string_view, 1> byHand{"type"};
+    // Stored as the core's wire text; older spellings read leniently. The unmodelled keys are
+    // one JSON object text; rows written before the column read as none.
+    static constexpr std::array<std::string_view, 2> byHand{"type", "extra"};
     static void write(const ProxyGroup& group, ProxyGroupsCompanion& companion) {
         companion.type = value(group.type);
+        if (group.extra.isNull())
+            companion.extra = std::optional<QString>();
+        else
+            companion.extra = JsonObjectConverter::toSql(group.extra);
     }
     static void read(const RawProxyGroup& row, ProxyGroup& group) {
         group.type = parseGroupType(row.type);
+        if (row.extra && !row.extra->isEmpty())
+            group.extra = JsonObjectConverter::fromSql(*row.extra);
     }
 };
 

@@ -13,6 +13,27 @@ int TableSpec::columnIndex(std::string_view column) const {
 
 namespace schema {
 
+std::string columnDefinitionSql(const ColumnSpec& column) {
+    std::string sql = quoteIdentifier(column.name);
+    sql += ' ';
+    sql += column.type;
+    sql += column.nullable ? " NULL" : " NOT NULL";
+    if (!column.defaultValue.empty()) {
+        sql += " DEFAULT ";
+        sql += column.defaultValue;
+    }
+    if (column.boolean) {
+        sql += " CHECK (";
+        sql += quoteIdentifier(column.name);
+        sql += " IN (0, 1))";
+    }
+    if (!column.constraint.empty()) {
+        sql += ' ';
+        sql += column.constraint;
+    }
+    return sql;
+}
+
 std::string createTableSql(const TableSpec& table, std::string_view asName) {
     std::string sql = "CREATE TABLE IF NOT EXISTS ";
     sql += quoteIdentifier(asName.empty() ? table.name : asName);
@@ -22,23 +43,7 @@ std::string createTableSql(const TableSpec& table, std::string_view asName) {
         if (!first)
             sql += ", ";
         first = false;
-        sql += quoteIdentifier(column.name);
-        sql += ' ';
-        sql += column.type;
-        sql += column.nullable ? " NULL" : " NOT NULL";
-        if (!column.defaultValue.empty()) {
-            sql += " DEFAULT ";
-            sql += column.defaultValue;
-        }
-        if (column.boolean) {
-            sql += " CHECK (";
-            sql += quoteIdentifier(column.name);
-            sql += " IN (0, 1))";
-        }
-        if (!column.constraint.empty()) {
-            sql += ' ';
-            sql += column.constraint;
-        }
+        sql += columnDefinitionSql(column);
     }
     if (!table.primaryKey.empty()) {
         sql += ", PRIMARY KEY (";

@@ -145,6 +145,8 @@ inline constexpr std::array proxyGroups{
     C{"hidden", "hidden", "INTEGER", true, false, false, true},
     C{"icon", "icon", "TEXT", true},
     C{"order", "order", "TEXT", true},
+    // Added to files that lack it when they open; always last.
+    C{"extra", "extra", "TEXT", true},
 };
 
 inline constexpr std::array iconRecords{
@@ -227,6 +229,8 @@ constexpr TableSet tableBit(const TableSpec& table) {
 // "CREATE TABLE IF NOT EXISTS "rules" (...)"; under another name when one is given (the rules
 // table is rebuilt under a temporary name during the upgrade).
 std::string createTableSql(const TableSpec& table, std::string_view asName = {});
+// One column as CREATE TABLE and ADD COLUMN write it.
+std::string columnDefinitionSql(const ColumnSpec& column);
 
 const TableSpec* findTable(std::string_view name);
 

@@ -53,12 +53,53 @@ void upgrade(Session& session, int from) {
     }
 }
 
+// The columns added to a table after its version's schema: a file without them gets them,
+// last, written as a new file's table writes them.
+struct AddedColumn {
+    const TableSpec* table;
+    std::string_view column;
+};
+const AddedColumn kAddedColumns[] = {{&schema::proxyGroups, "extra"}};
+
+bool columnExists(Session& session, const AddedColumn& added) {
+    bool found = false;
+    const std::vector<SqlValue> args{
+        QString::fromLatin1(added.table->name.data(), qsizetype(added.table->name.size())),
+        QString::fromLatin1(added.column.data(), qsizetype(added.column.size()))};
+    session.query("SELECT 1 FROM pragma_table_info(?) WHERE name = ?", args,
+                  [&](const RowReader&) { found = true; });
+    return found;
+}
+
+bool lacksAddedColumns(Session& session) {
+    for (const AddedColumn& added : kAddedColumns) {
+        if (!columnExists(session, added))
+            return true;
+    }
+    return false;
+}
+
+void addMissingColumns(Session& session) {
+    for (const AddedColumn& added : kAddedColumns) {
+        if (columnExists(session, added))
+            continue;
+        const ColumnSpec& column =
+            added.table->columns[static_cast<size_t>(added.table->columnIndex(added.column))];
+        session.execute("ALTER TABLE " + quoteIdentifier(added.table->name) + " ADD COLUMN " +
+                        schema::columnDefinitionSql(column));
+    }
+}
+
 }  // namespace
 
 void runOpeningSteps(Session& session) {
     const int version = session.userVersion();
-    if (version == schema::version)
+    if (version == schema::version) {
+        // The version stays: a reader of this version still opens the file.
+        if (lacksAddedColumns(session))
+            session.transaction([&] { addMissingColumns(session); });
         return;
+    }
     // Relabelling a later file as version 3 would let this version misread or damage it.
     if (version > schema::version || version < 0)
         throw DatabaseError(QStringLiteral("The database was written by a newer version of the "
@@ -72,6 +113,7 @@ void runOpeningSteps(Session& session) {
                 createAll(session);
             else
                 upgrade(session, version);
+            addMissingColumns(session);
             session.execute("PRAGMA user_version = " + std::to_string(schema::version));
         });
     } catch (const DatabaseError&) {

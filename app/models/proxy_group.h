@@ -41,6 +41,10 @@ struct ProxyGroup {
     std::optional<QString> icon;
     // Fractional order key among the profile's custom groups.
     std::optional<QString> order;
+    // The keys of a configuration's group that the fields above do not model (a url-test's
+    // tolerance, a load-balance's strategy...), in their order; null when there are none. Read
+    // and written after the modelled keys, so a group keeps how it picks its nodes.
+    JsonValue extra;
 
     bool operator==(const ProxyGroup&) const = default;
     OSTRUNE_RECORD(ProxyGroup);
@@ -75,6 +79,7 @@ struct ProxyGroup {
             OSTRUNE_FIELD(hidden).codec<Flag>(),
             OSTRUNE_FIELD(icon).codec<Text>(),
             OSTRUNE_FIELD(order).codec<Text>(),
+            OSTRUNE_FIELD(extra).noJson(),
         };
     }
     Json toJson() const;

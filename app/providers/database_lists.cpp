@@ -386,6 +386,24 @@ void RuleList::delAll(const QSet<qint64>& ruleIds) {
         QStringLiteral("Rules.delAll"));
 }
 
+QCoro::Task<> RuleList::putChecked(Rule rule) {
+    if (rule.id < 0)
+        rule.id = snowflake().id();
+    const QList<Rule> list = current();
+    const Rule keyed = RuleExt::autoOrder(rule, list.isEmpty() ? std::nullopt : list.first().order);
+    QList<Rule> next =
+        ListExt::copyAndPut(list, keyed, [&](const Rule& r) { return r.id == keyed.id; });
+    return writeThroughChecked(std::move(next),
+                               [this, keyed](Database& db) { return putRow(db, keyed); });
+}
+
+QCoro::Task<> RuleList::delChecked(QSet<qint64> ruleIds) {
+    QList<Rule> next = current();
+    next.removeIf([&](const Rule& r) { return ruleIds.contains(r.id); });
+    return writeThroughChecked(std::move(next),
+                               [ruleIds](Database& db) { return db.rulesDao.delRules(ruleIds); });
+}
+
 void RuleList::order(qsizetype oldIndex, qsizetype newIndex) {
     MoveForOrder<Rule> move = moveForOrder(current(), oldIndex, newIndex);
     const qint64 ruleId = move.list.at(move.index).id;

@@ -121,6 +121,10 @@ public:
     // move) and stores a key between its new neighbours. When they admit none the list stays
     // and OrderKeyError is thrown; an index outside the list throws std::out_of_range.
     void order(qsizetype oldIndex, qsizetype newIndex);
+    // As put and delAll, ending once the rows are written; a failed write fails after the
+    // list is back to what it was.
+    QCoro::Task<> putChecked(Rule rule);
+    QCoro::Task<> delChecked(QSet<qint64> ruleIds);
 
 protected:
     virtual QCoro::Task<> putRow(Database& database, Rule rule) = 0;

@@ -779,6 +779,38 @@ TEST(MakeRealProfileTest, ALeadingByteOrderMarkIsPartOfTheName) {
     EXPECT_EQ(config["mode"], "rule");
 }
 
+// Custom groups made from a profile's own keep the keys the app does not model, written after
+// the modelled ones in the profile's order, so they pick their nodes as before.
+TEST(GroupExtraKeysTest, CustomGroupsKeepTheKeysTheAppDoesNotModel) {
+    const Json profile = Json::parse(R"J({"proxies": [{"name": "HK 01", "type": "ss"}],
+        "proxy-groups": [
+          {"name": "Auto", "type": "url-test", "tolerance": 50, "proxies": ["HK 01"],
+           "interval": 300},
+          {"name": "Balance", "strategy": "round-robin", "type": "load-balance",
+           "proxies": ["HK 01"], "hash-options": {"a": [1, 2]}}],
+        "rules": ["MATCH,Auto"]})J");
+    const ClashConfig parsed = ClashConfig::fromJson(profile);
+    ASSERT_EQ(parsed.proxyGroups.size(), 2);
+    EXPECT_EQ(parsed.proxyGroups[0].extra.json(), Json::parse(R"({"tolerance": 50})"));
+
+    MakeRealProfileState state = baseState(profile);
+    state.proxyGroups = parsed.proxyGroups;
+    state.rules = parsed.rules;
+    const Json config = readYaml(_makeRealProfileTask(state).yaml);
+    const Json& groups = config["proxy-groups"];
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0]["tolerance"], 50);
+    EXPECT_EQ(groups[1]["strategy"], "round-robin");
+    EXPECT_EQ(groups[1]["hash-options"], Json::parse(R"({"a": [1, 2]})"));
+    // After every modelled key, in the profile's order.
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : groups[1].items())
+        keys.push_back(key);
+    ASSERT_GE(keys.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(keys.end() - 2, keys.end()),
+              (std::vector<std::string>{"strategy", "hash-options"}));
+}
+
 TEST(MakeRealProfileTest, AddedRulesTakeTheCatchAllExitOnlyWhenThereIsOne) {
     struct Case {
         Json profileRules;

@@ -92,6 +92,7 @@ TEST_F(RealDatabaseTest, RoundTripOfEveryTable) {
     group.type = GroupType::URLTest;
     group.proxies = QList<QString>{"HK", "JP"};
     group.order = "a0";
+    group.extra = JsonValue(Json::parse(R"({"tolerance":50,"strategy":"round-robin"})"));
     put(live->proxyGroups.put(ProxyGroupsCompanionExt::toCompanion(group)));
     writeFile(a.home.file("profiles/1.yaml"), "one");
     writeFile(a.home.file("profiles/2.yaml"), "two");

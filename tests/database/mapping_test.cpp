@@ -9,6 +9,7 @@
 #include "database/database.h"
 #include "database/row_mapping.h"
 #include "enum/enum_ext.h"
+#include "models/record_json.h"
 #include "store_fixture.h"
 
 using namespace ostrune;
@@ -136,6 +137,7 @@ TEST_F(StoredFieldsTest, EveryFieldOfEveryStoredRecordSurvivesTheFile) {
     group.hidden = true;
     group.icon = QStringLiteral("https://example.com/icon.png");
     group.order = QStringLiteral("a1");
+    group.extra = JsonValue(Json::parse(R"({"tolerance":50,"strategy":"round-robin"})"));
 
     expectEveryFieldSet(profile);
     expectEveryFieldSet(script);

@@ -28,7 +28,7 @@ const std::vector<std::pair<std::string, std::string>> goldenTables = {
     {"profile_rule_mapping",
      R"(CREATE TABLE "profile_rule_mapping" ("id" TEXT NOT NULL, "profile_id" INTEGER NULL REFERENCES profiles (id) ON DELETE CASCADE, "rule_id" INTEGER NOT NULL REFERENCES rules (id) ON DELETE CASCADE, "scene" TEXT NULL, "order" TEXT NULL, PRIMARY KEY ("id")))"},
     {"proxy_groups",
-     R"(CREATE TABLE "proxy_groups" ("id" INTEGER NOT NULL, "profile_id" INTEGER NULL REFERENCES profiles (id) ON DELETE CASCADE, "name" TEXT NOT NULL, "type" TEXT NOT NULL, "proxies" TEXT NULL, "use" TEXT NULL, "url" TEXT NULL, "interval" INTEGER NULL, "timeout" INTEGER NULL, "max_failed_times" INTEGER NULL, "lazy" INTEGER NULL CHECK ("lazy" IN (0, 1)), "disable_u_d_p" INTEGER NULL CHECK ("disable_u_d_p" IN (0, 1)), "filter" TEXT NULL, "exclude_filter" TEXT NULL, "exclude_type" TEXT NULL, "expected_status" TEXT NULL, "include_all" INTEGER NULL CHECK ("include_all" IN (0, 1)), "include_all_proxies" INTEGER NULL CHECK ("include_all_proxies" IN (0, 1)), "include_all_providers" INTEGER NULL CHECK ("include_all_providers" IN (0, 1)), "hidden" INTEGER NULL CHECK ("hidden" IN (0, 1)), "icon" TEXT NULL, "order" TEXT NULL, PRIMARY KEY ("id")))"},
+     R"(CREATE TABLE "proxy_groups" ("id" INTEGER NOT NULL, "profile_id" INTEGER NULL REFERENCES profiles (id) ON DELETE CASCADE, "name" TEXT NOT NULL, "type" TEXT NOT NULL, "proxies" TEXT NULL, "use" TEXT NULL, "url" TEXT NULL, "interval" INTEGER NULL, "timeout" INTEGER NULL, "max_failed_times" INTEGER NULL, "lazy" INTEGER NULL CHECK ("lazy" IN (0, 1)), "disable_u_d_p" INTEGER NULL CHECK ("disable_u_d_p" IN (0, 1)), "filter" TEXT NULL, "exclude_filter" TEXT NULL, "exclude_type" TEXT NULL, "expected_status" TEXT NULL, "include_all" INTEGER NULL CHECK ("include_all" IN (0, 1)), "include_all_proxies" INTEGER NULL CHECK ("include_all_proxies" IN (0, 1)), "include_all_providers" INTEGER NULL CHECK ("include_all_providers" IN (0, 1)), "hidden" INTEGER NULL CHECK ("hidden" IN (0, 1)), "icon" TEXT NULL, "order" TEXT NULL, "extra" TEXT NULL, PRIMARY KEY ("id")))"},
     {"icon_records",
      R"(CREATE TABLE "icon_records" ("url" TEXT NOT NULL, "last_accessed" INTEGER NOT NULL, PRIMARY KEY ("url")))"},
     {"smart_proxy_probe_records",
@@ -323,6 +323,39 @@ TEST_F(SchemaTest, UntrustedFileIsUpgradedUnderRestrictions) {
 TEST_F(SchemaTest, UntrustedMissingFileIsNotCreated) {
     EXPECT_FALSE(open(Trust::untrusted).isEmpty());
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// ---- A group's unmodelled keys ----
+
+using GroupExtraKeysTest = SchemaTest;
+
+// A version-3 file written before groups kept their other keys: the column comes, last and as
+// a new file has it, the version stays 3 and old rows read it as empty.
+TEST_F(GroupExtraKeysTest, AVersion3FileWithoutTheColumnGainsItAndStays3) {
+    std::string sql;
+    for (const auto& [name, ddl] : goldenTables) {
+        std::string table = ddl;
+        if (name == "proxy_groups") {
+            const std::string column = R"(, "extra" TEXT NULL)";
+            table.erase(table.find(column), column.size());
+        }
+        sql += table + ";";
+    }
+    for (const auto& index : goldenIndexes)
+        sql += index.sql + ";";
+    execRaw(path, sql + "PRAGMA user_version = 3;");
+    execRaw(path,
+            "INSERT INTO proxy_groups (id, profile_id, name, type) VALUES (5, 1, 'G', "
+            "'url-test');");
+
+    ASSERT_EQ(open(), "");
+    EXPECT_EQ(masterOf(path, true), freshMaster());
+    EXPECT_EQ(userVersionOf(path), 3);
+    EXPECT_EQ(rowsOf(path, "SELECT id, extra FROM proxy_groups"),
+              std::vector<std::string>{"5|NULL"});
+    ASSERT_EQ(open(), "") << "a second open finds the column there";
+    EXPECT_EQ(masterOf(path, true), freshMaster());
+    EXPECT_EQ(userVersionOf(path), 3);
 }
 
 }  // namespace

@@ -80,6 +80,8 @@ TEST(ClashConfigTest, ReadsWhatTheAppUsesFromAParsedProfile) {
     urlTest.lazy = true;
     urlTest.timeout = 5000;
     urlTest.maxFailedTimes = 5;
+    // A key the record does not model is kept, not dropped.
+    urlTest.extra = JsonValue(Json::parse(R"({"tolerance": 50})"));
     EXPECT_EQ(config.proxyGroups[1], urlTest);
 
     ProxyGroup fallback = config.proxyGroups[2];

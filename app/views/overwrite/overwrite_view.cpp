@@ -16,6 +16,7 @@
 #include "theme/app_theme.h"
 #include "theme/color_scheme.h"
 #include "views/editor/editor_page.h"
+#include "views/overwrite/custom/custom_content.h"
 #include "views/overwrite/script_content.h"
 #include "views/overwrite/standard_content.h"
 #include "views/profiles/preview_profile_view.h"
@@ -216,14 +217,16 @@ void OverwriteView::rebuild() {
         case OverwriteType::script:
             content = new ScriptContent(_profileId);
             break;
-        case OverwriteType::custom: {
-            auto* empty = new NullStatus(texts.nullTip(texts.rule()), new RuleEmptyIllustration);
-            empty->setObjectName(QStringLiteral("CustomContent"));
-            empty->setMinimumHeight(320);
-            content = empty;
+        case OverwriteType::custom:
+            content = new CustomContent(_profileId);
             break;
-        }
     }
+    // The custom content fills the rest of the page, its banner at the bottom.
+    auto* column =
+        static_cast<QVBoxLayout*>(_contentSlot->parentWidget()->parentWidget()->layout());
+    const bool fills = type == OverwriteType::custom;
+    column->setStretch(column->indexOf(_contentSlot->parentWidget()), fills ? 1 : 0);
+    column->setStretch(column->count() - 1, fills ? 0 : 1);
     _contentSlot->addWidget(content);
     _content = content;
 }
