@@ -454,8 +454,10 @@ void TargetPicker::refreshManual() {
         const QString prefix = label + QStringLiteral(" · ") + groupName + QStringLiteral(" · ");
         // Members of a group share a handful of types: one subtitle text for each.
         QHash<QString, QString> subtitles;
+        const QString action = QStringLiteral("切换");
         for (const beginner::ManualProxyItem& item : section.items) {
-            CandidateListRow row;
+            // Made in place: thousands of rows.
+            CandidateListRow& row = rows.emplace_back();
             row.tile.title = item.node.name;
             auto subtitle = subtitles.constFind(item.node.type);
             if (subtitle == subtitles.cend())
@@ -465,10 +467,9 @@ void TargetPicker::refreshManual() {
             row.tile.grade = beginner::gradeFromDelay(item.delay);
             row.tile.selected = beginner::isManualRowSelected(target, _currentProfile, p, groupName,
                                                               item.node.name);
-            row.tile.actionLabel = QStringLiteral("切换");
+            row.tile.actionLabel = action;
             // One handler for the whole list: the row carries its group.
             row.key = groupName;
-            rows.append(std::move(row));
         }
     }
     _manualList->onActivate = [this, storedProfile](const CandidateListRow& row) {
