@@ -721,7 +721,8 @@ TEST_F(BeginnerSheetsTest, PickerScreenshotsAtTwoWidthsInBothThemes) {
                 QStringLiteral("_%1_%2").arg(size.width()).arg(dark ? "dark" : "light");
             shot("beginner_picker_tab_manual" + suffix);
             click(picker->tabChips()[1]);
-            ASSERT_TRUE(settle([&] { return picker->autoList()->isVisible(); }));
+            ASSERT_TRUE(
+                settle([&] { return picker->autoList() && picker->autoList()->isVisible(); }));
             shot("beginner_picker_tab_auto" + suffix);
             click(picker->tabChips()[2]);
             ASSERT_TRUE(settle([&] { return picker->failoverSections().size() == 2; }));

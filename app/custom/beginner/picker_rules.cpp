@@ -1,6 +1,8 @@
 #include "custom/beginner/picker_rules.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
+#include <string_view>
 
 #include "common/string_extension.h"
 #include "custom/smart_proxy/smart_proxy_candidates.h"
@@ -11,57 +13,146 @@ namespace ostrune::beginner {
 
 namespace {
 
-const QList<QString>& pickerMetadataWords() {
-    static const QList<QString> words = {
-        QStringLiteral("剩余流量"),    QStringLiteral("流量剩余"), QStringLiteral("距离下次"),
-        QStringLiteral("重置"),        QStringLiteral("套餐到期"), QStringLiteral("到期"),
-        QStringLiteral("邮箱"),        QStringLiteral("官网"),     QStringLiteral("traffic reset"),
-        QStringLiteral("expire date"), QStringLiteral("gb |"),     QStringLiteral("流量"),
-        QStringLiteral("订阅"),        QStringLiteral("不要泄露"), QStringLiteral("感谢您选择")};
-    return words;
+// Lower case, as the rules compare.
+constexpr std::u16string_view kPickerMetadataWords[] = {
+    u"剩余流量", u"流量剩余", u"距离下次", u"重置",          u"套餐到期",
+    u"到期",     u"邮箱",     u"官网",     u"traffic reset", u"expire date",
+    u"gb |",     u"流量",     u"订阅",     u"不要泄露",      u"感谢您选择"};
+
+constexpr bool pickerWordsStartAsScanned() {
+    for (const std::u16string_view word : kPickerMetadataWords) {
+        const char16_t c = word.front();
+        if (c != u't' && c != u'e' && c != u'g' && (c < 0x4E00 || c > 0x9FFF))
+            return false;
+    }
+    return true;
 }
+static_assert(pickerWordsStartAsScanned(), "the metadata scan skips a word's first character");
 
 std::optional<QString> pickerCountryOf(const QString& groupName, const QString& proxyName) {
     return inferSmartProxyCountryCode(groupName + QLatin1Char(' ') + proxyName);
 }
 
-// Both name rules on the name trimmed and lower-cased once: lists hold thousands of nodes.
+// A name trimmed and lower-cased as QString::toLower would, without allocating for the usual
+// names: lists hold thousands of nodes and every one passes both name rules.
+class PickerLoweredName {
+public:
+    explicit PickerLoweredName(QStringView name, bool trim = true) {
+        const QStringView t = trim ? name.trimmed() : name;
+        const qsizetype size = t.size();
+        // Names already in lower case and without cased letters are used as they stand.
+        qsizetype plain = 0;
+        while (plain < size) {
+            const char16_t u = t[plain].unicode();
+            if (u < 0x80) {
+                if (u >= u'A' && u <= u'Z')
+                    break;
+            } else if (QChar::isHighSurrogate(u) && plain + 1 < size &&
+                       QChar::isLowSurrogate(t[plain + 1].unicode())) {
+                // Flags and other emoji.
+                const char32_t code = QChar::surrogateToUcs4(u, t[plain + 1].unicode());
+                if (code < 0x1F000 || code > 0x1FAFF)
+                    break;
+                ++plain;
+            } else if (u < 0x3000 || u > 0x9FFF) {
+                break;
+            }
+            ++plain;
+        }
+        if (plain == size) {
+            _view = t;
+            return;
+        }
+        _buffer.reserve(size);
+        _buffer.append(t.utf16(), plain);
+        for (qsizetype i = plain; i < size; ++i) {
+            const char16_t u = t[i].unicode();
+            if (u < 0x80) {
+                _buffer.append(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+                continue;
+            }
+            if (!QChar::isSurrogate(u)) {
+                // CJK, kana and Hangul have no case.
+                if ((u >= 0x3000 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7A3) ||
+                    QChar::toLower(char32_t(u)) == u) {
+                    _buffer.append(u);
+                    continue;
+                }
+            } else if (QChar::isHighSurrogate(u) && i + 1 < size &&
+                       QChar::isLowSurrogate(t[i + 1].unicode())) {
+                // Flags and other emoji: pairs without case.
+                const char32_t code = QChar::surrogateToUcs4(u, t[i + 1].unicode());
+                if (QChar::toLower(code) == code) {
+                    _buffer.append(u);
+                    _buffer.append(t[++i].unicode());
+                    continue;
+                }
+            }
+            // Letters with case beyond ASCII, and lone halves: Qt's own mapping.
+            _slow = t.toString().toLower();
+            _view = _slow;
+            return;
+        }
+        _view = QStringView(_buffer.constData(), _buffer.size());
+    }
+    PickerLoweredName(const PickerLoweredName&) = delete;
+    PickerLoweredName& operator=(const PickerLoweredName&) = delete;
+    QStringView view() const { return _view; }
 
-bool pickerAutomationLowered(const QString& t) {
-    return t == QStringLiteral("自动选择") || t == QStringLiteral("故障转移") ||
-           t == QStringLiteral("auto") || t == QStringLiteral("urltest") ||
-           t == QStringLiteral("fallback") || t.contains(QStringLiteral("auto select")) ||
-           t.contains(QStringLiteral("url-test"));
+private:
+    QVarLengthArray<char16_t, 96> _buffer;
+    QString _slow;
+    QStringView _view;
+};
+
+bool pickerAutomationLowered(QStringView t) {
+    const std::u16string_view text(t.utf16(), t.size());
+    return text == u"自动选择" || text == u"故障转移" || text == u"auto" || text == u"urltest" ||
+           text == u"fallback" || text.find(u"auto select") != text.npos ||
+           text.find(u"url-test") != text.npos;
 }
 
-bool pickerMetadataLowered(const QString& t) {
+bool pickerMetadataLowered(QStringView t) {
     if (t.isEmpty())
         return true;
-    return std::any_of(pickerMetadataWords().begin(), pickerMetadataWords().end(),
-                       [&t](const QString& word) { return t.contains(word); });
+    // One pass over the name: a word is tried only where its first character stands.
+    const char16_t* data = t.utf16();
+    const qsizetype size = t.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        // Every word starts with t, e, g or an ideograph.
+        if (c < 0x80 ? (c != u't' && c != u'e' && c != u'g') : (c < 0x4E00 || c > 0x9FFF))
+            continue;
+        for (const std::u16string_view word : kPickerMetadataWords) {
+            if (c == word.front() && qsizetype(word.size()) <= size - i &&
+                std::u16string_view(data + i, word.size()) == word)
+                return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
 bool isSubscriptionAutomationGroupName(const QString& name) {
-    return pickerAutomationLowered(name.trimmed().toLower());
+    return pickerAutomationLowered(PickerLoweredName(name).view());
 }
 
 bool isSubscriptionMetadataProxyName(const QString& name) {
-    return pickerMetadataLowered(name.trimmed().toLower());
+    return pickerMetadataLowered(PickerLoweredName(name).view());
 }
 
 bool isProxyTypeGroup(const QString& type) {
-    const QString t = type.toLower();
-    return t == QStringLiteral("urltest") || t == QStringLiteral("fallback") ||
-           t == QStringLiteral("loadbalance") || t == QStringLiteral("relay");
+    const PickerLoweredName lowered(type, false);
+    const QStringView t = lowered.view();
+    return t == u"urltest" || t == u"fallback" || t == u"loadbalance" || t == u"relay";
 }
 
 bool isBeginnerProxyVisible(const Proxy& proxy) {
     if (isProxyTypeGroup(proxy.type))
         return false;
-    const QString t = proxy.name.trimmed().toLower();
-    return !pickerAutomationLowered(t) && !pickerMetadataLowered(t);
+    const PickerLoweredName lowered(proxy.name);
+    return !pickerAutomationLowered(lowered.view()) && !pickerMetadataLowered(lowered.view());
 }
 
 bool keepsByDelay(std::optional<qint64> delay) {
@@ -94,22 +185,31 @@ DelayLookup::DelayLookup(QList<Group> groups, QMap<QString, QString> selected, D
 
 std::optional<qint64> DelayLookup::delayOf(const QString& proxyName,
                                            const std::optional<QString>& testUrl) const {
-    const QString baseUrl = StringNullExt::takeFirstValid(testUrl, {_settingUrl});
+    const QMap<QString, std::optional<qint64>>* table = nullptr;
     QString name = proxyName;
-    std::optional<QString> innerUrl;
     // Most members are plain nodes: only group names need the walk.
     if (_groupNames.contains(proxyName)) {
+        const QString baseUrl = StringNullExt::takeFirstValid(testUrl, {_settingUrl});
         const SelectedProxyState resolved =
             computeRealSelectedProxyState(proxyName, _groups, _selected);
         name = resolved.proxyName;
-        innerUrl = resolved.testUrl;
+        const auto byUrl =
+            _delays.constFind(StringNullExt::takeFirstValid(resolved.testUrl, {baseUrl}));
+        if (byUrl != _delays.cend())
+            table = &*byUrl;
+    } else {
+        if (!_lastTestUrl || *_lastTestUrl != testUrl) {
+            const auto byUrl =
+                _delays.constFind(StringNullExt::takeFirstValid(testUrl, {_settingUrl}));
+            _lastTestUrl = testUrl;
+            _lastTable = byUrl == _delays.cend() ? nullptr : &*byUrl;
+        }
+        table = _lastTable;
     }
-    const QString url = StringNullExt::takeFirstValid(innerUrl, {baseUrl});
-    const auto byName = _delays.constFind(url);
-    if (byName == _delays.cend())
+    if (!table)
         return std::nullopt;
-    const auto delay = byName->constFind(name);
-    if (delay == byName->cend())
+    const auto delay = table->constFind(name);
+    if (delay == table->cend())
         return std::nullopt;
     return *delay;
 }
@@ -118,6 +218,7 @@ ManualSections manualSectionsForGroups(const QList<Group>& pickerGroups, const M
     ManualSections out;
     for (const Group& group : pickerGroups) {
         ManualGroupSection section{group, {}};
+        section.items.reserve(group.all.size());
         for (const Proxy& member : group.all) {
             if (!isBeginnerProxyVisible(member))
                 continue;

@@ -47,6 +47,9 @@ private:
     DelayMap _delays;
     QString _settingUrl;
     QSet<QString> _groupNames;
+    // The table of the caller's URL asked last: the members of a group share it.
+    mutable std::optional<std::optional<QString>> _lastTestUrl;
+    mutable const QMap<QString, std::optional<qint64>>* _lastTable = nullptr;
 };
 
 struct ManualProxyItem {

@@ -85,13 +85,19 @@ CandidateListView::CandidateListView(QWidget* parent)
     // Rows differ in height (headers): laid out in batches, so the first screen shows at once.
     setLayoutMode(QListView::Batched);
     setBatchSize(200);
+    // Transparent over the sheet; a palette, as a style sheet would restyle the view on creation.
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
+    setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     _styles = beginner::tileStylesOf(this);
+    _tileHeight = int(std::ceil(TargetCandidateTilePainter::heightFor(_styles)));
 }
 
 void CandidateListView::setRows(QList<CandidateListRow> rows) {
     _styles = beginner::tileStylesOf(this);
+    _tileHeight = int(std::ceil(TargetCandidateTilePainter::heightFor(_styles)));
     for (CandidateListRow& row : rows)
         row.tile.tappable = !row.header && (row.onTap || onActivate);
     const bool sameShape = rows.size() == _model->rows().size();
@@ -124,7 +130,7 @@ QRect CandidateListView::rowRect(int row) const {
 int CandidateListView::rowHeight(int row) const {
     if (row >= 0 && row < rows().size() && rows()[row].header)
         return kHeaderHeight;
-    return int(std::ceil(TargetCandidateTilePainter::heightFor(_styles)));
+    return _tileHeight;
 }
 
 void CandidateListView::track(const QPoint& point, bool pressed, bool released) {

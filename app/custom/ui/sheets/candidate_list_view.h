@@ -68,6 +68,8 @@ private:
 
     CandidateListModel* _model;
     TileStyles _styles;
+    // Of _styles: asked for every row while the view lays them out.
+    int _tileHeight = 0;
     int _hoveredRow = -1;
     TileHit _hoveredHit = TileHit::none;
     int _pressedRow = -1;

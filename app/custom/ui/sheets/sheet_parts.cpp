@@ -74,7 +74,8 @@ void SheetTestButton::setTesting(bool testing) {
 
 void SheetTestButton::setAction(std::function<void()> action) {
     _action = std::move(action);
-    refresh();
+    // Text and icon follow only the testing state: sheets set the action on every refresh.
+    _button->setEnabled(!_testing && bool(_action));
 }
 
 void SheetTestButton::refresh() {

@@ -1,6 +1,7 @@
 #include "custom/ui/sheets/target_picker.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -140,30 +141,56 @@ TargetPicker::TargetPicker(rx::Container& container, BeginnerHomeMode mode, QWid
     manual->addLayout(toolbar);
     manual->addWidget(new Divider(1, _manualPage));
     _manualBody = new QStackedWidget(_manualPage);
-    _manualLoading = new QWidget(_manualBody);
-    {
-        auto* c = new QVBoxLayout(_manualLoading);
-        c->addStretch(1);
-        c->addWidget(new CommonCircleLoading(_manualLoading), 0, Qt::AlignHCenter);
-        c->addStretch(1);
-    }
     _manualMessage = beginner::centredSheetText(QString(), _manualBody);
     _manualList = new CandidateListView(_manualBody);
-    _manualBody->addWidget(_manualLoading);
     _manualBody->addWidget(_manualMessage);
     _manualBody->addWidget(_manualList);
     manual->addWidget(_manualBody, 1);
     _tabs->addWidget(_manualPage);
 
-    // Automatic tab.
+    const auto changed = [this](const auto&) { scheduleRefresh(); };
+    rx::listen(this, container, currentGroupsStateProvider, changed);
+    rx::listen(this, container, profilesProvider, changed);
+    rx::listen(this, container, currentProfileIdProvider, changed);
+    rx::listen(this, container, beginnerTargetProvider(mode), changed);
+    // The rows' delays, read in one pass.
+    rx::listen(this, container, groupsProvider, changed);
+    rx::listen(this, container, selectedMapProvider, changed);
+    rx::listen(this, container, delayDataSourceProvider, changed);
+    rx::listen(this, container, appSettingProvider, changed);
+    rx::listen(this, container, failoverDelayStoreProvider, changed);
+    refresh();
+}
+
+void TargetPicker::ensureAutoTab() {
+    if (_autoBody)
+        return;
+    // Made when first shown, as the backup tab.
     _autoBody = new QStackedWidget(_tabs);
     _autoMessage = beginner::centredSheetText(QString(), _autoBody);
     _autoList = new CandidateListView(_autoBody);
     _autoBody->addWidget(_autoMessage);
     _autoBody->addWidget(_autoList);
     _tabs->addWidget(_autoBody);
+}
 
-    // Backup tab.
+void TargetPicker::ensureManualLoading() {
+    if (_manualLoading)
+        return;
+    _manualLoading = new QWidget(_manualBody);
+    auto* c = new QVBoxLayout(_manualLoading);
+    c->addStretch(1);
+    c->addWidget(new CommonCircleLoading(_manualLoading), 0, Qt::AlignHCenter);
+    c->addStretch(1);
+    _manualBody->addWidget(_manualLoading);
+}
+
+void TargetPicker::ensureFailoverTab() {
+    if (_failoverBody)
+        return;
+    // Made when first shown: the sheet opens on the manual tab.
+    const TextTheme& text = AppTheme::of(this).textTheme;
+    const OstruneTheme theme = OstruneTheme::of(this);
     _failoverBody = new QStackedWidget(_tabs);
     _failoverMessage =
         beginner::centredSheetText(QStringLiteral("暂无其他订阅配置可作为故障转移"), _failoverBody);
@@ -187,19 +214,6 @@ TargetPicker::TargetPicker(rx::Container& container, BeginnerHomeMode mode, QWid
     _failoverBody->addWidget(_failoverMessage);
     _failoverBody->addWidget(_failoverScroll);
     _tabs->addWidget(_failoverBody);
-
-    const auto changed = [this](const auto&) { scheduleRefresh(); };
-    rx::listen(this, container, currentGroupsStateProvider, changed);
-    rx::listen(this, container, profilesProvider, changed);
-    rx::listen(this, container, currentProfileIdProvider, changed);
-    rx::listen(this, container, beginnerTargetProvider(mode), changed);
-    // The rows' delays, read in one pass.
-    rx::listen(this, container, groupsProvider, changed);
-    rx::listen(this, container, selectedMapProvider, changed);
-    rx::listen(this, container, delayDataSourceProvider, changed);
-    rx::listen(this, container, appSettingProvider, changed);
-    rx::listen(this, container, failoverDelayStoreProvider, changed);
-    refresh();
 }
 
 bool TargetPicker::isEmptyShown() const {
@@ -212,9 +226,9 @@ QString TargetPicker::messageText() const {
         if (_tab == BeginnerTargetPickerTab::manual)
             page = _manualBody->currentWidget();
         else if (_tab == BeginnerTargetPickerTab::automatic)
-            page = _autoBody->currentWidget();
+            page = _autoBody ? _autoBody->currentWidget() : nullptr;
         else
-            page = _failoverBody->currentWidget();
+            page = _failoverBody ? _failoverBody->currentWidget() : nullptr;
     }
     const auto* label = page ? page->findChild<QLabel*>(QStringLiteral("sheetMessage")) : nullptr;
     return label ? label->text() : QString();
@@ -289,7 +303,15 @@ void TargetPicker::refresh() {
     }
     _frame->setCurrentWidget(_mainPage);
     refreshTabs();
-    _tabs->setCurrentIndex(int(_tab));
+    QWidget* page = _manualPage;
+    if (_tab == BeginnerTargetPickerTab::automatic) {
+        ensureAutoTab();
+        page = _autoBody;
+    } else if (_tab == BeginnerTargetPickerTab::failover) {
+        ensureFailoverTab();
+        page = _failoverBody;
+    }
+    _tabs->setCurrentWidget(page);
     switch (_tab) {
         case BeginnerTargetPickerTab::manual:
             refreshManual();
@@ -403,6 +425,7 @@ void TargetPicker::refreshManual() {
     }
 
     if (!current && _pickerGroups.isEmpty() && loading) {
+        ensureManualLoading();
         _manualBody->setCurrentWidget(_manualLoading);
         return;
     }
@@ -429,18 +452,24 @@ void TargetPicker::refreshManual() {
         rows.append(std::move(header));
         const QString groupName = section.group.name;
         const QString prefix = label + QStringLiteral(" · ") + groupName + QStringLiteral(" · ");
+        // Members of a group share a handful of types: one subtitle text for each.
+        QHash<QString, QString> subtitles;
+        const QString action = QStringLiteral("切换");
         for (const beginner::ManualProxyItem& item : section.items) {
-            CandidateListRow row;
+            // Made in place: thousands of rows.
+            CandidateListRow& row = rows.emplace_back();
             row.tile.title = item.node.name;
-            row.tile.subtitle = prefix + item.node.type;
+            auto subtitle = subtitles.constFind(item.node.type);
+            if (subtitle == subtitles.cend())
+                subtitle = subtitles.insert(item.node.type, prefix + item.node.type);
+            row.tile.subtitle = *subtitle;
             row.tile.delay = item.delay;
             row.tile.grade = beginner::gradeFromDelay(item.delay);
             row.tile.selected = beginner::isManualRowSelected(target, _currentProfile, p, groupName,
                                                               item.node.name);
-            row.tile.actionLabel = QStringLiteral("切换");
+            row.tile.actionLabel = action;
             // One handler for the whole list: the row carries its group.
             row.key = groupName;
-            rows.append(std::move(row));
         }
     }
     _manualList->onActivate = [this, storedProfile](const CandidateListRow& row) {

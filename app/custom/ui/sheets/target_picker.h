@@ -57,6 +57,7 @@ public:
     // The profile of each chip, in the chips' order.
     QList<qint64> profileChipIds() const { return _profileChipIds; }
     CandidateListView* manualList() const { return _manualList; }
+    // Made when the automatic tab is first shown.
     CandidateListView* autoList() const { return _autoList; }
     QList<FailoverProfileSection*> failoverSections() const { return _sections; }
     SheetTestButton* testButton() const { return _test; }
@@ -77,6 +78,9 @@ private:
     void refreshManual();
     void refreshAuto();
     void refreshFailover();
+    void ensureAutoTab();
+    void ensureManualLoading();
+    void ensureFailoverTab();
     void _selectTarget(const BeginnerProxyTarget& target, const QString& message);
     void endTesting();
     void showMessage(QWidget* page, const QString& text);
@@ -110,18 +114,18 @@ private:
     beginner::ElidedSheetLabel* _summary;
     SheetTestButton* _test;
     QStackedWidget* _manualBody;
-    QWidget* _manualLoading;
+    QWidget* _manualLoading = nullptr;
     QWidget* _manualMessage;
     CandidateListView* _manualList;
 
-    QStackedWidget* _autoBody;
-    QWidget* _autoMessage;
-    CandidateListView* _autoList;
+    QStackedWidget* _autoBody = nullptr;
+    QWidget* _autoMessage = nullptr;
+    CandidateListView* _autoList = nullptr;
 
-    QStackedWidget* _failoverBody;
-    QWidget* _failoverMessage;
-    QScrollArea* _failoverScroll;
-    QVBoxLayout* _failoverColumn;
+    QStackedWidget* _failoverBody = nullptr;
+    QWidget* _failoverMessage = nullptr;
+    QScrollArea* _failoverScroll = nullptr;
+    QVBoxLayout* _failoverColumn = nullptr;
     QList<FailoverProfileSection*> _sections;
     QList<qint64> _sectionIds;
 
