@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "actions/global_state.h"
+#include "bench_await.h"
 #include "common/indexing.h"
 #include "database/database.h"
 #include "l10n/app_localizations.h"
@@ -39,31 +40,6 @@ constexpr int kWidth = 1000;
 constexpr int kHeight = 700;
 constexpr int kPages = 20;
 constexpr int kRounds = 5;
-
-template <class T>
-ValueOf<T> wait(QCoro::Task<T> task) {
-    std::optional<ValueOf<T>> out;
-    std::exception_ptr error;
-    auto waiter = [](QCoro::Task<T> t, std::optional<ValueOf<T>>& o,
-                     std::exception_ptr& e) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(t);
-                o = Unit{};
-            } else {
-                o = co_await std::move(t);
-            }
-        } catch (...) {
-            e = std::current_exception();
-        }
-    };
-    auto running = waiter(std::move(task), out, error);
-    while (!out && !error)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*out);
-}
 
 QList<Rule> makeRules() {
     const QStringList keys = indexing().generateNKeysBetween(kRules);
@@ -150,7 +126,7 @@ Times runPage(Database& db) {
         drawFrame(frame.window);
         times.change = ms(timer);
         // The write behind it ends before the next round.
-        wait(db.rulesDao.queryGlobalAddedRules().count().getSingle());
+        bench::await(db.rulesDao.queryGlobalAddedRules().count().getSingle());
     }
     globalState().setContainer(nullptr);
     return times;
@@ -208,7 +184,7 @@ int main(int argc, char** argv) {
         links.append(ProfileRuleLink{std::nullopt, rule.id, std::nullopt, rule.order});
         texts.append(RuleExt::rawValue(rule));
     }
-    wait(db->restore({}, {}, rules, links, {}, true));
+    bench::await(db->restore({}, {}, rules, links, {}, true));
 
     std::vector<double> ours;
     std::vector<double> baseline;
@@ -222,7 +198,7 @@ int main(int argc, char** argv) {
         ours.push_back(page.total());
         baseline.push_back(bare.total());
     }
-    wait(db->close());
+    bench::await(db->close());
     std::printf("ratio=%.3f\n", median(ours) / median(baseline));
     std::fflush(stdout);
     return 0;

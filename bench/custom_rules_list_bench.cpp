@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "actions/global_state.h"
+#include "bench_await.h"
 #include "common/indexing.h"
 #include "database/database.h"
 #include "database/expr.h"
@@ -44,31 +45,6 @@ constexpr int kWidth = 1000;
 constexpr int kHeight = 700;
 constexpr int kPages = 20;
 constexpr int kRounds = 5;
-
-template <class T>
-ValueOf<T> wait(QCoro::Task<T> task) {
-    std::optional<ValueOf<T>> out;
-    std::exception_ptr error;
-    auto waiter = [](QCoro::Task<T> t, std::optional<ValueOf<T>>& o,
-                     std::exception_ptr& e) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(t);
-                o = Unit{};
-            } else {
-                o = co_await std::move(t);
-            }
-        } catch (...) {
-            e = std::current_exception();
-        }
-    };
-    auto running = waiter(std::move(task), out, error);
-    while (!out && !error)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*out);
-}
 
 constexpr int kGroups = 50;
 constexpr qint64 kProfileId = 42;
@@ -184,7 +160,7 @@ Times runPage(Database& db, int round) {
         timer.restart();
         ProxyGroupsCompanion changed;
         changed.name = renamed;
-        wait(db.proxyGroups.update(changed, Expr::column("name").equals(old)));
+        bench::await(db.proxyGroups.update(changed, Expr::column("name").equals(old)));
         until([&] { return page->names().ruleTargets.contains(renamed); });
         list->viewport()->repaint();
         times.validity = ms(timer);
@@ -255,9 +231,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<Database> db = Database::atPath(dir.filePath(QStringLiteral("db.sqlite")));
     Profile profile = Profile::normal(QStringLiteral("Bench"));
     profile.id = kProfileId;
-    wait(db->profiles.put(ProfilesCompanionExt::toCompanion(profile)));
+    bench::await(db->profiles.put(ProfilesCompanionExt::toCompanion(profile)));
     const QList<Rule> rules = makeRules();
-    wait(db->setProfileCustomData(kProfileId, makeGroups(), rules));
+    bench::await(db->setProfileCustomData(kProfileId, makeGroups(), rules));
     QStringList texts;
     for (const Rule& rule : rules)
         texts.append(RuleExt::rawValue(rule));
@@ -278,7 +254,7 @@ int main(int argc, char** argv) {
         ours.push_back(page.total());
         baseline.push_back(bare.total());
     }
-    wait(db->close());
+    bench::await(db->close());
     std::printf("ratio=%.3f\n", median(ours) / median(baseline));
     std::fflush(stdout);
     return 0;

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <stdexcept>
 
+#include "bench_await.h"
 #include "bench_ratio.h"
 #include "database/database.h"
 
@@ -53,37 +54,12 @@ const QList<Rule>& rules() {
     return all;
 }
 
-template <class T>
-ValueOf<T> wait(QCoro::Task<T> task) {
-    std::optional<ValueOf<T>> out;
-    std::exception_ptr error;
-    auto waiter = [](QCoro::Task<T> t, std::optional<ValueOf<T>>& o,
-                     std::exception_ptr& e) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(t);
-                o = Unit{};
-            } else {
-                o = co_await std::move(t);
-            }
-        } catch (...) {
-            e = std::current_exception();
-        }
-    };
-    auto running = waiter(std::move(task), out, error);
-    while (!out && !error)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*out);
-}
-
 // A new file with the schema in place, so neither side pays for creating it.
 QString freshFile(const QTemporaryDir& dir, int run) {
     const QString path = dir.filePath(QStringLiteral("rules-%1.sqlite").arg(run));
     auto db = Database::atPath(path);
-    wait(db->rules.count().get());
-    wait(db->close());
+    bench::await(db->rules.count().get());
+    bench::await(db->close());
     return path;
 }
 
@@ -93,13 +69,14 @@ void BM_StoreBatch(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto db = Database::atPath(freshFile(dir, run++));
-        wait(db->rules.count().get());  // opened
+        bench::await(db->rules.count().get());  // opened
         state.ResumeTiming();
-        wait(db->batch([&](Batch& batch) { db->rulesDao.putRulesWithBatch(batch, rules()); }));
+        bench::await(
+            db->batch([&](Batch& batch) { db->rulesDao.putRulesWithBatch(batch, rules()); }));
         state.PauseTiming();
-        if (wait(db->rules.count().getSingle()) != kRules)
+        if (bench::await(db->rules.count().getSingle()) != kRules)
             throw std::runtime_error("rows missing");
-        wait(db->close());
+        bench::await(db->close());
         state.ResumeTiming();
     }
 }

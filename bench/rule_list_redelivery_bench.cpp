@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "bench_await.h"
 #include "bench_ratio.h"
 #include "database/database.h"
 #include "providers/database_lists.h"
@@ -19,31 +20,6 @@ using namespace ostrune;
 
 constexpr int kRules = 100000;
 constexpr qint64 kProfile = 1;
-
-template <class T>
-ValueOf<T> wait(QCoro::Task<T> task) {
-    std::optional<ValueOf<T>> out;
-    std::exception_ptr error;
-    auto waiter = [](QCoro::Task<T> t, std::optional<ValueOf<T>>& o,
-                     std::exception_ptr& e) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(t);
-                o = Unit{};
-            } else {
-                o = co_await std::move(t);
-            }
-        } catch (...) {
-            e = std::current_exception();
-        }
-    };
-    auto running = waiter(std::move(task), out, error);
-    while (!out && !error)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*out);
-}
 
 struct Store {
     QTemporaryDir dir;
@@ -61,9 +37,9 @@ struct Store {
             rule.ruleTarget = QStringLiteral("Proxy");
             rules.append(rule);
         }
-        wait(db->setProfileCustomData(kProfile, {}, rules));
+        bench::await(db->setProfileCustomData(kProfile, {}, rules));
     }
-    ~Store() { wait(db->close()); }
+    ~Store() { bench::await(db->close()); }
 };
 
 // Made and closed inside main: closing needs the event loop, which is gone at exit.
@@ -96,7 +72,7 @@ void BM_Redelivery(benchmark::State& state) {
 void BM_QueryRead(benchmark::State& state) {
     const auto query = store().db->rulesDao.queryProfileCustomRules(kProfile);
     for (auto _ : state) {
-        if (wait(query.get()).size() != kRules)
+        if (bench::await(query.get()).size() != kRules)
             state.SkipWithError("rules missing");
     }
 }

@@ -141,23 +141,7 @@ void StandardContent::rebuildHeader(bool selecting) {
     _headerSelecting = selecting;
     QPointer<StandardContent> self(this);
     QList<QWidget*> actions =
-        ruleListActions(selecting, {.onDelete =
-                                        [self] {
-                                            if (self)
-                                                detach(self->_handleDelete(),
-                                                       QStringLiteral("StandardContent.delete"));
-                                        },
-                                    .onSelectAll =
-                                        [self] {
-                                            if (self)
-                                                self->_handleSelectAll();
-                                        },
-                                    .onAdd =
-                                        [self] {
-                                            if (self)
-                                                detach(self->_handleAddOrEdit(std::nullopt),
-                                                       QStringLiteral("StandardContent.add"));
-                                        }});
+        ruleListActions(selecting, ruleListActionsOf(self, QStringLiteral("StandardContent")));
     if (selecting)
         actions.insert(1, standardActionGap(4));
     auto* header = new InfoHeader(Info{.label = AppLocalizations().addedRules()}, actions);

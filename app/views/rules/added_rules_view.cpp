@@ -14,6 +14,7 @@
 #include "views/rules/rule_list_view.h"
 #include "widgets/navigation/common_pop_scope.h"
 #include "widgets/scaffold/common_scaffold.h"
+#include "widgets/scaffold/scaffold_actions.h"
 #include "widgets/status/empty_illustrations.h"
 #include "widgets/status/null_status.h"
 
@@ -107,38 +108,10 @@ void AddedRulesView::buildActions(bool selecting) {
     _actionsSelecting = selecting;
     QPointer<AddedRulesView> self(this);
     QList<QWidget*> actions =
-        ruleListActions(selecting, {.onDelete =
-                                        [self] {
-                                            if (self)
-                                                detach(self->_handleDelete(),
-                                                       QStringLiteral("AddedRulesView.delete"));
-                                        },
-                                    .onSelectAll =
-                                        [self] {
-                                            if (self)
-                                                self->_handleSelectAll();
-                                        },
-                                    .onAdd =
-                                        [self] {
-                                            if (self)
-                                                detach(self->_handleAddOrEdit(std::nullopt),
-                                                       QStringLiteral("AddedRulesView.add"));
-                                        }});
+        ruleListActions(selecting, ruleListActionsOf(self, QStringLiteral("AddedRulesView")));
     actions.insert(actions.size() - 1, addedRulesGap(4));
     actions << addedRulesGap(8);
-    CommonScaffold view = _scaffold->view();
-    view.actions = actions;
-    _scaffold->rebuild(view);
-    // The bar hands the replaced actions back; they are not shown again.
-    for (const QPointer<QWidget>& old : _actions) {
-        if (old) {
-            old->hide();
-            old->deleteLater();
-        }
-    }
-    _actions.clear();
-    for (QWidget* action : actions)
-        _actions.append(action);
+    replaceScaffoldActions(_scaffold, actions, _actions);
 }
 
 QCoro::Task<> AddedRulesView::_handleAddOrEdit(std::optional<Rule> rule) {

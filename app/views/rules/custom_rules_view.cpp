@@ -15,6 +15,7 @@
 #include "views/rules/rule_list_view.h"
 #include "widgets/navigation/common_pop_scope.h"
 #include "widgets/scaffold/common_scaffold.h"
+#include "widgets/scaffold/scaffold_actions.h"
 #include "widgets/status/empty_illustrations.h"
 #include "widgets/status/null_status.h"
 
@@ -124,38 +125,11 @@ void CustomRulesView::buildActions(bool selecting) {
     _actionsSelecting = selecting;
     QPointer<CustomRulesView> self(this);
     QList<QWidget*> actions =
-        ruleListActions(selecting, {.onDelete =
-                                        [self] {
-                                            if (self)
-                                                detach(self->_handleDelete(),
-                                                       QStringLiteral("CustomRulesView.delete"));
-                                        },
-                                    .onSelectAll =
-                                        [self] {
-                                            if (self)
-                                                self->_handleSelectAll();
-                                        },
-                                    .onAdd =
-                                        [self] {
-                                            if (self)
-                                                self->_handleAddOrUpdate();
-                                        }});
+        ruleListActions(selecting, ruleListActionsOf(self, QStringLiteral("CustomRulesView")));
     if (selecting)
         actions.insert(actions.size() - 1, customRulesGap(2));
     actions << customRulesGap(8);
-    CommonScaffold view = _scaffold->view();
-    view.actions = actions;
-    _scaffold->rebuild(view);
-    // The bar hands the replaced actions back; they are not shown again.
-    for (const QPointer<QWidget>& old : _actions) {
-        if (old) {
-            old->hide();
-            old->deleteLater();
-        }
-    }
-    _actions.clear();
-    for (QWidget* action : actions)
-        _actions.append(action);
+    replaceScaffoldActions(_scaffold, actions, _actions);
 }
 
 void CustomRulesView::_handleSelected(qint64 id) {

@@ -4,6 +4,7 @@
 // actions the page shows for it.
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -49,6 +50,30 @@ struct RuleListActions {
 
 // While selecting the tonal delete button and the filled select-all, else the tonal add.
 QList<QWidget*> ruleListActions(bool selecting, const RuleListActions& actions);
+
+// The three handlers of page, which may be gone when they run; name labels its tasks in the log.
+template <class Page>
+RuleListActions ruleListActionsOf(QPointer<Page> page, const QString& name) {
+    return {.onDelete =
+                [page, name] {
+                    if (page)
+                        detach(page->_handleDelete(), name + QStringLiteral(".delete"));
+                },
+            .onSelectAll =
+                [page] {
+                    if (page)
+                        page->_handleSelectAll();
+                },
+            .onAdd =
+                [page, name] {
+                    if (!page)
+                        return;
+                    if constexpr (requires { page->_handleAddOrUpdate(); })
+                        page->_handleAddOrUpdate();
+                    else
+                        detach(page->_handleAddOrEdit(std::nullopt), name + QStringLiteral(".add"));
+                }};
+}
 
 // Runs a list operation the user started; a refusal (an order key that admits no move, an index
 // gone meanwhile) is logged and leaves the list as it was.

@@ -25,6 +25,7 @@
 #include "widgets/navigation/common_pop_scope.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/scaffold/common_scaffold.h"
+#include "widgets/scaffold/scaffold_actions.h"
 #include "widgets/scroll/common_scroll_bar.h"
 #include "widgets/status/empty_illustrations.h"
 #include "widgets/status/null_status.h"
@@ -209,19 +210,7 @@ void ScriptsView::buildActions() {
         });
         actions << new CommonMinFilledButtonTheme(add) << scriptsGap(8);
     }
-    CommonScaffold view = _scaffold->view();
-    view.actions = actions;
-    _scaffold->rebuild(view);
-    // The bar hands the replaced actions back; they are not shown again.
-    for (const QPointer<QWidget>& old : _actions) {
-        if (old) {
-            old->hide();
-            old->deleteLater();
-        }
-    }
-    _actions.clear();
-    for (QWidget* action : actions)
-        _actions.append(action);
+    replaceScaffoldActions(_scaffold, actions, _actions);
 }
 
 QCoro::Task<bool> ScriptsView::handleBack() {

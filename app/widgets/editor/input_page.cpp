@@ -20,6 +20,7 @@
 #include "widgets/navigation/common_pop_scope.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/scaffold/common_scaffold.h"
+#include "widgets/scaffold/scaffold_actions.h"
 #include "widgets/scope/item_position_provider.h"
 #include "widgets/status/empty_illustrations.h"
 #include "widgets/status/null_status.h"
@@ -145,19 +146,7 @@ void InputPage::buildActions() {
     }
     actions << new CommonMinFilledButtonTheme(main) << inputPageGap(8);
 
-    CommonScaffold view = _scaffold->view();
-    view.actions = actions;
-    _scaffold->rebuild(view);
-    // The bar hands the replaced actions back to the page; they are not shown again.
-    for (const QPointer<QWidget>& old : _actions) {
-        if (old) {
-            old->hide();
-            old->deleteLater();
-        }
-    }
-    _actions.clear();
-    for (QWidget* action : actions)
-        _actions.append(action);
+    replaceScaffoldActions(_scaffold, actions, _actions);
     _editAction = edit;
     _mainAction = main;
 }
