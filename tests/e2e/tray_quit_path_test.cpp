@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 
 #include "e2e_steps.h"
 #include "host_run.h"
@@ -53,6 +54,35 @@ public:
         }
     }
 
+    // The program's main window. Its tray icon is a small window of its own with the same
+    // title, viewable at the top level until the tray takes it in: the main window is the one
+    // at the window's size.
+    std::optional<XServer::Window> mainWindowOf(HostRun& run) {
+        std::optional<XServer::Window> found;
+        const bool shown = waitUntil(
+            [&] {
+                for (const XServer::Window& w : x.topLevelWindows()) {
+                    if (w.pid == run.pid() && w.viewable && w.size == QSize(680, 580))
+                        found = w;
+                }
+                return found.has_value() || !run.running();
+            },
+            kHostStartLimit);
+        if (!shown || !found)
+            ADD_FAILURE() << "no window; output:\n" << run.output().toStdString();
+        return found;
+    }
+
+    // The program's viewable windows on the display.
+    QSet<unsigned long> viewableWindowsOf(const HostRun& run) const {
+        QSet<unsigned long> ids;
+        for (const XServer::Window& w : x.topLevelWindows()) {
+            if (w.pid == run.pid() && w.viewable)
+                ids.insert(w.id);
+        }
+        return ids;
+    }
+
     // The tray's window on the display.
     std::optional<XServer::Window> trayWindow(qint64 appPid) const {
         for (const XServer::Window& w : x.topLevelWindows()) {
@@ -98,7 +128,7 @@ TEST_F(TrayQuitPath, ExitInTheTrayMenuEndsWithZeroStopsTheCoreAndLeavesNoSocket)
     sandbox.storeSettings(true, false);
     HostRun run(sandbox, x);
     ASSERT_TRUE(run.started());
-    const auto window = waitForWindow(run);
+    const auto window = mainWindowOf(run);
     ASSERT_TRUE(window);
     const QString core = sandbox.appDir() + QStringLiteral("/QuellixCore");
     ASSERT_TRUE(waitUntil([&] { return processesOf(core) > 0; }, kHostStartLimit))
@@ -118,12 +148,14 @@ TEST_F(TrayQuitPath, ExitInTheTrayMenuEndsWithZeroStopsTheCoreAndLeavesNoSocket)
         << "no icon in the tray";
     steps.shot(QStringLiteral("tray_icon"), x.grab(trayOn->id));
 
+    // The menu is a window the program shows on the click.
+    const QSet<unsigned long> before = viewableWindowsOf(run);
     input.click(input.origin(trayOn->id) + *icon, 3);
     std::optional<XServer::Window> menu;
     ASSERT_TRUE(waitUntil(
         [&] {
             for (const XServer::Window& w : x.topLevelWindows()) {
-                if (w.pid == run.pid() && w.viewable && w.id != window->id)
+                if (w.pid == run.pid() && w.viewable && !before.contains(w.id))
                     menu = w;
             }
             return menu.has_value();
