@@ -492,7 +492,7 @@ rx::Stream<QList<ProxyGroup>> ProxyGroups::build() {
     return latest(queryStream(watchDatabase().proxyGroupsDao.query(_profileId)));
 }
 
-bool ProxyGroups::put(ProxyGroup group) {
+std::optional<ProxyGroups::GroupPut> ProxyGroups::preparePut(ProxyGroup group) const {
     const QList<ProxyGroup> list = current();
     qsizetype index = -1;
     bool nameTaken = false;
@@ -506,20 +506,13 @@ bool ProxyGroups::put(ProxyGroup group) {
     // two names for good, and the core rejects two groups of one name.
     const bool renamed = index >= 0 && list.at(index).name != group.name;
     if (nameTaken && (index < 0 || renamed))
-        return false;
-    Database& db = database();
-    if (renamed) {
-        const QString oldName = list.at(index).name;
-        detach(dropResult(db.rulesDao.renameCustomRuleTarget(_profileId, group.name, oldName)),
-               QStringLiteral("ProxyGroups.put rename rules"));
-        detach(db.proxyGroupsDao.renameProxies(_profileId, group.name, oldName),
-               QStringLiteral("ProxyGroups.put rename members"));
-    }
-    if (group.icon && !group.icon->isEmpty())
-        detach(db.iconRecordsDao.put(*group.icon), QStringLiteral("ProxyGroups.put icon"));
-    QList<ProxyGroup> next = list;
+        return std::nullopt;
+    GroupPut put;
+    if (renamed)
+        put.renamedFrom = list.at(index).name;
+    put.next = list;
     if (index >= 0) {
-        next[index] = group;
+        put.next[index] = group;
     } else {
         // Keyed after the others as the stores key them, so a later move has neighbours with
         // keys; among keyless groups it stays keyless and lists last all the same.
@@ -537,16 +530,77 @@ bool ProxyGroups::put(ProxyGroup group) {
             if (allKeyed)
                 group.order = indexing().generateKeyBetween(last, std::nullopt);
         }
-        next.append(group);
+        put.next.append(group);
     }
+    put.group = std::move(group);
+    return put;
+}
+
+bool ProxyGroups::put(ProxyGroup group) {
+    std::optional<GroupPut> put = preparePut(std::move(group));
+    if (!put)
+        return false;
+    Database& db = database();
+    if (put->renamedFrom) {
+        detach(dropResult(db.rulesDao.renameCustomRuleTarget(_profileId, put->group.name,
+                                                             *put->renamedFrom)),
+               QStringLiteral("ProxyGroups.put rename rules"));
+        detach(db.proxyGroupsDao.renameProxies(_profileId, put->group.name, *put->renamedFrom),
+               QStringLiteral("ProxyGroups.put rename members"));
+    }
+    if (put->group.icon && !put->group.icon->isEmpty())
+        detach(db.iconRecordsDao.put(*put->group.icon), QStringLiteral("ProxyGroups.put icon"));
     writeThrough(
-        std::move(next),
-        [group, profileId = _profileId](Database& db) {
+        std::move(put->next),
+        [group = put->group, profileId = _profileId](Database& db) {
             return dropResult(
                 db.proxyGroups.put(ProxyGroupsCompanionExt::toCompanion(group, profileId)));
         },
         QStringLiteral("ProxyGroups.put"));
     return true;
+}
+
+namespace {
+
+// The renames first, so that a failed one leaves the group under its old name, then the row.
+QCoro::Task<> writeCheckedGroup(Database& db, qint64 profileId, ProxyGroup group,
+                                std::optional<QString> renamedFrom) {
+    if (renamedFrom) {
+        auto rules = db.rulesDao.renameCustomRuleTarget(profileId, group.name, *renamedFrom);
+        co_await std::move(rules);
+        auto members = db.proxyGroupsDao.renameProxies(profileId, group.name, *renamedFrom);
+        co_await std::move(members);
+    }
+    auto row = db.proxyGroups.put(ProxyGroupsCompanionExt::toCompanion(group, profileId));
+    co_await std::move(row);
+}
+
+}  // namespace
+
+QCoro::Task<bool> ProxyGroups::putChecked(ProxyGroup group) {
+    std::optional<GroupPut> put = preparePut(std::move(group));
+    if (!put)
+        co_return false;
+    // The icon is a suggestion for later: its record failing does not fail the save.
+    if (put->group.icon && !put->group.icon->isEmpty())
+        detach(database().iconRecordsDao.put(*put->group.icon),
+               QStringLiteral("ProxyGroups.putChecked icon"));
+    auto writing = writeThroughChecked(
+        std::move(put->next),
+        [group = put->group, renamedFrom = put->renamedFrom, profileId = _profileId](Database& db) {
+            return writeCheckedGroup(db, profileId, group, renamedFrom);
+        });
+    co_await std::move(writing);
+    co_return true;
+}
+
+QCoro::Task<> ProxyGroups::delChecked(qint64 id) {
+    QList<ProxyGroup> next = current();
+    next.removeIf([&](const ProxyGroup& g) { return g.id == id; });
+    return writeThroughChecked(std::move(next), [profileId = _profileId, id](Database& db) {
+        return dropResult(db.proxyGroups.remove(Expr::column("profile_id").equals(profileId) &&
+                                                Expr::column("id").equals(id)));
+    });
 }
 
 void ProxyGroups::del(const QString& name) {

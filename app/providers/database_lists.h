@@ -190,10 +190,24 @@ public:
     // every group has one.
     bool put(ProxyGroup group);
     void del(const QString& name);
+    // As put, ending once the renames and the row are written, in that order; a failed write
+    // fails after the list is back to what it was. False, and nothing written, as for put.
+    QCoro::Task<bool> putChecked(ProxyGroup group);
+    // Removes the one group with this id, ending once its row is gone; groups sharing its name
+    // stay.
+    QCoro::Task<> delChecked(qint64 id);
     // As RuleList::order.
     void order(qsizetype oldIndex, qsizetype newIndex);
 
 private:
+    // What a put shows and writes; none when the name is refused.
+    struct GroupPut {
+        QList<ProxyGroup> next;
+        ProxyGroup group;
+        std::optional<QString> renamedFrom;
+    };
+    std::optional<GroupPut> preparePut(ProxyGroup group) const;
+
     qint64 _profileId;
 };
 

@@ -360,6 +360,51 @@ TEST_F(GroupsTest, ANewGroupAmongKeylessOnesStaysKeyless) {
 
 // ---- profiles ----
 
+// ---- proxy groups, awaited ----
+
+using ProxyGroupsCheckedTest = GroupsTest;
+
+TEST_F(ProxyGroupsCheckedTest, ARenameEndsWithTheRulesMembersAndRowWritten) {
+    const QString renamed = QStringLiteral(R"(Say "hi")");
+    auto put = groups()->putChecked(makeGroup(1, renamed, profile, QList<QString>{"x"}, "a0"));
+    EXPECT_EQ(namesOf(seen->now()), (QStringList{renamed, "B"}));
+    EXPECT_TRUE(runTask(std::move(put)));
+    // Read without draining: the awaited task ends after every write.
+    EXPECT_EQ(rows(R"(SELECT rule_target FROM rules)"), (Rows{renamed.toStdString()}));
+    EXPECT_EQ(rows(R"(SELECT name || proxies FROM proxy_groups WHERE profile_id = 7 ORDER BY id)"),
+              (Rows{R"(Say "hi"["x"])", R"(B["Say \"hi\"","x","AA"])"}));
+    EXPECT_EQ(rows(R"(SELECT name || proxies FROM proxy_groups WHERE id = 3)"),
+              (Rows{R"(A["A"])"}));
+}
+
+TEST_F(ProxyGroupsCheckedTest, ARefusedNameWritesNothingAndAFailedRowRestoresTheList) {
+    EXPECT_FALSE(runTask(groups()->putChecked(makeGroup(4, "B", profile))));
+    EXPECT_EQ(namesOf(seen->now()), (QStringList{"A", "B"}));
+
+    rejectWrites("proxy_groups");
+    auto put = groups()->putChecked(makeGroup(4, "C", profile));
+    EXPECT_EQ(namesOf(seen->now()), (QStringList{"A", "B", "C"}));
+    try {
+        runTask(std::move(put));
+        ADD_FAILURE() << "the rejected row did not fail the put";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("rejected")) << e.what();
+    }
+    EXPECT_EQ(namesOf(seen->now()), (QStringList{"A", "B"}));
+    EXPECT_EQ(rows(R"(SELECT id || name FROM proxy_groups WHERE profile_id = 7 ORDER BY id)"),
+              (Rows{"1A", "2B"}));
+}
+
+TEST_F(ProxyGroupsCheckedTest, DeleteTakesOnlyTheGroupWithTheId) {
+    // Two groups of one name, as a merging restore can leave them.
+    putGroup(makeGroup(4, "A", profile, QList<QString>{"y"}, "a2"));
+    ASSERT_TRUE(seen->waitFor([](const QList<ProxyGroup>& l) { return l.size() == 3; }));
+    auto del = groups()->delChecked(1);
+    EXPECT_EQ(namesOf(seen->now()), (QStringList{"B", "A"}));
+    runTask(std::move(del));
+    EXPECT_EQ(rows(R"(SELECT id || name FROM proxy_groups ORDER BY id)"), (Rows{"2B", "3A", "4A"}));
+}
+
 TEST_F(ListsTest, APutProfileShowsFirstThenAtItsQueryPlace) {
     putProfile(makeProfile(1, "one", 0));
     putProfile(makeProfile(2, "two", 1));
