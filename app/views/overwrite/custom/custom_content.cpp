@@ -19,7 +19,7 @@
 #include "rx/container.h"
 #include "theme/app_theme.h"
 #include "theme/text_theme.h"
-#include "views/placeholder_view.h"
+#include "views/overwrite/groups/custom_proxy_groups_view.h"
 #include "views/rules/custom_rules_view.h"
 #include "widgets/card/common_card.h"
 #include "widgets/card/info_header.h"
@@ -134,7 +134,7 @@ CustomContent::CustomContent(qint64 profileId, QWidget* parent)
     _groupsRow = customCountRow(texts.proxyGroup(), _groupsBadge, [self] {
         if (!self)
             return;
-        detach(pushCustomPage(self, placeholderView(AppLocalizations().proxyGroup(), nullptr)),
+        detach(pushCustomPage(self, new CustomProxyGroupsView(self->_profileId)),
                QStringLiteral("CustomContent.proxyGroups"));
     });
     _groupsRow->setObjectName(QStringLiteral("customProxyGroups"));
