@@ -199,6 +199,7 @@ QCoro::Task<> NestedEditorSheet::_handleClose() {
 
 QCoro::Task<> NestedEditorSheet::_handleExit() {
     QPointer<NestedEditorSheet> self(this);
+    emit aboutToLeave();
     if (!hasChanges()) {
         closeSheet();
         co_return;

@@ -79,6 +79,12 @@ public:
     void closeSheet();
 
     QSize sizeHint() const override;
+
+signals:
+    // The sheet is about to be left: pages apply what they hold before the change check.
+    void aboutToLeave();
+
+public:
     // A bottom sheet takes the height its page on top asks for now.
     void relayoutSheet();
 
