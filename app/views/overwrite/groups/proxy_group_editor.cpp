@@ -28,6 +28,7 @@
 #include "theme/num_ext_scale.h"
 #include "views/common/container_scope.h"
 #include "views/common/info_message_button.h"
+#include "views/overwrite/groups/group_entries_view.h"
 #include "views/overwrite/groups/icon_edit_view.h"
 #include "views/overwrite/sheet/nested_editor_sheet.h"
 #include "views/rules/custom_rule_editor_parts.h"
@@ -147,6 +148,15 @@ public:
         _column = new QWidget;
         _rows = new QVBoxLayout(_column);
         _rows->setSpacing(0);
+        QPointer<EditProxyGroupView> self(this);
+        _openProxies = [self] {
+            if (self)
+                pushGroupEntriesView(self, GroupEntriesKind::proxies);
+        };
+        _openProviders = [self] {
+            if (self)
+                pushGroupEntriesView(self, GroupEntriesKind::providers);
+        };
         buildForm();
         rx::listen(this, _container, proxyGroupProvider, [this](const ProxyGroup&) { refresh(); });
         rx::listen(this, _container, customOverwriteDateProvider(_profileId),
