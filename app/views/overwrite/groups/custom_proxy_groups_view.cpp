@@ -36,6 +36,13 @@ namespace ostrune {
 
 namespace {
 
+// The colour is left to the theme in force where the text is painted: rows are made before
+// they join the page, whose theme may be the dark one.
+TextStyle groupRowTextStyle(TextStyle style) {
+    style.color.reset();
+    return style;
+}
+
 ItemPosition groupRowPosition(int index, int count) {
     if (count == 1)
         return ItemPosition::startAndEnd;
@@ -72,14 +79,16 @@ private:
         }
         auto* icon = new CommonTargetIcon(_group.icon.value_or(QString()));
         icon->setFixedSize(32, 32);
-        auto* title = new TooltipText(TextElement{
-            .data = _group.name, .style = AppTheme::of(this).textTheme.bodyLarge, .maxLines = 1});
+        auto* title = new TooltipText(
+            TextElement{.data = _group.name,
+                        .style = groupRowTextStyle(AppTheme::of(this).textTheme.bodyLarge),
+                        .maxLines = 1});
         title->setObjectName(QStringLiteral("proxyGroupName"));
         title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        auto* subtitle =
-            new TooltipText(TextElement{.data = enumName(_group.type),
-                                        .style = AppTheme::of(this).textTheme.bodyMedium,
-                                        .maxLines = 1});
+        auto* subtitle = new TooltipText(
+            TextElement{.data = enumName(_group.type),
+                        .style = groupRowTextStyle(AppTheme::of(this).textTheme.bodyMedium),
+                        .maxLines = 1});
         subtitle->setObjectName(QStringLiteral("proxyGroupType"));
         subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         auto* trailing = new QWidget;

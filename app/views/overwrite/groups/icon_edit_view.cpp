@@ -43,6 +43,13 @@ namespace ostrune {
 
 namespace {
 
+// The colour is left to the theme in force where the text is painted: rows are made before
+// they join the page, whose theme may be the dark one.
+TextStyle iconRecordTextStyle(TextStyle style) {
+    style.color.reset();
+    return style;
+}
+
 constexpr double kIconPageShare = 0.5;
 
 int iconRowHeight() {
@@ -355,8 +362,10 @@ void IconEditView::setRecords(QList<IconRecord> records) {
 QWidget* IconEditView::_buildItem(int index, int count, const IconRecord& record) {
     auto* icon = new CommonTargetIcon(record.url);
     icon->setFixedSize(28, 28);
-    auto* title = new TooltipText(TextElement{
-        .data = record.url, .style = AppTheme::of(this).textTheme.bodyMedium, .maxLines = 1});
+    auto* title = new TooltipText(
+        TextElement{.data = record.url,
+                    .style = iconRecordTextStyle(AppTheme::of(this).textTheme.bodyMedium),
+                    .maxLines = 1});
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     QPointer<IconEditView> self(this);
     auto* item = new DecorationListItem(DecorationListItemProps{
