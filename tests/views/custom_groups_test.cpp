@@ -407,6 +407,23 @@ TEST_F(ProxyGroupEditorTest, SummariesSwitchesAndIconPageReturns) {
     EXPECT_EQ(iconText->text(), AppLocalizations().optional());
 }
 
+TEST_F(ProxyGroupEditorTest, ASideSheetIs400WideAndABottomSheetForm65PercentHigh) {
+    const ProxyGroup stored = writeGroup(makeGroup("Sized", {"DIRECT"}, QStringLiteral("a0")));
+    ASSERT_NE(openEditor(page, stored), nullptr);
+    EXPECT_EQ(sheet()->sheetType(), SheetType::sideSheet);
+    EXPECT_EQ(sheet()->width(), NestedEditorSheet::kSideSheetWidth);
+    closeSheet();
+
+    resize({500, 760});
+    ASSERT_NE(openEditor(page, stored), nullptr);
+    EXPECT_EQ(sheet()->sheetType(), SheetType::bottomSheet);
+    auto* form = find<QWidget>(QStringLiteral("EditProxyGroupViewPage"));
+    ASSERT_NE(form, nullptr);
+    const double viewHeight = rootContainer().read(viewSizeProvider).height();
+    EXPECT_NEAR(form->height(), viewHeight * 0.65, 2.0);
+    EXPECT_EQ(sheet()->width(), window->centralWidget()->width());
+}
+
 // ---- The icon page ----
 
 class IconEditViewTest : public CustomGroupsFixture {
