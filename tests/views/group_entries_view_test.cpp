@@ -10,7 +10,9 @@
 #include "providers/custom_overwrite.h"
 #include "providers/profile_state.h"
 #include "providers/runtime.h"
+#include "providers/settings.h"
 #include "views/common/info_message_button.h"
+#include "views/common/setting_rows.h"
 #include "views/overwrite/groups/group_entries_view.h"
 #include "views/overwrite/groups/group_entry_row.h"
 #include "views/overwrite/sheet/nested_editor_sheet.h"
@@ -19,6 +21,7 @@
 #include "widgets/material/icon_button.h"
 #include "widgets/material/material_switch.h"
 #include "widgets/navigation/common_route.h"
+#include "widgets/scope/sheet_context.h"
 #include "widgets/status/null_status.h"
 
 namespace ostrune::test {
@@ -425,6 +428,39 @@ TEST_F(GroupEntriesFixture, ProvidersTappedTogetherLandInOneUpdateAndUsedOnesAre
     EXPECT_EQ(updates.first().use, (QList<QString>{QStringLiteral("beta"), QStringLiteral("gamma"),
                                                    QStringLiteral("alpha")}));
     EXPECT_NE(find<NullStatus>(QStringLiteral("groupEntriesPickerEmpty")), nullptr);
+}
+
+// ---- Pictures: the members page as a row leaves, and the picker ----
+
+TEST_F(GroupEntriesFixture, Pictures) {
+    ASSERT_TRUE(parsed());
+    storeCustomGroup(QStringLiteral("Games"));
+    const QList<QString> members{QStringLiteral("DIRECT"), QStringLiteral("Tokyo 01"),
+                                 QStringLiteral("Osaka 02"), QStringLiteral("Vanished 09"),
+                                 QStringLiteral("REJECT")};
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        updateSetting(themeSettingProvider, [mode](ThemeProps& p) { p.themeMode = mode; });
+        for (const int width : {500, 1000}) {
+            resize({width, 800});
+            const QString tail =
+                QStringLiteral("%1_%2").arg(mode == ThemeMode::dark ? "dark" : "light").arg(width);
+            openSheet(groupWith(GroupEntriesKind::proxies, members));
+            GroupEntriesView* page = openPage(GroupEntriesKind::proxies);
+            ASSERT_NE(page, nullptr);
+            pressRow(page->rowOf(QStringLiteral("Tokyo 01")));
+            drawFrames(10);
+            shot(QStringLiteral("group_members_removing_") + tail);
+            drawFrames(80);
+            ASSERT_EQ(edited().proxies->size(), members.size() - 1);
+            GroupEntriesPicker* picker = openPicker(page);
+            ASSERT_NE(picker, nullptr);
+            shot(QStringLiteral("group_members_picker_") + tail);
+            BuildContextExtension::safeNestedPop(picker);
+            ASSERT_TRUE(settle([&] { return sheet() == nullptr; }, 3000));
+            navigator()->maybePop();
+            drawFrames(30);
+        }
+    }
 }
 
 }  // namespace

@@ -192,6 +192,7 @@ void GroupEntriesPicker::rebuild() {
         for (int i = 0; i < shown.names.size(); ++i)
             _slots.append(Slot{index, i});
     }
+    updateHidden();
     QHash<QString, int> newIndex;
     newIndex.reserve(_slots.size());
     for (int i = 0; i < _slots.size(); ++i)
@@ -251,13 +252,26 @@ bool GroupEntriesPicker::updateSlot(QWidget* widget, int index) {
     if (row->isLeaving() && (row->name() != name || row->section() != section.kind))
         return false;
     const QSet<QString> pending = _pendingSets.value(section.kind);
-    QSet<QString> hidden = pending;
-    if (!hidden.isEmpty())
-        hidden &= QSet<QString>(section.names.begin(), section.names.end());
-    const ItemPosition position = calculateVisualPosition(slot.entry, section.names, hidden);
+    const ItemPosition position =
+        calculateVisualPosition(slot.entry, section.names, _hiddenSets.value(section.kind));
     row->setSection(section.kind);
     return row->present(name, section.subtitles.at(slot.entry), std::nullopt,
                         pending.contains(name), position);
+}
+
+void GroupEntriesPicker::updateHidden() {
+    _hiddenSets.clear();
+    for (const GroupEntriesSection& section : std::as_const(_shownSections)) {
+        const QSet<QString> pending = _pendingSets.value(section.kind);
+        if (pending.isEmpty())
+            continue;
+        QSet<QString> hidden;
+        for (const QString& name : section.names) {
+            if (pending.contains(name))
+                hidden.insert(name);
+        }
+        _hiddenSets.insert(section.kind, hidden);
+    }
 }
 
 void GroupEntriesPicker::_handleAdd(const QString& section, const QString& name) {
@@ -283,7 +297,7 @@ void GroupEntriesPicker::sectionChanged(const QString& section) {
         else
             ++it;
     }
-    _list->updateRows();
+    rebuild();
     if (next.isEmpty())
         return;
     _lastTap.insert(section, ++_taps);

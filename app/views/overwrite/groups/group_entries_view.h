@@ -98,7 +98,8 @@ protected:
 
 private:
     void rebuild();
-    void measureRows();
+    // The include-all title in the row's title style.
+    void styleTitle();
     QWidget* buildRow(int index);
     bool updateRow(QWidget* widget, int index);
     void scheduleCommit();
@@ -121,6 +122,7 @@ private:
     QList<QString> _shown;
     QHash<QString, int> _shownIndex;
     QSet<QString> _pending;
+    QSet<QString> _hidden;
     QSet<QString> _gone;
     QSet<QString> _names;
     OrderedTextMap _types;
@@ -165,6 +167,7 @@ private:
     QWidget* buildSlot(int index);
     bool updateSlot(QWidget* widget, int index);
     void sectionChanged(const QString& section);
+    void updateHidden();
 
     rx::Container& _container;
     qint64 _profileId;
@@ -178,6 +181,8 @@ private:
     QList<GroupEntriesSection> _shownSections;
     QList<Slot> _slots;
     QHash<QString, QSet<QString>> _pendingSets;
+    // Per section, its pending names that are shown.
+    QHash<QString, QSet<QString>> _hiddenSets;
     QHash<QString, QList<QString>> _pending;
     // The order in which sections last took a tap: a leave commits them in that order.
     QHash<QString, int> _lastTap;
