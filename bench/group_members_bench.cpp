@@ -17,6 +17,7 @@
 #include "actions/global_state.h"
 #include "bench_await.h"
 #include "database/database.h"
+#include "database/row_mapping.h"
 #include "l10n/app_localizations.h"
 #include "models/clash_config.h"
 #include "models/profile.h"
