@@ -274,6 +274,12 @@ TEST_P(GroupEntriesViewTest, IncludeAllGoesFromAbsentToTrueAndBack) {
     QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
     drawFrames(10);
     EXPECT_EQ(edited().*flag, std::optional<bool>(false));
+    // A tap on the row's title flips it once too.
+    auto* title = page->findChild<QLabel*>(QStringLiteral("includeAllTitle"));
+    ASSERT_NE(title, nullptr);
+    QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+    drawFrames(10);
+    EXPECT_EQ(edited().*flag, std::optional<bool>(true));
 }
 
 TEST_P(GroupEntriesViewTest, AnEntryTheParseLacksShowsItsWarningAndTheEmptyListItsText) {

@@ -406,7 +406,14 @@ void GroupEntriesView::rebuild() {
                                if (self)
                                    self->_handleIncludeAll();
                            }});
-        auto* card = new CommonCard(CommonCardType::filled, item, CommonCardOptions{.radius = 20});
+        // Pressable like the row it holds, so it is drawn in the enabled colours.
+        auto* card = new CommonCard(CommonCardType::filled, item,
+                                    CommonCardOptions{.onPressed =
+                                                          [self] {
+                                                              if (self)
+                                                                  self->_handleIncludeAll();
+                                                          },
+                                                      .radius = 20});
         QLayout* holder = _includeAllCard->layout();
         while (QLayoutItem* old = holder->takeAt(0)) {
             if (QWidget* widget = old->widget()) {
