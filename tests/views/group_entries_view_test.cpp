@@ -274,6 +274,19 @@ TEST_P(GroupEntriesViewTest, IncludeAllGoesFromAbsentToTrueAndBack) {
     QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
     drawFrames(10);
     EXPECT_EQ(edited().*flag, std::optional<bool>(false));
+    // The button beside the title explains the flag, with nothing to cancel, and changes nothing.
+    auto* info = page->findChild<IconButton*>(QStringLiteral("includeAllInfo"));
+    ASSERT_NE(info, nullptr);
+    QTest::mouseClick(info, Qt::LeftButton, {}, info->rect().center());
+    drawFrames(20);
+    const AppLocalizations texts;
+    EXPECT_TRUE(dialogSays(kind == GroupEntriesKind::proxies
+                               ? texts.includeAllProxiesTip()
+                               : texts.includeAllProxyProvidersTip()));
+    EXPECT_EQ(dialogButton(texts.cancel()), nullptr);
+    answer(Answer::confirm);
+    drawFrames(20);
+    EXPECT_EQ(edited().*flag, std::optional<bool>(false));
     // A tap on the row's title flips it once too.
     auto* title = page->findChild<QLabel*>(QStringLiteral("includeAllTitle"));
     ASSERT_NE(title, nullptr);
