@@ -245,8 +245,17 @@ TEST_P(GroupEntriesViewTest, DraggingTheFirstOfThreeBelowTheLastStoresItAtOnce) 
     openSheet(groupWith(kind, names));
     GroupEntriesView* page = openPage(kind);
     ASSERT_NE(page, nullptr);
-    // As the list reports a drop below the last row: the place counted before the move.
-    emit page->list()->reordered(0, 3);
+    // A long press on the first row's handle lifts it; dropped below the last row.
+    ReorderableList* list = page->list();
+    QWidget* handle = page->rowOf(names.at(0))->findChild<QWidget*>(QStringLiteral("entryHandle"));
+    ASSERT_NE(handle, nullptr);
+    QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+    drawFrames(34);
+    ASSERT_EQ(list->dragRow(), 0);
+    const QPoint below = list->rowRect(2).center() + QPoint(0, list->rowHeight() / 2);
+    QTest::mouseMove(list->viewport(), below);
+    drawFrames(16);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, below);
     ASSERT_EQ(updates.size(), 1);
     EXPECT_EQ(listOf(kind, edited()), (QList<QString>{names.at(1), names.at(2), names.at(0)}));
     drawFrames(3);
