@@ -107,10 +107,7 @@ GroupEntriesPicker::GroupEntriesPicker(rx::Container& container, qint64 profileI
     rebuild();
 }
 
-GroupEntriesPicker::~GroupEntriesPicker() {
-    for (auto it = _pendingSets.cbegin(); it != _pendingSets.cend(); ++it)
-        debouncer().cancel(TimerKey(_field.addKey(it.key())));
-}
+GroupEntriesPicker::~GroupEntriesPicker() = default;
 
 QString GroupEntriesPicker::sectionKey(const QString& section) const {
     return section.isEmpty() ? _pageKey : _pageKey + QLatin1Char('_') + section;
@@ -331,10 +328,9 @@ void GroupEntriesPicker::flushPending() {
     std::sort(order.begin(), order.end(), [this](const QString& a, const QString& b) {
         return _lastTap.value(a) < _lastTap.value(b);
     });
-    for (const QString& section : order) {
-        debouncer().cancel(TimerKey(_field.addKey(section)));
+    // The pauses still running find nothing left.
+    for (const QString& section : order)
         _handleRealAdd(section);
-    }
 }
 
 void GroupEntriesPicker::commitPending() {

@@ -306,10 +306,7 @@ GroupEntriesView::GroupEntriesView(rx::Container& container, qint64 profileId,
     rebuild();
 }
 
-GroupEntriesView::~GroupEntriesView() {
-    // The leave has committed; a commit still due finds nothing.
-    debouncer().cancel(TimerKey(_field.removeKey()));
-}
+GroupEntriesView::~GroupEntriesView() = default;
 
 ProxyGroup GroupEntriesView::group() const {
     return _container.read(proxyGroupProvider);
@@ -523,7 +520,8 @@ void GroupEntriesView::_handleRealRemove() {
 }
 
 void GroupEntriesView::flushPending() {
-    debouncer().cancel(TimerKey(_field.removeKey()));
+    // The pause still running finds nothing left; the key is left alone, since a page opened
+    // next may be using it already.
     _handleRealRemove();
 }
 
