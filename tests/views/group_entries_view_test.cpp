@@ -16,6 +16,7 @@
 #include "views/overwrite/groups/group_entries_view.h"
 #include "views/overwrite/groups/group_entry_row.h"
 #include "views/overwrite/sheet/nested_editor_sheet.h"
+#include "widgets/list/decoration_list_item.h"
 #include "widgets/list/list_item.h"
 #include "widgets/list/reorderable_list.h"
 #include "widgets/material/icon_button.h"
@@ -237,6 +238,28 @@ TEST_P(GroupEntriesViewTest, ARemovalJustBeforeLeavingTheSheetCountsAsAChange) {
     EXPECT_TRUE(dialogSays(AppLocalizations().dataChangedSave()))
         << dialogTexts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(listOf(kind, edited()), (QList<QString>{names.at(1), names.at(2)}));
+}
+
+TEST_P(GroupEntriesViewTest, RowsLeavingHandTheOuterCornersToTheRowsThatStay) {
+    const GroupEntriesKind kind = GetParam();
+    const QList<QString> names = namesOf(kind);
+    openSheet(groupWith(kind, names));
+    GroupEntriesView* page = openPage(kind);
+    ASSERT_NE(page, nullptr);
+    const auto positionOf = [&](const QString& name) -> std::optional<ItemPosition> {
+        auto* row = dynamic_cast<GroupEntryRow*>(page->rowOf(name));
+        return row ? row->item()->position() : std::nullopt;
+    };
+    EXPECT_EQ(positionOf(names.at(0)), ItemPosition::start);
+    EXPECT_EQ(positionOf(names.at(2)), ItemPosition::end);
+    pressRow(page->rowOf(names.at(2)));
+    drawFrames(2);
+    EXPECT_EQ(positionOf(names.at(1)), ItemPosition::end);
+    EXPECT_EQ(positionOf(names.at(2)), ItemPosition::middle);
+    pressRow(page->rowOf(names.at(0)));
+    drawFrames(2);
+    EXPECT_EQ(positionOf(names.at(1)), ItemPosition::startAndEnd);
+    EXPECT_TRUE(updates.isEmpty());
 }
 
 TEST_P(GroupEntriesViewTest, DraggingTheFirstOfThreeBelowTheLastStoresItAtOnce) {
