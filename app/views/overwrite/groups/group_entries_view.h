@@ -57,9 +57,9 @@ struct GroupEntriesSection {
     bool operator==(const GroupEntriesSection&) const = default;
 };
 
-// What the picker offers for a group: members minus those in the group and the group's own name;
-// providers of the parse minus those in use. Empty sections are left out; with neither groups
-// nor proxies (or no provider) left, the list is empty only when nothing at all is left.
+// What the picker offers for a group: the basic strategies, the custom groups and the parsed
+// proxies less the members and the group's own name; or the parsed providers less those in use.
+// Empty sections are left out, so the list is empty only when nothing at all is left.
 QList<GroupEntriesSection> groupEntriesOffer(GroupEntriesKind kind, const ProxyGroup& group,
                                              rx::Container& container, qint64 profileId);
 
@@ -159,8 +159,8 @@ protected:
 
 private:
     struct Slot {
-        // -1: the section's header.
         int section = -1;
+        // -1: the section's header.
         int entry = -1;
     };
     void rebuild();
@@ -183,7 +183,6 @@ private:
     QHash<QString, QSet<QString>> _pendingSets;
     // Per section, its pending names that are shown.
     QHash<QString, QSet<QString>> _hiddenSets;
-    QHash<QString, QList<QString>> _pending;
     // The order in which sections last took a tap: a leave commits them in that order.
     QHash<QString, int> _lastTap;
     int _taps = 0;
