@@ -100,6 +100,7 @@ constexpr IconEntry kIcons[] = {
     {"recommend", 0xe9d2},
     {"redo", 0xe15a},
     {"refresh", 0xe5d5},
+    {"remove", 0xe15b},
     {"replay", 0xe042},
     {"report_problem", 0xe8b2},
     {"restart_alt", 0xf053},

@@ -10,15 +10,19 @@
 #include "providers/custom_overwrite.h"
 #include "providers/profile_state.h"
 #include "providers/runtime.h"
+#include "providers/settings.h"
 #include "views/common/info_message_button.h"
+#include "views/common/setting_rows.h"
 #include "views/overwrite/groups/group_entries_view.h"
 #include "views/overwrite/groups/group_entry_row.h"
 #include "views/overwrite/sheet/nested_editor_sheet.h"
+#include "widgets/list/decoration_list_item.h"
 #include "widgets/list/list_item.h"
 #include "widgets/list/reorderable_list.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/material/material_switch.h"
 #include "widgets/navigation/common_route.h"
+#include "widgets/scope/sheet_context.h"
 #include "widgets/status/null_status.h"
 
 namespace ostrune::test {
@@ -236,14 +240,45 @@ TEST_P(GroupEntriesViewTest, ARemovalJustBeforeLeavingTheSheetCountsAsAChange) {
     EXPECT_EQ(listOf(kind, edited()), (QList<QString>{names.at(1), names.at(2)}));
 }
 
+TEST_P(GroupEntriesViewTest, RowsLeavingHandTheOuterCornersToTheRowsThatStay) {
+    const GroupEntriesKind kind = GetParam();
+    const QList<QString> names = namesOf(kind);
+    openSheet(groupWith(kind, names));
+    GroupEntriesView* page = openPage(kind);
+    ASSERT_NE(page, nullptr);
+    const auto positionOf = [&](const QString& name) -> std::optional<ItemPosition> {
+        auto* row = dynamic_cast<GroupEntryRow*>(page->rowOf(name));
+        return row ? row->item()->position() : std::nullopt;
+    };
+    EXPECT_EQ(positionOf(names.at(0)), ItemPosition::start);
+    EXPECT_EQ(positionOf(names.at(2)), ItemPosition::end);
+    pressRow(page->rowOf(names.at(2)));
+    drawFrames(2);
+    EXPECT_EQ(positionOf(names.at(1)), ItemPosition::end);
+    EXPECT_EQ(positionOf(names.at(2)), ItemPosition::middle);
+    pressRow(page->rowOf(names.at(0)));
+    drawFrames(2);
+    EXPECT_EQ(positionOf(names.at(1)), ItemPosition::startAndEnd);
+    EXPECT_TRUE(updates.isEmpty());
+}
+
 TEST_P(GroupEntriesViewTest, DraggingTheFirstOfThreeBelowTheLastStoresItAtOnce) {
     const GroupEntriesKind kind = GetParam();
     const QList<QString> names = namesOf(kind);
     openSheet(groupWith(kind, names));
     GroupEntriesView* page = openPage(kind);
     ASSERT_NE(page, nullptr);
-    // As the list reports a drop below the last row: the place counted before the move.
-    emit page->list()->reordered(0, 3);
+    // A long press on the first row's handle lifts it; dropped below the last row.
+    ReorderableList* list = page->list();
+    QWidget* handle = page->rowOf(names.at(0))->findChild<QWidget*>(QStringLiteral("entryHandle"));
+    ASSERT_NE(handle, nullptr);
+    QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+    drawFrames(34);
+    ASSERT_EQ(list->dragRow(), 0);
+    const QPoint below = list->rowRect(2).center() + QPoint(0, list->rowHeight() / 2);
+    QTest::mouseMove(list->viewport(), below);
+    drawFrames(16);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, below);
     ASSERT_EQ(updates.size(), 1);
     EXPECT_EQ(listOf(kind, edited()), (QList<QString>{names.at(1), names.at(2), names.at(0)}));
     drawFrames(3);
@@ -271,6 +306,25 @@ TEST_P(GroupEntriesViewTest, IncludeAllGoesFromAbsentToTrueAndBack) {
     QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
     drawFrames(10);
     EXPECT_EQ(edited().*flag, std::optional<bool>(false));
+    // The button beside the title explains the flag, with nothing to cancel, and changes nothing.
+    auto* info = page->findChild<IconButton*>(QStringLiteral("includeAllInfo"));
+    ASSERT_NE(info, nullptr);
+    QTest::mouseClick(info, Qt::LeftButton, {}, info->rect().center());
+    drawFrames(20);
+    const AppLocalizations texts;
+    EXPECT_TRUE(dialogSays(kind == GroupEntriesKind::proxies
+                               ? texts.includeAllProxiesTip()
+                               : texts.includeAllProxyProvidersTip()));
+    EXPECT_EQ(dialogButton(texts.cancel()), nullptr);
+    answer(Answer::confirm);
+    drawFrames(20);
+    EXPECT_EQ(edited().*flag, std::optional<bool>(false));
+    // A tap on the row's title flips it once too.
+    auto* title = page->findChild<QLabel*>(QStringLiteral("includeAllTitle"));
+    ASSERT_NE(title, nullptr);
+    QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+    drawFrames(10);
+    EXPECT_EQ(edited().*flag, std::optional<bool>(true));
 }
 
 TEST_P(GroupEntriesViewTest, AnEntryTheParseLacksShowsItsWarningAndTheEmptyListItsText) {
@@ -425,6 +479,39 @@ TEST_F(GroupEntriesFixture, ProvidersTappedTogetherLandInOneUpdateAndUsedOnesAre
     EXPECT_EQ(updates.first().use, (QList<QString>{QStringLiteral("beta"), QStringLiteral("gamma"),
                                                    QStringLiteral("alpha")}));
     EXPECT_NE(find<NullStatus>(QStringLiteral("groupEntriesPickerEmpty")), nullptr);
+}
+
+// ---- Pictures: the members page as a row leaves, and the picker ----
+
+TEST_F(GroupEntriesFixture, Pictures) {
+    ASSERT_TRUE(parsed());
+    storeCustomGroup(QStringLiteral("Games"));
+    const QList<QString> members{QStringLiteral("DIRECT"), QStringLiteral("Tokyo 01"),
+                                 QStringLiteral("Osaka 02"), QStringLiteral("Vanished 09"),
+                                 QStringLiteral("REJECT")};
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        updateSetting(themeSettingProvider, [mode](ThemeProps& p) { p.themeMode = mode; });
+        for (const int width : {500, 1000}) {
+            resize({width, 800});
+            const QString tail =
+                QStringLiteral("%1_%2").arg(mode == ThemeMode::dark ? "dark" : "light").arg(width);
+            openSheet(groupWith(GroupEntriesKind::proxies, members));
+            GroupEntriesView* page = openPage(GroupEntriesKind::proxies);
+            ASSERT_NE(page, nullptr);
+            pressRow(page->rowOf(QStringLiteral("Tokyo 01")));
+            drawFrames(10);
+            shot(QStringLiteral("group_members_removing_") + tail);
+            drawFrames(80);
+            ASSERT_EQ(edited().proxies->size(), members.size() - 1);
+            GroupEntriesPicker* picker = openPicker(page);
+            ASSERT_NE(picker, nullptr);
+            shot(QStringLiteral("group_members_picker_") + tail);
+            BuildContextExtension::safeNestedPop(picker);
+            ASSERT_TRUE(settle([&] { return sheet() == nullptr; }, 3000));
+            navigator()->maybePop();
+            drawFrames(30);
+        }
+    }
 }
 
 }  // namespace

@@ -29,8 +29,6 @@ ExternalDismissible::ExternalDismissible(QWidget* child, std::function<void()> o
       _effect(effect),
       _controller(new AnimationController(this, std::chrono::milliseconds(kDurationMs))) {
     _child->setParent(this);
-    if (_effect == ExternalDismissibleEffect::resize)
-        _child->setGraphicsEffect(new QGraphicsOpacityEffect(_child));
     connect(_controller, &AnimationController::valueChanged, this, [this] {
         if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(_child->graphicsEffect()))
             fade->setOpacity(opacity());
@@ -63,6 +61,10 @@ void ExternalDismissible::dismiss() {
         return;
     _dismissing = true;
     ++_dismissals;
+    // Only a row that fades goes through the offscreen layer: at rest it is drawn directly, so
+    // its text keeps its own rendering.
+    if (_effect == ExternalDismissibleEffect::resize && !_child->graphicsEffect())
+        _child->setGraphicsEffect(new QGraphicsOpacityEffect(_child));
     _controller->forward();
 }
 

@@ -107,10 +107,7 @@ GroupEntriesPicker::GroupEntriesPicker(rx::Container& container, qint64 profileI
     rebuild();
 }
 
-GroupEntriesPicker::~GroupEntriesPicker() {
-    for (auto it = _pendingSets.cbegin(); it != _pendingSets.cend(); ++it)
-        debouncer().cancel(TimerKey(_field.addKey(it.key())));
-}
+GroupEntriesPicker::~GroupEntriesPicker() = default;
 
 QString GroupEntriesPicker::sectionKey(const QString& section) const {
     return section.isEmpty() ? _pageKey : _pageKey + QLatin1Char('_') + section;
@@ -192,6 +189,7 @@ void GroupEntriesPicker::rebuild() {
         for (int i = 0; i < shown.names.size(); ++i)
             _slots.append(Slot{index, i});
     }
+    updateHidden();
     QHash<QString, int> newIndex;
     newIndex.reserve(_slots.size());
     for (int i = 0; i < _slots.size(); ++i)
@@ -251,13 +249,26 @@ bool GroupEntriesPicker::updateSlot(QWidget* widget, int index) {
     if (row->isLeaving() && (row->name() != name || row->section() != section.kind))
         return false;
     const QSet<QString> pending = _pendingSets.value(section.kind);
-    QSet<QString> hidden = pending;
-    if (!hidden.isEmpty())
-        hidden &= QSet<QString>(section.names.begin(), section.names.end());
-    const ItemPosition position = calculateVisualPosition(slot.entry, section.names, hidden);
+    const ItemPosition position =
+        calculateVisualPosition(slot.entry, section.names, _hiddenSets.value(section.kind));
     row->setSection(section.kind);
     return row->present(name, section.subtitles.at(slot.entry), std::nullopt,
                         pending.contains(name), position);
+}
+
+void GroupEntriesPicker::updateHidden() {
+    _hiddenSets.clear();
+    for (const GroupEntriesSection& section : std::as_const(_shownSections)) {
+        const QSet<QString> pending = _pendingSets.value(section.kind);
+        if (pending.isEmpty())
+            continue;
+        QSet<QString> hidden;
+        for (const QString& name : section.names) {
+            if (pending.contains(name))
+                hidden.insert(name);
+        }
+        _hiddenSets.insert(section.kind, hidden);
+    }
 }
 
 void GroupEntriesPicker::_handleAdd(const QString& section, const QString& name) {
@@ -283,7 +294,7 @@ void GroupEntriesPicker::sectionChanged(const QString& section) {
         else
             ++it;
     }
-    _list->updateRows();
+    rebuild();
     if (next.isEmpty())
         return;
     _lastTap.insert(section, ++_taps);
@@ -317,10 +328,9 @@ void GroupEntriesPicker::flushPending() {
     std::sort(order.begin(), order.end(), [this](const QString& a, const QString& b) {
         return _lastTap.value(a) < _lastTap.value(b);
     });
-    for (const QString& section : order) {
-        debouncer().cancel(TimerKey(_field.addKey(section)));
+    // The pauses still running find nothing left.
+    for (const QString& section : order)
         _handleRealAdd(section);
-    }
 }
 
 void GroupEntriesPicker::commitPending() {

@@ -306,10 +306,7 @@ GroupEntriesView::GroupEntriesView(rx::Container& container, qint64 profileId,
     rebuild();
 }
 
-GroupEntriesView::~GroupEntriesView() {
-    // The leave has committed; a commit still due finds nothing.
-    debouncer().cancel(TimerKey(_field.removeKey()));
-}
+GroupEntriesView::~GroupEntriesView() = default;
 
 ProxyGroup GroupEntriesView::group() const {
     return _container.read(proxyGroupProvider);
@@ -321,17 +318,31 @@ QSize GroupEntriesView::sizeHint() const {
     return {0, static_cast<int>(ruleEditorViewHeight(this) * kGroupEntriesPageShare)};
 }
 
+void GroupEntriesView::styleTitle() {
+    auto* label = _includeAllCard->findChild<QLabel*>(QStringLiteral("includeAllTitle"));
+    if (!label || !isVisible())
+        return;
+    const AppTheme& theme = AppTheme::of(label);
+    label->setFont(theme.textTheme.bodyLarge.toFont());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(theme.colorScheme.roles.onSurface));
+    label->setPalette(palette);
+}
+
 void GroupEntriesView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    styleTitle();
     _top->setFixedHeight(ruleSheetTopInset(this) + 8);
     if (!_measured) {
         _measured = true;
         const bool subtitles = _field.kind == GroupEntriesKind::proxies;
         _list->setRowHeight(GroupEntryRow::heightFor(GroupEntryRow::Mode::member, subtitles));
         AppTheme::dependOn(this, [self = QPointer<GroupEntriesView>(this), subtitles] {
-            if (self)
-                self->_list->setRowHeight(
-                    GroupEntryRow::heightFor(GroupEntryRow::Mode::member, subtitles));
+            if (!self)
+                return;
+            self->_list->setRowHeight(
+                GroupEntryRow::heightFor(GroupEntryRow::Mode::member, subtitles));
+            self->styleTitle();
         });
     }
     if (NestedEditorSheet* sheet = NestedEditorSheet::of(this)) {
@@ -362,6 +373,12 @@ void GroupEntriesView::rebuild() {
     _shownIndex.reserve(_shown.size());
     for (int i = 0; i < _shown.size(); ++i)
         _shownIndex.insert(_shown.at(i), i);
+    // The rows still leaving: the corners are those of the rows that stay.
+    _hidden.clear();
+    for (const QString& name : std::as_const(_pending)) {
+        if (_shownIndex.contains(name))
+            _hidden.insert(name);
+    }
     if (old == _shown) {
         _list->updateRows();
     } else {
@@ -386,7 +403,14 @@ void GroupEntriesView::rebuild() {
                                if (self)
                                    self->_handleIncludeAll();
                            }});
-        auto* card = new CommonCard(CommonCardType::filled, item, CommonCardOptions{.radius = 20});
+        // Pressable like the row it holds, so it is drawn in the enabled colours.
+        auto* card = new CommonCard(CommonCardType::filled, item,
+                                    CommonCardOptions{.onPressed =
+                                                          [self] {
+                                                              if (self)
+                                                                  self->_handleIncludeAll();
+                                                          },
+                                                      .radius = 20});
         QLayout* holder = _includeAllCard->layout();
         while (QLayoutItem* old = holder->takeAt(0)) {
             if (QWidget* widget = old->widget()) {
@@ -397,6 +421,7 @@ void GroupEntriesView::rebuild() {
         }
         holder->addWidget(card);
         _shownIncludeAll = includeAll;
+        styleTitle();
     }
 }
 
@@ -437,11 +462,7 @@ bool GroupEntriesView::updateRow(QWidget* widget, int index) {
     const QString message = _field.kind == GroupEntriesKind::proxies
                                 ? texts.invalidProxy(name)
                                 : texts.invalidProxyProvider(name);
-    QSet<QString> hidden = _pending;
-    hidden &= QSet<QString>(_shown.begin(), _shown.end());
-    const ItemPosition position = hidden.isEmpty()
-                                      ? calculateVisualPosition(index, _shown, QSet<QString>())
-                                      : calculateVisualPosition(index, _shown, hidden);
+    const ItemPosition position = calculateVisualPosition(index, _shown, _hidden);
     return row->present(name, subtitle, valid ? std::optional<QString>() : message,
                         _pending.contains(name), position);
 }
@@ -499,7 +520,8 @@ void GroupEntriesView::_handleRealRemove() {
 }
 
 void GroupEntriesView::flushPending() {
-    debouncer().cancel(TimerKey(_field.removeKey()));
+    // The pause still running finds nothing left; the key is left alone, since a page opened
+    // next may be using it already.
     _handleRealRemove();
 }
 

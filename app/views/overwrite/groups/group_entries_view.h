@@ -57,9 +57,9 @@ struct GroupEntriesSection {
     bool operator==(const GroupEntriesSection&) const = default;
 };
 
-// What the picker offers for a group: members minus those in the group and the group's own name;
-// providers of the parse minus those in use. Empty sections are left out; with neither groups
-// nor proxies (or no provider) left, the list is empty only when nothing at all is left.
+// What the picker offers for a group: the basic strategies, the custom groups and the parsed
+// proxies less the members and the group's own name; or the parsed providers less those in use.
+// Empty sections are left out, so the list is empty only when nothing at all is left.
 QList<GroupEntriesSection> groupEntriesOffer(GroupEntriesKind kind, const ProxyGroup& group,
                                              rx::Container& container, qint64 profileId);
 
@@ -98,7 +98,8 @@ protected:
 
 private:
     void rebuild();
-    void measureRows();
+    // The include-all title in the row's title style.
+    void styleTitle();
     QWidget* buildRow(int index);
     bool updateRow(QWidget* widget, int index);
     void scheduleCommit();
@@ -121,6 +122,7 @@ private:
     QList<QString> _shown;
     QHash<QString, int> _shownIndex;
     QSet<QString> _pending;
+    QSet<QString> _hidden;
     QSet<QString> _gone;
     QSet<QString> _names;
     OrderedTextMap _types;
@@ -157,14 +159,15 @@ protected:
 
 private:
     struct Slot {
-        // -1: the section's header.
         int section = -1;
+        // -1: the section's header.
         int entry = -1;
     };
     void rebuild();
     QWidget* buildSlot(int index);
     bool updateSlot(QWidget* widget, int index);
     void sectionChanged(const QString& section);
+    void updateHidden();
 
     rx::Container& _container;
     qint64 _profileId;
@@ -178,7 +181,8 @@ private:
     QList<GroupEntriesSection> _shownSections;
     QList<Slot> _slots;
     QHash<QString, QSet<QString>> _pendingSets;
-    QHash<QString, QList<QString>> _pending;
+    // Per section, its pending names that are shown.
+    QHash<QString, QSet<QString>> _hiddenSets;
     // The order in which sections last took a tap: a leave commits them in that order.
     QHash<QString, int> _lastTap;
     int _taps = 0;

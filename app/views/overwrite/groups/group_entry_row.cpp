@@ -48,8 +48,11 @@ bool GroupEntryRow::present(const QString& name, const QString& subtitle,
             _dismissible->setDismiss(true);
         }
     }
-    if (_subtitle && _subtitle->text() != subtitle)
+    if (_subtitle && _subtitle->text() != subtitle) {
         _subtitle->setText(subtitle);
+        // No subtitle: the title stands in the middle of the row.
+        _subtitle->setVisible(!subtitle.isEmpty());
+    }
     ItemPositionProvider::provide(this, position);
     return true;
 }
@@ -68,6 +71,7 @@ void GroupEntryRow::build(const std::optional<QString>& invalid) {
     if (_props.hasSubtitle) {
         _subtitle = new RuleElidedText(QString(), RuleElidedText::Tone::plain, Qt::AlignLeft);
         _subtitle->setObjectName(QStringLiteral("entrySubtitle"));
+        _subtitle->setVisible(false);
     }
     _button = new IconButton(IconButtonKind::tonal,
                              member ? QStringLiteral("remove") : QStringLiteral("add"));
