@@ -706,10 +706,16 @@ TEST_F(BackupAndRestoreTest, HostileArchiveIsRefusedAndNothingLeavesTheRestoreFo
     click(dialog<RestoreOptionsDialog>()->rows().at(1)->tile());
     ASSERT_TRUE(waitForDialogText(QStringLiteral("Unsafe backup entry")));
     EXPECT_FALSE(dialogShows(AppLocalizations().restoreSuccess()));
-    EXPECT_FALSE(QFile::exists(
-        QDir(appPath().restoreDirPath()).absoluteFilePath(QStringLiteral("../../x"))));
-    EXPECT_FALSE(QFile::exists(QDir(home.path()).absoluteFilePath(QStringLiteral("../x"))));
-    EXPECT_FALSE(QFile::exists(QDir(home.path()).absoluteFilePath(QStringLiteral("x"))));
+    // The home's parent is shared with other programs: look for what the entry would have
+    // written, not for any file of that name.
+    const auto written = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && file.readAll() == "owned";
+    };
+    EXPECT_FALSE(
+        written(QDir(appPath().restoreDirPath()).absoluteFilePath(QStringLiteral("../../x"))));
+    EXPECT_FALSE(written(QDir(home.path()).absoluteFilePath(QStringLiteral("../x"))));
+    EXPECT_FALSE(written(QDir(home.path()).absoluteFilePath(QStringLiteral("x"))));
     settle([&] { return !busy(); }, 5000);
     EXPECT_FALSE(busy());
 }
