@@ -73,9 +73,9 @@ _BeginnerModuleOffer::_BeginnerModuleOffer(QWidget* card, std::function<void()> 
     });
     _button = button;
     setMinimumWidth(1);
-    // A card of its own height keeps it; a card of whole rows takes what the grid gives.
-    if (card->minimumHeight() > 0 && card->minimumHeight() == card->maximumHeight())
-        setFixedHeight(card->minimumHeight() + kOverhang);
+    // The sheet's cells are too small for a card of whole rows: every card takes its own height.
+    const bool fixed = card->minimumHeight() > 0 && card->minimumHeight() == card->maximumHeight();
+    setFixedHeight((fixed ? card->minimumHeight() : card->sizeHint().height()) + kOverhang);
 }
 
 void _BeginnerModuleOffer::resizeEvent(QResizeEvent*) {
@@ -145,7 +145,7 @@ void _AddBeginnerModuleModal::rebuild(const QList<BeginnerHomeModule>& modules) 
         offer->setObjectName(enumName(module));
         _shown << module;
         _offers << offer;
-        _grid->addWidget(new GridItem(offer, span->columns, span->rows));
+        _grid->addWidget(new GridItem(offer, span->columns));
     }
 }
 
