@@ -1,6 +1,7 @@
 #include "pages/beginner_home/lane_tile.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -224,8 +225,10 @@ void LaneFillSurface::setPainter(const LaneFillPainter& next) {
         update();
 }
 
-void LaneFillSurface::paintEvent(QPaintEvent*) {
+void LaneFillSurface::paintEvent(QPaintEvent* event) {
     ++_paints;
+    if (event->rect().contains(rect()))
+        ++_fullPaints;
     QPainter painter(this);
     _painter.paint(painter, QSizeF(size()));
 }

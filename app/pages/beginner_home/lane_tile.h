@@ -100,7 +100,9 @@ public:
 
     void setPainter(const LaneFillPainter& painter);
     const LaneFillPainter& painter() const { return _painter; }
+    // Paints of any part, and of the whole water (a part is drawn again under a changed text).
     int paints() const { return _paints; }
+    int fullPaints() const { return _fullPaints; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -108,6 +110,7 @@ protected:
 private:
     LaneFillPainter _painter;
     int _paints = 0;
+    int _fullPaints = 0;
 };
 
 // Glyph, short title and status over the water.
