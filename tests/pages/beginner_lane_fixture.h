@@ -32,7 +32,7 @@ namespace ostrune::test {
 inline const QString kLaneGroupUrl = QStringLiteral("http://own.example/204");
 
 // "节点选择" picks among HK-A1, US-A1 and DIRECT; "美国" holds US-A1 under its own test URL;
-// "AI专线" is the group a lane injects for the AI scene and uses US-A1.
+// "AI专线" is a group a lane injects and uses US-A1; "拒绝专线" uses REJECT.
 inline QList<Group> laneGroups() {
     const auto node = [](const char* name) {
         return Proxy{QString::fromUtf8(name), QStringLiteral("Shadowsocks"), std::nullopt};
@@ -50,7 +50,12 @@ inline QList<Group> laneGroups() {
     ai.name = QStringLiteral("AI专线");
     ai.all = {node("US-A1"), node("HK-A1")};
     ai.now = QStringLiteral("US-A1");
-    return {select, us, ai};
+    // A lane group whose only way out is refused.
+    Group blocked;
+    blocked.name = QStringLiteral("拒绝专线");
+    blocked.all = {Proxy{"REJECT", "Reject", std::nullopt}};
+    blocked.now = QStringLiteral("REJECT");
+    return {select, us, ai, blocked};
 }
 
 inline BeginnerProxyTarget laneTarget(const QString& group, const QString& node,
@@ -75,6 +80,8 @@ public:
     bool noCandidate = false;
     // Every operation waits for release().
     bool hold = false;
+    // Every operation fails with this text once it may finish.
+    std::optional<QString> failure;
 
     void release() {
         auto waiting = std::move(_gates);
@@ -132,11 +139,13 @@ public:
 
 private:
     QCoro::Task<> gate() {
-        if (!hold)
-            co_return;
-        _gates.emplace_back();
-        QCoro::Task<Unit> waiting = _gates.back().future();
-        co_await std::move(waiting);
+        if (hold) {
+            _gates.emplace_back();
+            QCoro::Task<Unit> waiting = _gates.back().future();
+            co_await std::move(waiting);
+        }
+        if (failure)
+            throw std::runtime_error(failure->toStdString());
     }
 
     std::function<rx::Container&()> _container;

@@ -136,6 +136,38 @@ TEST_F(BeginnerLaneTileTest, BusyTileIgnoresTapsAndShowsItsSwitch) {
     EXPECT_FALSE(ai->inputs().on);
 }
 
+TEST_F(BeginnerLaneTileTest, FailedSwitchClearsBusyAndKeepsTheOtherFlags) {
+    mount();
+    // A no-node warning first, then a switch that fails: busy goes, the warning stays.
+    actions->noCandidate = true;
+    tap(tile(LaneScene::ai));
+    settle();
+    ASSERT_TRUE(tile(LaneScene::ai)->noNode());
+    actions->failure = QStringLiteral("apply failed");
+    tap(tile(LaneScene::ai));
+    settle();
+    EXPECT_EQ(actions->calls, (QStringList{"enable AI", "enable AI"}));
+    EXPECT_FALSE(tile(LaneScene::ai)->busy());
+    EXPECT_TRUE(tile(LaneScene::ai)->noNode());
+    EXPECT_EQ(status(LaneScene::ai), "⚠ 暂无可用节点\n先去日常代理测速");
+}
+
+TEST_F(BeginnerLaneTileTest, SwitchFinishingAfterThePageIsGoneTouchesNothing) {
+    mount();
+    actions->hold = true;
+    actions->noCandidate = true;
+    tap(tile(LaneScene::ai));
+    tap(tile(LaneScene::direct));
+    flush();
+    ASSERT_EQ(actions->held(), 2);
+    window.reset();
+    flush();
+    actions->release();
+    settle();
+    EXPECT_EQ(actions->calls, (QStringList{"enable AI", "enable Direct"}));
+    EXPECT_TRUE(container->read(laneTileInputsProvider(LaneScene::direct)).on);
+}
+
 TEST_F(BeginnerLaneTileTest, PressScalesTheTileThroughItsPicture) {
     mount();
     LaneTile* ai = tile(LaneScene::ai);
