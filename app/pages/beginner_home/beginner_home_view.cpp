@@ -14,6 +14,7 @@
 #include "custom/ui/look/brand_header.h"
 #include "custom/ui/look/home_surface.h"
 #include "pages/beginner_home/add_module_sheet.h"
+#include "pages/beginner_home/lane_section.h"
 #include "pages/beginner_home/module_grid.h"
 #include "pages/beginner_home/onboarding_card.h"
 #include "providers/derived.h"
@@ -125,6 +126,9 @@ BeginnerHomeView::BeginnerHomeView(QWidget* parent)
     _columnLayout->addWidget(_onboarding);
     _hero = new OstruneConnectionHero(_container);
     _columnLayout->addWidget(_hero);
+    _columnLayout->addSpacing(gap);
+    _lanes = new LaneSection;
+    _columnLayout->addWidget(_lanes);
     _columnLayout->addSpacing(gap);
     _gridBox = new QWidget;
     _gridBox->setObjectName(QStringLiteral("beginnerHomeGrid"));

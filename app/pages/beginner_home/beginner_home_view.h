@@ -26,6 +26,7 @@ class BeginnerAddableModules;
 class CommonScaffoldState;
 class Grid;
 class GridItem;
+class LaneSection;
 class OstruneConnectionHero;
 class OstruneHomeSurface;
 class _OnboardingCard;
@@ -50,6 +51,7 @@ public:
     OstruneHomeSurface* surface() const { return _surface; }
     _OnboardingCard* onboarding() const { return _onboarding; }
     OstruneConnectionHero* hero() const { return _hero; }
+    LaneSection* lanes() const { return _lanes; }
     Grid* grid() const { return _grid; }
     SuperGrid* superGrid() const { return _superGrid; }
     TextButton* closeButton() const { return _closeButton; }
@@ -82,6 +84,7 @@ private:
     QVBoxLayout* _columnLayout = nullptr;
     _OnboardingCard* _onboarding = nullptr;
     OstruneConnectionHero* _hero = nullptr;
+    LaneSection* _lanes = nullptr;
     QWidget* _gridBox = nullptr;
     Grid* _grid = nullptr;
     QList<GridItem*> _items;
