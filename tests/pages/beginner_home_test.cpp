@@ -250,7 +250,10 @@ TEST_F(BeginnerModeCardTest, CardsFollowTheModeTheLockAndTheNodeInUse) {
         EXPECT_EQ(daily->delayLine()->text(), QString::fromUtf8(c.delay));
         EXPECT_EQ(daily->spinner()->isVisible(), c.spinner);
         EXPECT_EQ(daily->primaryAction()->iconHidden(), c.spinner);
-        EXPECT_FALSE(daily->smartLine()->text().isEmpty());
+        // No database here: a target's records cannot be read, and the card says so.
+        EXPECT_EQ(daily->smartLine()->text(), c.state.daily
+                                                  ? QStringLiteral("稳定性记录暂不可用")
+                                                  : QStringLiteral("选择节点后可获得稳定性建议"));
         EXPECT_EQ(deep->badge()->text(), QString::fromUtf8(c.deepBadge));
         EXPECT_EQ(deep->primaryAction()->label(), QString::fromUtf8(c.deepLabel));
         EXPECT_FALSE(deep->spinner()->isVisible()) << "only the card the operation names";

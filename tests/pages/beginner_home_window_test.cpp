@@ -7,7 +7,9 @@
 #include "beginner_home_fixture.h"
 #include "custom/ui/home/metric_cards.h"
 #include "custom/ui/look/panel.h"
+#include "providers/database_lists.h"
 #include "providers/derived.h"
+#include "widgets/dialog/input_dialog.h"
 #include "widgets/grid/grid.h"
 #include "widgets/grid/grid_item.h"
 #include "widgets/navigation/navigator.h"
@@ -127,6 +129,21 @@ TEST_F(BeginnerHomeWindowTest, StoredListsAreCleanedAndRewrittenOnce) {
     EXPECT_LT(rootContainer().read(contentWidthProvider), 760);
     EXPECT_EQ(view->columns(), 8);
     EXPECT_EQ(view->grid()->crossAxisCount(), 8);
+}
+
+TEST_F(BeginnerHomeWindowTest, AnEmptySubscriptionAddressDoesNothing) {
+    BeginnerHomeView* view = openHome();
+    ASSERT_NE(view, nullptr);
+    click(view->onboarding()->step(1)->actionButton());
+    InputDialog* dialog = nullptr;
+    ASSERT_TRUE(settle([&] { return (dialog = find<InputDialog>()) != nullptr; }));
+    drawFrames(20);
+    click(dialog->submitButton());
+    ASSERT_TRUE(settle([&] { return find<InputDialog>() == nullptr; }));
+    drawFrames(20);
+    EXPECT_EQ(rootContainer().read(currentPageLabelProvider), PageLabel::home);
+    EXPECT_TRUE(rootContainer().read(profilesProvider).isEmpty());
+    EXPECT_FALSE(view->onboarding()->step(1)->isDone());
 }
 
 TEST_F(BeginnerHomeWindowTest, TheTrafficCardOpensTheTrafficDetails) {
