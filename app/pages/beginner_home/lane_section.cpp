@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QRegion>
 #include <QVBoxLayout>
 
 #include "actions/global_state.h"
@@ -45,8 +46,15 @@ public:
         for (LaneTile* tile : _tiles) {
             QPointer<LaneTile> watched(tile);
             connect(tile, &LaneTile::fillChanged, this, [this, watched](double) {
-                if (watched)
-                    update(shadowArea(watched));
+                if (!watched)
+                    return;
+                // The other tiles cover their part of the shadow: they are not drawn again.
+                QRegion area(shadowArea(watched));
+                for (const LaneTile* other : std::as_const(_tiles)) {
+                    if (other != watched)
+                        area -= QRegion(other->geometry());
+                }
+                update(area);
             });
         }
     }
