@@ -26,6 +26,7 @@
 #include "theme/app_theme.h"
 #include "theme/color_scheme.h"
 #include "widgets/material/material_button.h"
+#include "widgets/material/material_style.h"
 
 namespace ostrune {
 
@@ -159,7 +160,8 @@ LaneNodeLine::LaneNodeLine(LaneScene scene, QWidget* parent)
     font.setPixelSize(12);
     _change->setFont(font);
     _change->setCompact(true);
-    _change->setMinimumHeight(28);
+    // A 28 high button with the room for its focus ring: the line stays low.
+    _change->setFixedHeight(28 + 2 * MaterialStyle::kFocusMargin);
     _change->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
