@@ -116,6 +116,26 @@ TEST_F(BeginnerLaneScreenshotsTest, TilesInEveryState) {
         captions << "switching, no node, hovered";
         actions->release();
         settle();
+
+        // Narrow: the texts end in an ellipsis within their tiles.
+        window.reset();
+        container.reset();
+        const LaneSetup narrow{.running = true,
+                               .routes = {{LaneScene::ai, "AI专线"}},
+                               .brightness = brightness,
+                               .size = {360, 300}};
+        makeState(narrow);
+        actions->store(LaneScene::ai, [](ProxyLane& lane) {
+            lane.enable = true;
+            lane.target = laneTarget("AI专线", "US-A1", "US");
+        });
+        setDelay("US-A1", settingUrl(), 86);
+        mount(narrow);
+        ASSERT_TRUE(showAndWaitExposed(window.get()));
+        const QImage small = grab();
+        for (LaneScene scene : all)
+            EXPECT_LE(tile(scene)->body()->status()->width(), tile(scene)->width());
+        saveScreenshot("pages", QStringLiteral("beginner_lanes_narrow_%1").arg(mode), small);
         saveScreenshot("pages", QStringLiteral("beginner_lanes_all_%1").arg(mode),
                        strip(frames, captions));
     }

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QRegion>
 #include <QVBoxLayout>
 
 #include "actions/global_state.h"
@@ -25,6 +26,7 @@
 #include "theme/app_theme.h"
 #include "theme/color_scheme.h"
 #include "widgets/material/material_button.h"
+#include "widgets/material/material_style.h"
 
 namespace ostrune {
 
@@ -45,8 +47,15 @@ public:
         for (LaneTile* tile : _tiles) {
             QPointer<LaneTile> watched(tile);
             connect(tile, &LaneTile::fillChanged, this, [this, watched](double) {
-                if (watched)
-                    update(shadowArea(watched));
+                if (!watched)
+                    return;
+                // The other tiles cover their part of the shadow: they are not drawn again.
+                QRegion area(shadowArea(watched));
+                for (const LaneTile* other : std::as_const(_tiles)) {
+                    if (other != watched)
+                        area -= QRegion(other->geometry());
+                }
+                update(area);
             });
         }
     }
@@ -151,7 +160,8 @@ LaneNodeLine::LaneNodeLine(LaneScene scene, QWidget* parent)
     font.setPixelSize(12);
     _change->setFont(font);
     _change->setCompact(true);
-    _change->setMinimumHeight(28);
+    // A 28 high button with the room for its focus ring: the line stays low.
+    _change->setFixedHeight(28 + 2 * MaterialStyle::kFocusMargin);
     _change->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
