@@ -18,6 +18,7 @@
 #include "custom/ui/look/grain_painter.h"
 #include "custom/ui/look/home_surface.h"
 #include "custom/ui/look/look_line.h"
+#include "custom/ui/look/look_paint.h"
 #include "custom/ui/look/panel.h"
 #include "custom/ui/look/primary_action.h"
 #include "custom/ui/look/target_candidate_tile.h"
@@ -237,6 +238,33 @@ TEST(BeginnerLookPainters, GrainDotsSitWhereTheSizeSaysAndZeroSizeCountsAsOne) {
     const QImage zero = paintImage({4, 4}, [&](QPainter& p) { grain.paint(p, QSizeF(0, 0)); });
     EXPECT_GT(qAlpha(zero.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(zero.pixel(3, 3)), 0);
+}
+
+TEST(BeginnerLookPainters, ATallShadowMatchesASmallOneAtItsCornersAndAlongItsEdges) {
+    // Drawn at (40, 40) on transparent: a box of w × h, radius 20, blur 44, spread 2.
+    const auto shadowOf = [](int w, int h) {
+        return paintImage(QSize(w + 80, h + 80), [&](QPainter& p) {
+            ostrune_look::paintSoftShadow(p, QRectF(40, 40, w, h), 20, QColor(0, 0, 0, 120), 44, 2);
+        });
+    };
+    // Just small enough to be made whole (radius, spread and blur reach 70 from each side), and
+    // one stretched from such a small one.
+    const QImage small = shadowOf(141, 141);
+    const QImage tall = shadowOf(600, 1400);
+    const auto alpha = [](const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)); };
+    for (int d : {1, 8, 20, 36}) {
+        SCOPED_TRACE(d);
+        // The top-left corner's diagonal and the far corner.
+        EXPECT_NEAR(alpha(tall, 40 - d, 40 - d), alpha(small, 40 - d, 40 - d), 1);
+        EXPECT_NEAR(alpha(tall, 640 + d - 1, 1440 + d - 1), alpha(small, 181 + d - 1, 181 + d - 1),
+                    1);
+        // Outside the middle of each edge: the small box's edge middle, at the same distance.
+        EXPECT_NEAR(alpha(tall, 40 - d, 740), alpha(small, 40 - d, 110), 1);
+        EXPECT_NEAR(alpha(tall, 340, 1440 + d - 1), alpha(small, 110, 181 + d - 1), 1);
+        EXPECT_GT(alpha(tall, 40 - d, 740), 0);
+    }
+    // Nothing inside the box.
+    EXPECT_EQ(alpha(tall, 340, 740), 0);
 }
 
 TEST(BeginnerLookPainters, CausticBlobsAtTheStartAndNothingOnAnEmptySize) {

@@ -11,6 +11,7 @@
 #include "fake_process_memory.h"
 #include "fake_stores.h"
 #include "home_fixture.h"
+#include "pages/beginner_home/beginner_home_view.h"
 #include "pages/recommendations/recommendations_view.h"
 #include "platform/system.h"
 #include "scripted_system_platform.h"
@@ -304,6 +305,13 @@ TEST_F(HomePageTest, EveryPageCarriesItsIconKeepFlagAndNamedView) {
         EXPECT_EQ(view->objectName(), enumName(row.label));
         if (row.label == PageLabel::recommendations)
             EXPECT_NE(qobject_cast<RecommendationsView*>(view.get()), nullptr);
+        if (row.label == PageLabel::home) {
+            // The start page's bar carries only its actions, no title.
+            auto* home = qobject_cast<BeginnerHomeView*>(view.get());
+            ASSERT_NE(home, nullptr);
+            EXPECT_EQ(home->scaffold()->view().title, QString());
+            continue;
+        }
         // A built page holds its frame; one not built yet is the frame.
         auto* scaffold = qobject_cast<CommonScaffoldState*>(view.get());
         if (auto* dashboard = qobject_cast<DashboardView*>(view.get()))

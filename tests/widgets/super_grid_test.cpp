@@ -131,6 +131,9 @@ TEST_F(SuperGridTest, DroppingWhereItStartedStillFliesAndStoresTheSameList) {
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(grid->currentItems(), given);
     EXPECT_EQ(grid->dragIndex(), -1);
+    // Landed: the card in the dragged card's place is a card again, with its delete button.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(grid->deleteButtonAt(i), nullptr) << i;
 }
 
 TEST_F(SuperGridTest, ADropCancelsTheWaitingHover) {

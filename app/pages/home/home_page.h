@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "enum/enum.h"
 #include "widgets/navigation/common_pop_scope.h"
 
 namespace ostrune {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "l10n/app_localizations.h"
+#include "pages/beginner_home/beginner_home_view.h"
 #include "pages/recommendations/recommendations_view.h"
 #include "views/connection/connections_view.h"
 #include "views/connection/requests_view.h"
@@ -58,7 +59,9 @@ NavigationPage pageWith(PageLabel label, const char* icon, bool keep,
 
 const QMap<PageLabel, NavigationPage>& navigationPages() {
     static const QMap<PageLabel, NavigationPage> pages{
-        {PageLabel::home, pageOf(PageLabel::home, "home", false)},
+        {PageLabel::home,
+         pageWith(PageLabel::home, "home", false,
+                  [](QWidget* parent) -> QWidget* { return new BeginnerHomeView(parent); })},
         {PageLabel::dashboard,
          pageWith(PageLabel::dashboard, "space_dashboard", false,
                   [](QWidget* parent) -> QWidget* { return new DashboardView(parent); })},

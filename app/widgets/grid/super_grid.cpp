@@ -775,6 +775,8 @@ void SuperGrid::finishDrop(QList<GridItem*> items) {
     _previewAnimations.clear();
     _activate->setActive(true);
     _flyingLayer->update();
+    // The new slots are built at rest: none of them is the dragged one any more.
+    _dragIndex = -1;
     setItems(std::move(items));
     _initState();
     // Last, so a page that awaited the drop finds the grid at rest.

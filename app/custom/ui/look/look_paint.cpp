@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -200,11 +201,22 @@ void paintSoftShadow(QPainter& painter, const QRectF& box, double radius, const 
     if (box.width() <= 0 || box.height() <= 0 || colour.alpha() == 0)
         return;
     static QHash<ShadowKey, QImage> cache;
-    const ShadowKey key{
-        static_cast<int>(std::lround(box.width())), static_cast<int>(std::lround(box.height())),
-        static_cast<int>(std::lround(radius * 10)), colour.rgba(),
-        static_cast<int>(std::lround(blur * 10)),   static_cast<int>(std::lround(spread * 10))};
     const int margin = static_cast<int>(std::ceil(blur + std::abs(spread))) + 2;
+    // Along a straight edge the shadow is the same at every step, so a large box is drawn from
+    // the shadow of a small one whose middle row and column are stretched: a page-high panel
+    // then costs the blur and the memory of a small square.
+    const int reach =
+        static_cast<int>(std::ceil(std::max(0.0, radius) + std::abs(spread))) + margin;
+    const int boxWidth = static_cast<int>(std::lround(box.width()));
+    const int boxHeight = static_cast<int>(std::lround(box.height()));
+    const int sliceWidth = std::min(boxWidth, 2 * reach + 1);
+    const int sliceHeight = std::min(boxHeight, 2 * reach + 1);
+    const ShadowKey key{sliceWidth,
+                        sliceHeight,
+                        static_cast<int>(std::lround(radius * 10)),
+                        colour.rgba(),
+                        static_cast<int>(std::lround(blur * 10)),
+                        static_cast<int>(std::lround(spread * 10))};
     auto it = cache.find(key);
     if (it == cache.end()) {
         // A long session of resizes would otherwise keep every size it passed through.
@@ -212,15 +224,46 @@ void paintSoftShadow(QPainter& painter, const QRectF& box, double radius, const 
             cache.clear();
         it = cache.insert(key, makeShadow(key, margin));
     }
+    const QImage& shadow = *it;
     // Only around the box: a translucent fill would otherwise show the blur through it.
-    const QRectF image = QRectF(QPointF(box.left() - margin, box.top() - margin) + offset,
-                                QSizeF(it->size()) / it->devicePixelRatio());
+    const QPointF topLeft = QPointF(box.left() - margin, box.top() - margin) + offset;
+    const QSizeF full(boxWidth + 2 * margin, boxHeight + 2 * margin);
     QPainterPath outside;
-    outside.addRect(image.united(box));
+    outside.addRect(QRectF(topLeft, full).united(box));
     outside = outside.subtracted(roundedPath(box, radius));
     painter.save();
     painter.setClipPath(outside, Qt::IntersectClip);
-    painter.drawImage(image.topLeft(), *it);
+    if (sliceWidth == boxWidth && sliceHeight == boxHeight) {
+        painter.drawImage(topLeft, shadow);
+    } else {
+        // Three spans across and down: the near edge as made, the middle pixel stretched, the
+        // far edge as made.
+        // Start and length of each span in the made image.
+        const auto spans = [margin](int slice) {
+            const int cut = margin + slice / 2;
+            const int size = slice + 2 * margin;
+            return std::array<std::pair<int, int>, 3>{std::pair{0, cut}, std::pair{cut, 1},
+                                                      std::pair{cut + 1, size - cut - 1}};
+        };
+        const auto across = spans(sliceWidth);
+        const auto down = spans(sliceHeight);
+        const double stretchX = boxWidth - sliceWidth + 1;
+        const double stretchY = boxHeight - sliceHeight + 1;
+        double y = topLeft.y();
+        for (int row = 0; row < 3; ++row) {
+            const double height = row == 1 ? stretchY : down[row].second;
+            double x = topLeft.x();
+            for (int col = 0; col < 3; ++col) {
+                const double width = col == 1 ? stretchX : across[col].second;
+                if (width > 0 && height > 0 && across[col].second > 0 && down[row].second > 0)
+                    painter.drawImage(QRectF(x, y, width, height), shadow,
+                                      QRectF(across[col].first, down[row].first, across[col].second,
+                                             down[row].second));
+                x += width;
+            }
+            y += height;
+        }
+    }
     painter.restore();
 }
 

@@ -80,6 +80,23 @@ void OstrunePrimaryAction::setIcon(OstruneGlyphType icon) {
     update();
 }
 
+void OstrunePrimaryAction::setIconHidden(bool hidden) {
+    if (_iconHidden == hidden)
+        return;
+    _iconHidden = hidden;
+    update();
+}
+
+QRectF OstrunePrimaryAction::iconRect() const {
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const TextStyle style = actionLabelStyle(this, Qt::black);
+    const double gap = 8;
+    const double room = std::max(0.0, box.width() - 2 * box.height() / 2 - kActionGlyph - gap);
+    const double textWidth = std::min(ostrune_look::textWidthOf(_label, style) + 1, room);
+    const double left = box.center().x() - (kActionGlyph + gap + textWidth) / 2;
+    return {left, box.center().y() - kActionGlyph / 2, kActionGlyph, kActionGlyph};
+}
+
 PrimaryActionLook OstrunePrimaryAction::shownLook() const {
     const double t = _controller->value();
     if (t >= 1.0)
@@ -145,10 +162,12 @@ void OstrunePrimaryAction::paintEvent(QPaintEvent*) {
     glyph.type = _icon;
     glyph.color = look.content;
     glyph.active = _active;
-    painter.save();
-    painter.translate(left, box.center().y() - kActionGlyph / 2);
-    glyph.paint(painter, kActionGlyph);
-    painter.restore();
+    if (!_iconHidden) {
+        painter.save();
+        painter.translate(left, box.center().y() - kActionGlyph / 2);
+        glyph.paint(painter, kActionGlyph);
+        painter.restore();
+    }
     ostrune_look::paintLine(painter,
                             QRectF(left + kActionGlyph + gap, box.top(), textWidth, box.height()),
                             _label, style);

@@ -39,7 +39,12 @@ public:
     void setOnPressed(std::function<void()> onPressed);
     void setLabel(const QString& label);
     void setIcon(OstruneGlyphType icon);
+    // Leaves the glyph's place empty, for a progress indicator the caller lays over it.
+    void setIconHidden(bool hidden);
     QString label() const { return _label; }
+    bool iconHidden() const { return _iconHidden; }
+    // Where the glyph is drawn at the current size.
+    QRectF iconRect() const;
 
     PrimaryActionLook targetLook() const { return _target; }
     PrimaryActionLook shownLook() const;
@@ -68,6 +73,7 @@ private:
     OstruneGlyphPainter _glyph;
     bool _hovered = false;
     bool _pressed = false;
+    bool _iconHidden = false;
 };
 
 }  // namespace ostrune
