@@ -88,7 +88,8 @@ const SolverTables& tables() {
 constexpr ColorVector yFromLinrgb = {0.2126, 0.7152, 0.0722};
 
 double sanitizeRadians(double angle) {
-    return std::fmod(angle + pi * 8.0, pi * 2.0);
+    const double shifted = angle + pi * 8.0;
+    return shifted >= 0.0 ? positiveFmod(shifted, pi * 2.0) : std::fmod(shifted, pi * 2.0);
 }
 
 // 0-255 with fractions, for finding which 8-bit codes a channel lies between.
