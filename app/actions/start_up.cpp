@@ -55,6 +55,15 @@ const rx::Provider<ProxyRouteSnapshot> proxyRouteProvider{
                                   .mixedPort = static_cast<int>(port)};
     }};
 
+// Runs a step beside the start-up from the next turn of the event loop: its first stretch (the
+// tray icon, the update check's TLS set-up) would otherwise hold back the window shown a few
+// steps later.
+void detachFromNextTurn(std::function<QCoro::Task<>()> step, QString what) {
+    scheduler().schedule(Duration::zero(), [step = std::move(step), what = std::move(what)] {
+        detach(step(), what);
+    });
+}
+
 }  // namespace
 
 std::optional<Locale> localeOfSetting(const std::optional<QString>& setting) {
@@ -348,11 +357,14 @@ QCoro::Task<> GlobalState::attach() {
 
 QCoro::Task<> GlobalState::_initApp() {
     rx::Container& c = container();
-    detach(c.read(systemActionProvider.notifier())->updateTray(), QStringLiteral("updateTray"));
-    detach(c.read(profilesActionProvider.notifier())->autoUpdateProfiles(),
-           QStringLiteral("autoUpdateProfiles"));
-    detach(c.read(commonActionProvider.notifier())->autoCheckUpdate(),
-           QStringLiteral("autoCheckUpdate"));
+    auto system = c.read(systemActionProvider.notifier());
+    auto profiles = c.read(profilesActionProvider.notifier());
+    auto common = c.read(commonActionProvider.notifier());
+    detachFromNextTurn([system] { return system->updateTray(); }, QStringLiteral("updateTray"));
+    detachFromNextTurn([profiles] { return profiles->autoUpdateProfiles(); },
+                       QStringLiteral("autoUpdateProfiles"));
+    detachFromNextTurn([common] { return common->autoCheckUpdate(); },
+                       QStringLiteral("autoCheckUpdate"));
 
     const AppSettingProps settings = c.read(appSettingProvider);
     try {

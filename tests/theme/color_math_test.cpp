@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <numbers>
+#include <random>
 
 #include "golden.h"
 #include "theme/color/color_math.h"
@@ -159,6 +162,32 @@ TEST(ColorMathTest, DelinearizedGivesTheCurvesCodeAtEveryStep) {
     }
     for (double value : {-5.0, 0.0, 0.313, 99.9999, 100.0, 100.5, 250.0})
         EXPECT_EQ(delinearized(value), curve(value)) << value;
+}
+
+// The quotient from one division can be one off beside a multiple of the divisor: the remainder
+// must still be the library's, bit for bit.
+TEST(ColorMathTest, PositiveFmodGivesTheLibrarysRemainder) {
+    const auto same = [](double value, double divisor) {
+        const double ours = positiveFmod(value, divisor);
+        const double library = std::fmod(value, divisor);
+        return std::memcmp(&ours, &library, sizeof ours) == 0;
+    };
+    const double twoPi = std::numbers::pi * 2.0;
+    for (const double divisor : {twoPi, 360.0}) {
+        for (int k = 0; k <= 200; ++k) {
+            const double multiple = k * divisor;
+            for (double value : {multiple, std::nextafter(multiple, 0.0),
+                                 std::nextafter(multiple, 1e9), multiple + divisor / 2})
+                EXPECT_TRUE(same(value, divisor)) << divisor << ' ' << k << ' ' << value;
+        }
+    }
+    std::mt19937_64 random(77);
+    std::uniform_real_distribution<double> spread(0.0, 40.0);
+    for (int i = 0; i < 20000; ++i) {
+        const double value = spread(random);
+        EXPECT_TRUE(same(value, twoPi)) << value;
+        EXPECT_TRUE(same(value * 30.0, 360.0)) << value * 30.0;
+    }
 }
 
 }  // namespace

@@ -166,7 +166,20 @@ int sanitizeDegreesInt(int degrees) {
     return degrees < 0 ? degrees + 360 : degrees;
 }
 
+double positiveFmod(double value, double divisor) {
+    // value - n * divisor in one rounding is exact when n is the true quotient, since the
+    // remainder is representable; a quotient off by one lands outside [0, divisor) and the
+    // library decides. Cheaper than std::fmod, which divides bit by bit.
+    const double quotient = std::floor(value / divisor);
+    const double remainder = std::fma(-quotient, divisor, value);
+    if (remainder >= 0.0 && remainder < divisor)
+        return remainder;
+    return std::fmod(value, divisor);
+}
+
 double sanitizeDegrees(double degrees) {
+    if (degrees >= 0.0)
+        return positiveFmod(degrees, 360.0);
     degrees = std::fmod(degrees, 360.0);
     return degrees < 0 ? degrees + 360.0 : degrees;
 }

@@ -41,6 +41,8 @@ double clampDouble(double min, double max, double value);
 int sanitizeDegreesInt(int degrees);
 // Into [0, 360).
 double sanitizeDegrees(double degrees);
+// The remainder of a non-negative value divided by a positive one, exactly as std::fmod gives it.
+double positiveFmod(double value, double divisor);
 // The shorter way round the circle, 0 to 180.
 double differenceDegrees(double a, double b);
 // 1 when turning from `from` to `to` is shorter counter-clockwise (increasing hue), else -1.

@@ -1,7 +1,11 @@
 #include "theme/color/hct.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <numbers>
 #include <optional>
 
@@ -84,7 +88,8 @@ const SolverTables& tables() {
 constexpr ColorVector yFromLinrgb = {0.2126, 0.7152, 0.0722};
 
 double sanitizeRadians(double angle) {
-    return std::fmod(angle + pi * 8.0, pi * 2.0);
+    const double shifted = angle + pi * 8.0;
+    return shifted >= 0.0 ? positiveFmod(shifted, pi * 2.0) : std::fmod(shifted, pi * 2.0);
 }
 
 // 0-255 with fractions, for finding which 8-bit codes a channel lies between.
@@ -165,6 +170,45 @@ ColorVector setCoordinate(const ColorVector& source, double coordinate, const Co
     return lerpPoint(source, t, target);
 }
 
+// Hues of points already measured on one luminance plane. Colours of one tone out of gamut
+// bisect the same edges of the same polygon between the same critical planes, so a ring of hues
+// meets most points again.
+class PlaneHues {
+public:
+    void clear() { ++_generation; }
+
+    double of(const ColorVector& point) {
+        std::uint64_t bits[3];
+        std::memcpy(bits, point.data(), sizeof bits);
+        std::uint64_t hash = bits[0] * 0x9E3779B97F4A7C15u;
+        hash = (hash ^ bits[1]) * 0xC2B2AE3D27D4EB4Fu;
+        hash = (hash ^ bits[2]) * 0x165667B19E3779F9u;
+        std::size_t slot = (hash >> 40) % kSlots;
+        for (int probe = 0; probe < kProbes; ++probe, slot = (slot + 1) % kSlots) {
+            Entry& entry = _entries[slot];
+            if (entry.generation != _generation) {
+                entry = {_generation, {bits[0], bits[1], bits[2]}, ostrune::hueOf(point)};
+                return entry.hue;
+            }
+            if (entry.key[0] == bits[0] && entry.key[1] == bits[1] && entry.key[2] == bits[2])
+                return entry.hue;
+        }
+        // A full neighbourhood: measured, not kept.
+        return ostrune::hueOf(point);
+    }
+
+private:
+    static constexpr std::size_t kSlots = 2048;
+    static constexpr int kProbes = 8;
+    struct Entry {
+        std::uint64_t generation = 0;
+        std::array<std::uint64_t, 3> key{};
+        double hue = 0;
+    };
+    std::array<Entry, kSlots> _entries{};
+    std::uint64_t _generation = 1;
+};
+
 // Where the plane of luminance y cuts the RGB cube's twelve edges, with the hue of each cut:
 // every colour of one tone solved out of gamut starts from the same twelve, and a palette or a
 // ring of hues asks for many such colours of one tone in a row.
@@ -172,11 +216,15 @@ struct PlaneCuts {
     double y = -1.0;
     std::array<ColorVector, 12> vertex{};
     std::array<double, 12> hue{};
+    PlaneHues hues;
 };
 
-const PlaneCuts& planeCutsOf(double y) {
-    thread_local PlaneCuts cuts;
+PlaneCuts& planeCutsOf(double y) {
+    // On the heap: a static thread-local block this size would grow every thread's.
+    thread_local const std::unique_ptr<PlaneCuts> owned = std::make_unique<PlaneCuts>();
+    PlaneCuts& cuts = *owned;
     if (cuts.y != y) {
+        cuts.hues.clear();
         for (int n = 0; n < 12; ++n) {
             cuts.vertex[n] = nthVertex(y, n);
             cuts.hue[n] = cuts.vertex[n][0] < 0 ? 0.0 : hueOf(cuts.vertex[n]);
@@ -230,12 +278,26 @@ ColorVector midpoint(const ColorVector& a, const ColorVector& b) {
     return {(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0, (a[2] + b[2]) / 2.0};
 }
 
-int criticalPlaneBelow(double x) {
-    return static_cast<int>(std::floor(x - 0.5));
-}
+// Closer than this (relative) to a critical plane, the table and the power may disagree in the
+// last bits: such values take the power.
+constexpr double kPlaneMargin = 1e-9;
 
-int criticalPlaneAbove(double x) {
-    return static_cast<int>(std::ceil(x - 0.5));
+// The index of the critical plane at or below (`above` false) or at or above a linear channel
+// value, counted in the table of planes; the power decides values too near a plane.
+int criticalPlaneOf(double component, bool above) {
+    const auto& planes = tables().criticalPlanes;
+    const auto near = [component](double plane) {
+        return std::abs(component - plane) <= kPlaneMargin * plane;
+    };
+    if (component >= 0.0 && component <= 100.0) {
+        const auto next = std::upper_bound(planes.begin(), planes.end(), component);
+        if ((next == planes.end() || !near(*next)) && (next == planes.begin() || !near(next[-1]))) {
+            const int atOrBelow = static_cast<int>(next - planes.begin());
+            return above ? atOrBelow : atOrBelow - 1;
+        }
+    }
+    const double x = trueDelinearized(component);
+    return static_cast<int>(above ? std::ceil(x - 0.5) : std::floor(x - 0.5));
 }
 
 // The colour on the gamut's surface at luminance y nearest the target hue: narrows the segment
@@ -248,11 +310,11 @@ ColorVector bisectToLimit(double y, double targetHue) {
         int lPlane;
         int rPlane;
         if (left[axis] < right[axis]) {
-            lPlane = criticalPlaneBelow(trueDelinearized(left[axis]));
-            rPlane = criticalPlaneAbove(trueDelinearized(right[axis]));
+            lPlane = criticalPlaneOf(left[axis], false);
+            rPlane = criticalPlaneOf(right[axis], true);
         } else {
-            lPlane = criticalPlaneAbove(trueDelinearized(left[axis]));
-            rPlane = criticalPlaneBelow(trueDelinearized(right[axis]));
+            lPlane = criticalPlaneOf(left[axis], true);
+            rPlane = criticalPlaneOf(right[axis], false);
         }
         for (int i = 0; i < 8; ++i) {
             if (std::abs(rPlane - lPlane) <= 1)
@@ -260,7 +322,7 @@ ColorVector bisectToLimit(double y, double targetHue) {
             const int mPlane = static_cast<int>(std::floor((lPlane + rPlane) / 2.0));
             const ColorVector mid =
                 setCoordinate(left, tables().criticalPlanes.at(mPlane), right, axis);
-            const double midHue = hueOf(mid);
+            const double midHue = planeCutsOf(y).hues.of(mid);
             if (areInCyclicOrder(leftHue, targetHue, midHue)) {
                 right = mid;
                 rPlane = mPlane;
@@ -283,12 +345,30 @@ std::optional<QRgb> findResultByJ(double hueRadians, double chroma, double y) {
     const double p1 = eHue * (50000.0 / 13.0) * vc.nc * vc.ncb;
     const double hSin = std::sin(hueRadians);
     const double hCos = std::cos(hueRadians);
+    // The first round starts from the same J for every hue: a ring of hues of one chroma and
+    // tone shares its two powers.
+    struct FirstRound {
+        double y = -1.0;
+        double chroma = -1.0;
+        double t = 0;
+        double p2 = 0;
+    };
+    thread_local FirstRound first;
     for (int round = 0; round < 5; ++round) {
-        const double jNormalized = j / 100.0;
-        const double alpha = chroma == 0.0 || j == 0.0 ? 0.0 : chroma / std::sqrt(jNormalized);
-        const double t = std::pow(alpha * tInnerCoeff, 1.0 / 0.9);
-        const double ac = vc.aw * std::pow(jNormalized, 1.0 / vc.c / vc.z);
-        const double p2 = ac / vc.nbb;
+        double t;
+        double p2;
+        if (round == 0 && first.y == y && first.chroma == chroma) {
+            t = first.t;
+            p2 = first.p2;
+        } else {
+            const double jNormalized = j / 100.0;
+            const double alpha = chroma == 0.0 || j == 0.0 ? 0.0 : chroma / std::sqrt(jNormalized);
+            t = std::pow(alpha * tInnerCoeff, 1.0 / 0.9);
+            const double ac = vc.aw * std::pow(jNormalized, 1.0 / vc.c / vc.z);
+            p2 = ac / vc.nbb;
+            if (round == 0)
+                first = {y, chroma, t, p2};
+        }
         const double gamma =
             23.0 * (p2 + 0.305) * t / (23.0 * p1 + 11.0 * t * hCos + 108.0 * t * hSin);
         const double a = gamma * hCos;
