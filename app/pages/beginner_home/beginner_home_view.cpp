@@ -122,7 +122,9 @@ BeginnerHomeView::BeginnerHomeView(QWidget* parent)
     _columnLayout->setSpacing(0);
     _columnLayout->addWidget(new OstruneBrandHeader);
     _columnLayout->addSpacing(gap);
-    _onboarding = new _OnboardingCard(gap, _container);
+    // Built under the column: the card shows or hides itself at once, and a widget without a
+    // parent that shows itself is a window of its own.
+    _onboarding = new _OnboardingCard(gap, _container, _column);
     _columnLayout->addWidget(_onboarding);
     _hero = new OstruneConnectionHero(_container);
     _columnLayout->addWidget(_hero);

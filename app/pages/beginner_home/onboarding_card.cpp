@@ -310,7 +310,7 @@ _OnboardingCard::_OnboardingCard(int bottomGap, rx::Container& container, QWidge
                                   QStringLiteral("一键启用，开始正常上网"),
                                   QStringLiteral("启用日常代理"), [this] { _enableDaily(); });
     column->addWidget(_steps[0]);
-    _recommendations = new _OnboardingRecommendations(container);
+    _recommendations = new _OnboardingRecommendations(container, body);
     column->addWidget(_recommendations);
     column->addSpacing(9);
     column->addWidget(_steps[1]);
