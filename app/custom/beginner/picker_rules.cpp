@@ -74,22 +74,24 @@ public:
         const QStringView t = padded ? name.trimmed() : name;
         const qsizetype size = t.size();
         // Names already in lower case and without cased letters are used as they stand.
+        const char16_t* data = t.utf16();
         qsizetype plain = 0;
-        while (plain < size) {
-            const char16_t u = t[plain].unicode();
+        for (; plain < size; ++plain) {
+            const char16_t u = data[plain];
             if (u < 0x80) {
                 if (u >= u'A' && u <= u'Z')
                     break;
-            } else if (QChar::isHighSurrogate(u) && plain + 1 < size &&
-                       QChar::isLowSurrogate(t[plain + 1].unicode())) {
-                // Flags and other emoji.
-                const char32_t code = QChar::surrogateToUcs4(u, t[plain + 1].unicode());
-                if (code < 0x1F000 || code > 0x1FAFF)
-                    break;
-                ++plain;
-            } else if (u < 0x3000 || u > 0x9FFF) {
-                break;
+                continue;
             }
+            if (u >= 0x3000 && u <= 0x9FFF)
+                continue;
+            // Flags and other emoji.
+            if (!QChar::isHighSurrogate(u) || plain + 1 >= size ||
+                !QChar::isLowSurrogate(data[plain + 1]))
+                break;
+            const char32_t code = QChar::surrogateToUcs4(u, data[plain + 1]);
+            if (code < 0x1F000 || code > 0x1FAFF)
+                break;
             ++plain;
         }
         if (plain == size) {
@@ -189,9 +191,13 @@ bool isSubscriptionMetadataProxyName(const QString& name) {
 }
 
 bool isProxyTypeGroup(const QString& type) {
-    // Only these lengths can match: most node types are passed over without a look at the text.
+    // Only these lengths and first letters can match (no other character lower-cases to an
+    // ASCII letter one for one): most node types are passed over without a look at the rest.
     const qsizetype size = type.size();
     if (size != 5 && size != 7 && size != 8 && size != 11)
+        return false;
+    const char16_t first = type.front().unicode() | 0x20;
+    if (first != u'u' && first != u'f' && first != u'l' && first != u'r')
         return false;
     const PickerLoweredName lowered(type, false);
     const QStringView t = lowered.view();

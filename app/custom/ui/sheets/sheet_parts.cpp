@@ -148,7 +148,10 @@ ElidedSheetLabel::ElidedSheetLabel(QWidget* parent) : QLabel(parent) {
 void ElidedSheetLabel::setFullText(const QString& text) {
     _full = text;
     setToolTip(QString());
-    refit();
+    if (isVisible())
+        refit();
+    else
+        _unfitted = true;
 }
 
 QSize ElidedSheetLabel::minimumSizeHint() const {
@@ -160,7 +163,14 @@ void ElidedSheetLabel::resizeEvent(QResizeEvent* event) {
     refit();
 }
 
+void ElidedSheetLabel::showEvent(QShowEvent* event) {
+    QLabel::showEvent(event);
+    if (_unfitted)
+        refit();
+}
+
 void ElidedSheetLabel::refit() {
+    _unfitted = false;
     // Line breaks and direction marks would break the one line: show them as blanks.
     QString line = _full;
     line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));

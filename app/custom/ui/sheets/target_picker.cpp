@@ -443,10 +443,13 @@ void TargetPicker::refreshManual() {
             header = rows.size();
             rows.emplace_back().header = true;
         }
-        // A group's members share a handful of type texts: a short list, no hashing per row.
+        // A group's members share a handful of type texts, mostly the very same strings: a
+        // short list, tried by place before by text, no hashing per row.
         const QString* subtitle = nullptr;
         for (const auto& [type, text] : subtitles) {
-            if (type == member.type) {
+            if ((type.constData() == member.type.constData() &&
+                 type.size() == member.type.size()) ||
+                type == member.type) {
                 subtitle = &text;
                 break;
             }
