@@ -35,6 +35,7 @@
 #include "widgets/material/circular_progress.h"
 #include "widgets/material/icon_button.h"
 #include "widgets/material/material_button.h"
+#include "widgets/navigation/modal_route.h"
 #include "widgets/status/common_circle_loading.h"
 
 namespace ostrune::test {
@@ -210,6 +211,13 @@ public:
     }
     void shot(const QString& name) {
         drawFrames(30);
+        // The blur behind a side sheet is made on a worker: waited for in real time, as frames
+        // of the test clock take none.
+        settle([&] {
+            const auto* modal = dynamic_cast<const ModalRoute*>(navigator()->topRoute());
+            return !modal || !modal->options().filter || !modal->backdrop().isNull();
+        });
+        drawFrames(2);
         EXPECT_FALSE(
             saveScreenshot(QStringLiteral("custom"), name, grabFromScreen(window)).isEmpty())
             << name.toStdString();

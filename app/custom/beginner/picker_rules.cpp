@@ -29,6 +29,36 @@ constexpr bool pickerWordsStartAsScanned() {
 }
 static_assert(pickerWordsStartAsScanned(), "the metadata scan skips a word's first character");
 
+// The ideographs that start a word, by their low six bits: most characters of a name are
+// passed over with one test.
+constexpr quint64 pickerWordIdeographBits() {
+    quint64 bits = 0;
+    for (const std::u16string_view word : kPickerMetadataWords) {
+        if (word.front() >= 0x80)
+            bits |= quint64(1) << (word.front() & 63);
+    }
+    return bits;
+}
+constexpr quint64 kPickerWordIdeographs = pickerWordIdeographBits();
+
+// QChar::isSpace without its table lookup for the characters names are made of: above U+3000
+// nothing is a space, surrogates neither.
+inline bool pickerIsSpace(char16_t u) {
+    if (u <= 0x20)
+        return u == 0x20 || (u >= 0x09 && u <= 0x0D);
+    if (u < 0x80 || u > 0x3000)
+        return false;
+    return QChar::isSpace(char32_t(u));
+}
+
+// Members of a group pass their group's own text, the very same string: seen by its place
+// before its characters are compared.
+bool pickerSameUrl(const std::optional<QString>& a, const std::optional<QString>& b) {
+    if (a.has_value() != b.has_value())
+        return false;
+    return !a || (a->constData() == b->constData() && a->size() == b->size()) || *a == *b;
+}
+
 std::optional<QString> pickerCountryOf(const QString& groupName, const QString& proxyName) {
     return inferSmartProxyCountryCode(groupName + QLatin1Char(' ') + proxyName);
 }
@@ -38,25 +68,30 @@ std::optional<QString> pickerCountryOf(const QString& groupName, const QString& 
 class PickerLoweredName {
 public:
     explicit PickerLoweredName(QStringView name, bool trim = true) {
-        const QStringView t = trim ? name.trimmed() : name;
+        const bool padded =
+            trim && !name.isEmpty() &&
+            (pickerIsSpace(name.front().unicode()) || pickerIsSpace(name.back().unicode()));
+        const QStringView t = padded ? name.trimmed() : name;
         const qsizetype size = t.size();
         // Names already in lower case and without cased letters are used as they stand.
+        const char16_t* data = t.utf16();
         qsizetype plain = 0;
-        while (plain < size) {
-            const char16_t u = t[plain].unicode();
+        for (; plain < size; ++plain) {
+            const char16_t u = data[plain];
             if (u < 0x80) {
                 if (u >= u'A' && u <= u'Z')
                     break;
-            } else if (QChar::isHighSurrogate(u) && plain + 1 < size &&
-                       QChar::isLowSurrogate(t[plain + 1].unicode())) {
-                // Flags and other emoji.
-                const char32_t code = QChar::surrogateToUcs4(u, t[plain + 1].unicode());
-                if (code < 0x1F000 || code > 0x1FAFF)
-                    break;
-                ++plain;
-            } else if (u < 0x3000 || u > 0x9FFF) {
-                break;
+                continue;
             }
+            if (u >= 0x3000 && u <= 0x9FFF)
+                continue;
+            // Flags and other emoji.
+            if (!QChar::isHighSurrogate(u) || plain + 1 >= size ||
+                !QChar::isLowSurrogate(data[plain + 1]))
+                break;
+            const char32_t code = QChar::surrogateToUcs4(u, data[plain + 1]);
+            if (code < 0x1F000 || code > 0x1FAFF)
+                break;
             ++plain;
         }
         if (plain == size) {
@@ -107,9 +142,21 @@ private:
 
 bool pickerAutomationLowered(QStringView t) {
     const std::u16string_view text(t.utf16(), t.size());
-    return text == u"自动选择" || text == u"故障转移" || text == u"auto" || text == u"urltest" ||
-           text == u"fallback" || text.find(u"auto select") != text.npos ||
-           text.find(u"url-test") != text.npos;
+    if (text == u"自动选择" || text == u"故障转移" || text == u"auto" || text == u"urltest" ||
+        text == u"fallback")
+        return true;
+    // One pass for both words, tried only where their first letter stands.
+    constexpr std::u16string_view autoSelect = u"auto select";
+    constexpr std::u16string_view urlTest = u"url-test";
+    const qsizetype size = t.size();
+    for (qsizetype i = 0; i + qsizetype(urlTest.size()) <= size; ++i) {
+        const char16_t c = text[i];
+        if (c == u'u' && text.substr(i, urlTest.size()) == urlTest)
+            return true;
+        if (c == u'a' && text.substr(i, autoSelect.size()) == autoSelect)
+            return true;
+    }
+    return false;
 }
 
 bool pickerMetadataLowered(QStringView t) {
@@ -121,7 +168,8 @@ bool pickerMetadataLowered(QStringView t) {
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = data[i];
         // Every word starts with t, e, g or an ideograph.
-        if (c < 0x80 ? (c != u't' && c != u'e' && c != u'g') : (c < 0x4E00 || c > 0x9FFF))
+        if (c < 0x80 ? (c != u't' && c != u'e' && c != u'g')
+                     : (c < 0x4E00 || c > 0x9FFF || !((kPickerWordIdeographs >> (c & 63)) & 1)))
             continue;
         for (const std::u16string_view word : kPickerMetadataWords) {
             if (c == word.front() && qsizetype(word.size()) <= size - i &&
@@ -143,6 +191,14 @@ bool isSubscriptionMetadataProxyName(const QString& name) {
 }
 
 bool isProxyTypeGroup(const QString& type) {
+    // Only these lengths and first letters can match (no other character lower-cases to an
+    // ASCII letter one for one): most node types are passed over without a look at the rest.
+    const qsizetype size = type.size();
+    if (size != 5 && size != 7 && size != 8 && size != 11)
+        return false;
+    const char16_t first = type.front().unicode() | 0x20;
+    if (first != u'u' && first != u'f' && first != u'l' && first != u'r')
+        return false;
     const PickerLoweredName lowered(type, false);
     const QStringView t = lowered.view();
     return t == u"urltest" || t == u"fallback" || t == u"loadbalance" || t == u"relay";
@@ -179,8 +235,19 @@ DelayLookup::DelayLookup(QList<Group> groups, QMap<QString, QString> selected, D
       _selected(std::move(selected)),
       _delays(std::move(delays)),
       _settingUrl(std::move(settingUrl)) {
-    for (const Group& group : _groups)
+    for (const Group& group : _groups) {
         _groupNames.insert(group.name);
+        const std::size_t shape = nameShape(group.name);
+        _groupNameShapes[shape / 64] |= quint64(1) << (shape % 64);
+    }
+}
+
+std::size_t DelayLookup::nameShape(const QString& name) {
+    if (name.isEmpty())
+        return 0;
+    const std::size_t mixed =
+        std::size_t(name.size()) * 131 + name.front().unicode() * 31 + name.back().unicode();
+    return mixed % (16 * 64);
 }
 
 std::optional<qint64> DelayLookup::delayOf(const QString& proxyName,
@@ -188,7 +255,8 @@ std::optional<qint64> DelayLookup::delayOf(const QString& proxyName,
     const QMap<QString, std::optional<qint64>>* table = nullptr;
     QString name = proxyName;
     // Most members are plain nodes: only group names need the walk.
-    if (_groupNames.contains(proxyName)) {
+    const std::size_t shape = nameShape(proxyName);
+    if (((_groupNameShapes[shape / 64] >> (shape % 64)) & 1) && _groupNames.contains(proxyName)) {
         const QString baseUrl = StringNullExt::takeFirstValid(testUrl, {_settingUrl});
         const SelectedProxyState resolved =
             computeRealSelectedProxyState(proxyName, _groups, _selected);
@@ -198,7 +266,7 @@ std::optional<qint64> DelayLookup::delayOf(const QString& proxyName,
         if (byUrl != _delays.cend())
             table = &*byUrl;
     } else {
-        if (!_lastTestUrl || *_lastTestUrl != testUrl) {
+        if (!_lastTestUrl || !pickerSameUrl(*_lastTestUrl, testUrl)) {
             const auto byUrl =
                 _delays.constFind(StringNullExt::takeFirstValid(testUrl, {_settingUrl}));
             _lastTestUrl = testUrl;
@@ -216,22 +284,17 @@ std::optional<qint64> DelayLookup::delayOf(const QString& proxyName,
 
 ManualSections manualSectionsForGroups(const QList<Group>& pickerGroups, const MemberDelay& delay) {
     ManualSections out;
-    for (const Group& group : pickerGroups) {
-        ManualGroupSection section{group, {}};
-        section.items.reserve(group.all.size());
-        for (const Proxy& member : group.all) {
-            if (!isBeginnerProxyVisible(member))
-                continue;
-            ++out.total;
-            const std::optional<qint64> d = delay(group, member);
-            if (!keepsByDelay(d))
-                continue;
-            section.items.append(ManualProxyItem{member, d});
-        }
-        out.shown += section.items.size();
-        if (!section.items.isEmpty())
-            out.sections.append(std::move(section));
-    }
+    const Group* open = nullptr;
+    const ManualCounts counts = forEachManualMember(
+        pickerGroups, delay, [&](const Group& group, const Proxy& member, std::optional<qint64> d) {
+            if (open != &group) {
+                open = &group;
+                out.sections.append(ManualGroupSection{group, {}});
+            }
+            out.sections.last().items.append(ManualProxyItem{member, d});
+        });
+    out.shown = counts.shown;
+    out.total = counts.total;
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -47,6 +48,10 @@ private:
     DelayMap _delays;
     QString _settingUrl;
     QSet<QString> _groupNames;
+    // Length, first and last character of the group names, folded into bits: most members are
+    // told apart from every group without hashing their name.
+    std::array<quint64, 16> _groupNameShapes{};
+    static std::size_t nameShape(const QString& name);
     // The table of the caller's URL asked last: the members of a group share it.
     mutable std::optional<std::optional<QString>> _lastTestUrl;
     mutable const QMap<QString, std::optional<qint64>>* _lastTable = nullptr;
@@ -74,6 +79,32 @@ struct ManualSections {
 };
 
 using MemberDelay = std::function<std::optional<qint64>(const Group&, const Proxy&)>;
+
+struct ManualCounts {
+    qsizetype shown = 0;
+    qsizetype total = 0;
+};
+
+// The picker groups' visible members that pass the delay rule, handed to
+// keep(group, member, delay) group by group without copying them; counted as ManualSections.
+template <typename Keep>
+ManualCounts forEachManualMember(const QList<Group>& pickerGroups, const MemberDelay& delay,
+                                 Keep&& keep) {
+    ManualCounts counts;
+    for (const Group& group : pickerGroups) {
+        for (const Proxy& member : group.all) {
+            if (!isBeginnerProxyVisible(member))
+                continue;
+            ++counts.total;
+            const std::optional<qint64> d = delay(group, member);
+            if (!keepsByDelay(d))
+                continue;
+            ++counts.shown;
+            keep(group, member, d);
+        }
+    }
+    return counts;
+}
 
 // The picker groups' visible members that pass the delay rule, group by group.
 ManualSections manualSectionsForGroups(const QList<Group>& pickerGroups, const MemberDelay& delay);

@@ -1,5 +1,6 @@
 #include "widgets/card/common_card.h"
 
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -344,25 +345,12 @@ void CommonCardSurface::resizeEvent(QResizeEvent* event) {
     cutContent();
 }
 
-void CommonCardSurface::cutContent() {
-    if (!_content)
-        return;
-    const QRect area = _content->geometry();
-    if (area.isEmpty() || size().isEmpty()) {
-        _content->clearMask();
-        return;
-    }
-    // Content that reaches a rounded corner (a chart, a picture) is cut a pixel inside the
-    // curve: the edge itself is the card's own fill, painted smoothly, which a one-bit mask
-    // could not be. Along the straight sides nothing is cut (a row's bottom divider stays).
-    const QPainterPath outline = shapePath();
-    const QRectF inner = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const QPainterPath insideCurve =
-        _options.shape ? _options.shape(inner)
-                       : roundedSuperellipse(inner, std::max(0.0, _options.radius - 1));
+namespace {
+
+// The corner pixels a card of size w x h and radius cuts off its content; see cutContent.
+QRegion commonCardCornerCut(const QPainterPath& outline, const QPainterPath& insideCurve, int w,
+                            int h) {
     const QRegion keep(insideCurve.toFillPolygon().toPolygon());
-    const int w = width();
-    const int h = height();
     // How many pixels of a side, counted from a corner, the curve still cuts into: a pixel is
     // whole once its outer corner, next to the side's edge, lies inside (one of dx, dy is 0).
     const auto reach = [&](int x0, int y0, int dx, int dy) {
@@ -390,6 +378,62 @@ void CommonCardSurface::cutContent() {
         const int down = reach(c.x, c.y, 0, c.dy);
         const QRect box(c.dx > 0 ? 0 : w - across, c.dy > 0 ? 0 : h - down, across, down);
         cut += QRegion(box).subtracted(keep);
+    }
+    return cut;
+}
+
+struct CommonCardCutKey {
+    int w;
+    int h;
+    double radius;
+    bool operator==(const CommonCardCutKey&) const = default;
+};
+
+size_t qHash(const CommonCardCutKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.w, key.h, key.radius);
+}
+
+// Cards of the usual shape come in few sizes (chips of one row, cards of one list): their
+// corners are worked out once. Only GUI-thread widgets get here.
+const QRegion& commonCardCornerCutCached(int w, int h, double radius) {
+    static QHash<CommonCardCutKey, QRegion> cuts;
+    const CommonCardCutKey key{w, h, radius};
+    auto found = cuts.constFind(key);
+    if (found != cuts.cend())
+        return *found;
+    if (cuts.size() >= 512)
+        cuts.clear();
+    const QRectF box(0, 0, w, h);
+    const QRectF inner = box.adjusted(1, 1, -1, -1);
+    return *cuts.insert(
+        key, commonCardCornerCut(roundedSuperellipse(box, radius),
+                                 roundedSuperellipse(inner, std::max(0.0, radius - 1)), w, h));
+}
+
+}  // namespace
+
+void CommonCardSurface::cutContent() {
+    if (!_content)
+        return;
+    const QRect area = _content->geometry();
+    if (area.isEmpty() || size().isEmpty()) {
+        _cutSize = QSize();
+        _content->clearMask();
+        return;
+    }
+    if (_cutSize == size() && _cutArea == area)
+        return;
+    _cutSize = size();
+    _cutArea = area;
+    // Content that reaches a rounded corner (a chart, a picture) is cut a pixel inside the
+    // curve: the edge itself is the card's own fill, painted smoothly, which a one-bit mask
+    // could not be. Along the straight sides nothing is cut (a row's bottom divider stays).
+    QRegion cut;
+    if (_options.shape) {
+        const QRectF inner = QRectF(rect()).adjusted(1, 1, -1, -1);
+        cut = commonCardCornerCut(shapePath(), _options.shape(inner), width(), height());
+    } else {
+        cut = commonCardCornerCutCached(width(), height(), _options.radius);
     }
     if (cut.isEmpty()) {
         _content->clearMask();

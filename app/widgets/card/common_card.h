@@ -145,6 +145,9 @@ private:
     // The info header and the child, or the child alone.
     QWidget* _content;
     bool _listening = false;
+    // What the content was last cut for: layouts resize cards again to the same size.
+    QSize _cutSize;
+    QRect _cutArea;
 };
 
 }  // namespace ostrune

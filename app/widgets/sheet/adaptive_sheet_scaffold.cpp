@@ -97,6 +97,15 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(QWidget* body, QString title, bool 
         _body->setParent(this);
 }
 
+bool AdaptiveSheetScaffold::event(QEvent* event) {
+    // Polished just before it is first shown in a shown window, children after it: built now,
+    // the body is shown once, inside its frame, and not shown, hidden and moved as the frame is
+    // made. Anywhere else it waits for its show, when it knows its place.
+    if (event->type() == QEvent::Polish && !_built && parentWidget() && window()->isVisible())
+        ensureBuilt();
+    return QWidget::event(event);
+}
+
 void AdaptiveSheetScaffold::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     ensureBuilt();
@@ -134,8 +143,8 @@ QWidget* AdaptiveSheetScaffold::makeButton(const IconButtonData& data) const {
 
 void AdaptiveSheetScaffold::build() {
     _built = true;
-    // The body outlives the frame around it.
-    if (_body) {
+    // The body outlives the frame around it; on the first build it is still in no frame.
+    if (_body && _content) {
         _body->hide();
         _body->setParent(this);
     }

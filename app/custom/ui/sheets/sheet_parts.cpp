@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QResizeEvent>
 
 #include "custom/ui/look/ostrune_theme.h"
@@ -19,24 +20,45 @@ namespace {
 QIcon sheetButtonIcon(const QWidget* widget, const SheetTestButton::Icon& icon) {
     const double side = 18;
     const qreal dpr = widget->devicePixelRatioF();
-    QPixmap pixmap(QSize(int(side * dpr), int(side * dpr)));
+    const ColorScheme& scheme = AppTheme::of(widget).colorScheme;
+    std::optional<OstruneTheme> theme;
+    QString key;
+    // Every sheet opens with its test button: the icon is drawn once per look.
+    if (icon.glyph) {
+        theme = OstruneTheme::of(widget);
+        key = QStringLiteral("ostrune-sheet-glyph:%1:%2:%3:%4:%5")
+                  .arg(int(*icon.glyph))
+                  .arg(scheme.color(&ColorRoles::onSecondaryContainer).rgba())
+                  .arg(theme->aqua.rgba())
+                  .arg(theme->brass.rgba())
+                  .arg(dpr);
+    } else {
+        key = QStringLiteral("ostrune-sheet-icon:%1:%2:%3")
+                  .arg(icon.materialName)
+                  .arg(scheme.color(&ColorRoles::primary).rgba())
+                  .arg(dpr);
+    }
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return QIcon(pixmap);
+    pixmap = QPixmap(QSize(int(side * dpr), int(side * dpr)));
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const ColorScheme& scheme = AppTheme::of(widget).colorScheme;
     if (icon.glyph) {
-        const OstruneTheme theme = OstruneTheme::of(widget);
         OstruneGlyphPainter glyph;
         glyph.type = *icon.glyph;
         glyph.color = scheme.color(&ColorRoles::onSecondaryContainer);
-        glyph.aqua = theme.aqua;
-        glyph.brass = theme.brass;
+        glyph.aqua = theme->aqua;
+        glyph.brass = theme->brass;
         glyph.paint(painter, side);
     } else if (!icon.materialName.isEmpty()) {
         MaterialIcon::paint(painter, QRectF(0, 0, side, side), icon.materialName, side,
                             scheme.color(&ColorRoles::primary));
     }
+    painter.end();
+    QPixmapCache::insert(key, pixmap);
     return QIcon(pixmap);
 }
 
@@ -126,7 +148,10 @@ ElidedSheetLabel::ElidedSheetLabel(QWidget* parent) : QLabel(parent) {
 void ElidedSheetLabel::setFullText(const QString& text) {
     _full = text;
     setToolTip(QString());
-    refit();
+    if (isVisible())
+        refit();
+    else
+        _unfitted = true;
 }
 
 QSize ElidedSheetLabel::minimumSizeHint() const {
@@ -138,7 +163,14 @@ void ElidedSheetLabel::resizeEvent(QResizeEvent* event) {
     refit();
 }
 
+void ElidedSheetLabel::showEvent(QShowEvent* event) {
+    QLabel::showEvent(event);
+    if (_unfitted)
+        refit();
+}
+
 void ElidedSheetLabel::refit() {
+    _unfitted = false;
     // Line breaks and direction marks would break the one line: show them as blanks.
     QString line = _full;
     line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));

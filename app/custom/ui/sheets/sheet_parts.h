@@ -84,10 +84,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refit();
     QString _full;
+    // A text set while hidden is fitted once shown, at its real width.
+    bool _unfitted = false;
 };
 // A centred, wrapped text in the body style.
 QWidget* centredSheetText(const QString& text, QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 #include "actions/global_state.h"
 #include "common/async.h"
@@ -41,6 +42,9 @@
 namespace ostrune {
 
 namespace {
+
+// Type texts remembered per group: groups hold a few types; more are made row by row.
+constexpr std::size_t kPickerSubtitleCache = 8;
 
 QScrollArea* pickerChipRow(QWidget* parent, QHBoxLayout*& row) {
     auto* scroll = new QScrollArea(parent);
@@ -103,10 +107,6 @@ TargetPicker::TargetPicker(rx::Container& container, BeginnerHomeMode mode, QWid
     _frame = new QStackedWidget(this);
     outer->addWidget(_frame);
 
-    _emptyPage = beginner::centredSheetText(
-        QStringLiteral("当前还没有可选择的代理组，请先添加订阅并完成一次配置加载。"), _frame);
-    _frame->addWidget(_emptyPage);
-
     _mainPage = new QWidget(_frame);
     auto* column = new QVBoxLayout(_mainPage);
     column->setContentsMargins(16, 4, 16, 16);
@@ -141,9 +141,7 @@ TargetPicker::TargetPicker(rx::Container& container, BeginnerHomeMode mode, QWid
     manual->addLayout(toolbar);
     manual->addWidget(new Divider(1, _manualPage));
     _manualBody = new QStackedWidget(_manualPage);
-    _manualMessage = beginner::centredSheetText(QString(), _manualBody);
     _manualList = new CandidateListView(_manualBody);
-    _manualBody->addWidget(_manualMessage);
     _manualBody->addWidget(_manualList);
     manual->addWidget(_manualBody, 1);
     _tabs->addWidget(_manualPage);
@@ -172,6 +170,22 @@ void TargetPicker::ensureAutoTab() {
     _autoBody->addWidget(_autoMessage);
     _autoBody->addWidget(_autoList);
     _tabs->addWidget(_autoBody);
+}
+
+void TargetPicker::ensureEmptyPage() {
+    if (_emptyPage)
+        return;
+    // Made when needed, as the other pages without rows.
+    _emptyPage = beginner::centredSheetText(
+        QStringLiteral("当前还没有可选择的代理组，请先添加订阅并完成一次配置加载。"), _frame);
+    _frame->addWidget(_emptyPage);
+}
+
+void TargetPicker::ensureManualMessage() {
+    if (_manualMessage)
+        return;
+    _manualMessage = beginner::centredSheetText(QString(), _manualBody);
+    _manualBody->addWidget(_manualMessage);
 }
 
 void TargetPicker::ensureManualLoading() {
@@ -217,7 +231,7 @@ void TargetPicker::ensureFailoverTab() {
 }
 
 bool TargetPicker::isEmptyShown() const {
-    return _frame->currentWidget() == _emptyPage;
+    return _emptyPage && _frame->currentWidget() == _emptyPage;
 }
 
 QString TargetPicker::messageText() const {
@@ -297,6 +311,7 @@ void TargetPicker::refresh() {
     }
 
     if (currentGroups.isEmpty() || !p) {
+        ensureEmptyPage();
         _frame->setCurrentWidget(_emptyPage);
         _pickerGroups.clear();
         return;
@@ -394,27 +409,102 @@ void TargetPicker::refreshManual() {
 
     const QString settingUrl = _container.read(appSettingProvider).testUrl;
     const QString label = pickerProfileLabel(profiles, p);
-    beginner::ManualSections sections;
+    const std::optional<BeginnerProxyTarget> target =
+        _container.read(beginnerTargetProvider(_mode));
+    const std::optional<qint64> storedProfile = current ? std::nullopt : std::optional<qint64>(p);
+
+    // The rows are made in the one pass that counts them: thousands of nodes, no copies between.
+    QList<CandidateListRow> rows;
+    qsizetype members = 0;
+    for (const Group& group : _pickerGroups)
+        members += group.all.size() + 1;
+    rows.reserve(members);
+    const QString action = QStringLiteral("切换");
+    const Group* open = nullptr;
+    qsizetype header = -1;
+    QString groupName;
+    QString prefix;
+    // The subtitle text of each type of the group.
+    std::vector<std::pair<QString, QString>> subtitles;
+    const auto closeSection = [&] {
+        if (header >= 0) {
+            rows[header].headerText = groupName + QStringLiteral(" · ") +
+                                      QString::number(rows.size() - header - 1) +
+                                      QStringLiteral(" 个节点");
+        }
+    };
+    const auto keep = [&](const Group& group, const Proxy& member, std::optional<qint64> delay) {
+        if (open != &group) {
+            closeSection();
+            open = &group;
+            groupName = group.name;
+            prefix = label + QStringLiteral(" · ") + groupName + QStringLiteral(" · ");
+            subtitles.clear();
+            header = rows.size();
+            rows.emplace_back().header = true;
+        }
+        // A group's members share a handful of type texts, mostly the very same strings: a
+        // short list, tried by place before by text, no hashing per row.
+        const QString* subtitle = nullptr;
+        for (const auto& [type, text] : subtitles) {
+            if ((type.constData() == member.type.constData() &&
+                 type.size() == member.type.size()) ||
+                type == member.type) {
+                subtitle = &text;
+                break;
+            }
+        }
+        QString own;
+        if (!subtitle && subtitles.size() < kPickerSubtitleCache) {
+            subtitles.emplace_back(member.type, prefix + member.type);
+            subtitle = &subtitles.back().second;
+        } else if (!subtitle) {
+            // A group of many types: no list to search through for each row.
+            own = prefix + member.type;
+            subtitle = &own;
+        }
+        // Made whole in place: thousands of rows, each text shared, not assigned.
+        rows.emplace_back(CandidateListRow{
+            .header = false,
+            .headerText = {},
+            .tile = TargetCandidateTileData{.title = member.name,
+                                            .subtitle = *subtitle,
+                                            .delay = delay,
+                                            .grade = beginner::gradeFromDelay(delay),
+                                            .selected = beginner::isManualRowSelected(
+                                                target, _currentProfile, p, groupName, member.name),
+                                            .tappable = false,
+                                            .actionLabel = action},
+            .onTap = {},
+            // One handler for the whole list: the row carries its group.
+            .key = groupName});
+    };
+    beginner::ManualCounts counts;
     if (current) {
         const beginner::DelayLookup lookup(_container.read(groupsProvider),
                                            _container.read(selectedMapProvider),
                                            _container.read(delayDataSourceProvider), settingUrl);
-        sections = beginner::manualSectionsForGroups(
-            _pickerGroups, [&lookup](const Group& group, const Proxy& member) {
+        counts = beginner::forEachManualMember(
+            _pickerGroups,
+            [&lookup](const Group& group, const Proxy& member) {
                 return lookup.delayOf(member.name, group.testUrl);
-            });
+            },
+            keep);
     } else {
         const QString url = beginner::defaultProbeUrl(settingUrl);
         const auto store = _container.read(failoverDelayStoreProvider);
         const DelayMap table = _container.read(delayDataSourceProvider);
-        sections = beginner::manualSectionsForGroups(
-            _pickerGroups, [&](const Group&, const Proxy& member) {
+        counts = beginner::forEachManualMember(
+            _pickerGroups,
+            [&](const Group&, const Proxy& member) {
                 return beginner::failoverRawDelayIn(store, table, p, member.name, url);
-            });
+            },
+            keep);
     }
+    closeSection();
 
-    _summary->setFullText(label + QStringLiteral(" · 可用 ") + QString::number(sections.shown) +
-                          QLatin1Char('/') + QString::number(sections.total));
+    _summary->setFullText(label + QStringLiteral(" · 可用 ") + QString::number(counts.shown) +
+                          QLatin1Char('/') + QString::number(counts.total));
     _test->setTesting(_testing);
     if (_pickerGroups.isEmpty() || _testing) {
         _test->setAction({});
@@ -430,47 +520,16 @@ void TargetPicker::refreshManual() {
         return;
     }
     if (!current && _pickerGroups.isEmpty() && failed) {
+        ensureManualMessage();
         showMessage(_manualMessage, QStringLiteral("该厂商配置暂不可读取"));
         _manualBody->setCurrentWidget(_manualMessage);
         return;
     }
-    if (sections.sections.isEmpty()) {
+    if (rows.isEmpty()) {
+        ensureManualMessage();
         showMessage(_manualMessage, QStringLiteral("当前厂商暂无可用节点，异常节点已隐藏"));
         _manualBody->setCurrentWidget(_manualMessage);
         return;
-    }
-    const std::optional<BeginnerProxyTarget> target =
-        _container.read(beginnerTargetProvider(_mode));
-    const std::optional<qint64> storedProfile = current ? std::nullopt : std::optional<qint64>(p);
-    QList<CandidateListRow> rows;
-    rows.reserve(sections.shown + sections.sections.size());
-    for (const beginner::ManualGroupSection& section : sections.sections) {
-        CandidateListRow header;
-        header.header = true;
-        header.headerText = section.group.name + QStringLiteral(" · ") +
-                            QString::number(section.items.size()) + QStringLiteral(" 个节点");
-        rows.append(std::move(header));
-        const QString groupName = section.group.name;
-        const QString prefix = label + QStringLiteral(" · ") + groupName + QStringLiteral(" · ");
-        // Members of a group share a handful of types: one subtitle text for each.
-        QHash<QString, QString> subtitles;
-        const QString action = QStringLiteral("切换");
-        for (const beginner::ManualProxyItem& item : section.items) {
-            // Made in place: thousands of rows.
-            CandidateListRow& row = rows.emplace_back();
-            row.tile.title = item.node.name;
-            auto subtitle = subtitles.constFind(item.node.type);
-            if (subtitle == subtitles.cend())
-                subtitle = subtitles.insert(item.node.type, prefix + item.node.type);
-            row.tile.subtitle = *subtitle;
-            row.tile.delay = item.delay;
-            row.tile.grade = beginner::gradeFromDelay(item.delay);
-            row.tile.selected = beginner::isManualRowSelected(target, _currentProfile, p, groupName,
-                                                              item.node.name);
-            row.tile.actionLabel = action;
-            // One handler for the whole list: the row carries its group.
-            row.key = groupName;
-        }
     }
     _manualList->onActivate = [this, storedProfile](const CandidateListRow& row) {
         _selectTarget(beginner::manualChoice(row.key, row.tile.title, storedProfile,

@@ -78,6 +78,8 @@ private:
     void refreshManual();
     void refreshAuto();
     void refreshFailover();
+    void ensureEmptyPage();
+    void ensureManualMessage();
     void ensureAutoTab();
     void ensureManualLoading();
     void ensureFailoverTab();
@@ -100,7 +102,7 @@ private:
     QPointer<rx::Binding> _groupsBinding;
 
     QStackedWidget* _frame;
-    QWidget* _emptyPage;
+    QWidget* _emptyPage = nullptr;
     QWidget* _mainPage;
     QHBoxLayout* _tabRow;
     QList<SettingTextCard*> _tabChips;
@@ -115,7 +117,7 @@ private:
     SheetTestButton* _test;
     QStackedWidget* _manualBody;
     QWidget* _manualLoading = nullptr;
-    QWidget* _manualMessage;
+    QWidget* _manualMessage = nullptr;
     CandidateListView* _manualList;
 
     QStackedWidget* _autoBody = nullptr;
