@@ -127,6 +127,8 @@ public:
     QList<int> endCodes;
     QString coreProgram = FakeCoreFiles::program();
     bool hangProxyStop = false;
+    // The system proxy of this machine instead of the recording one.
+    bool machineSystemProxy = false;
     // The system proxy of the last context made.
     EffectSystemProxy* proxy = nullptr;
     RequestSettings requestSettings;
@@ -180,9 +182,14 @@ public:
         c.scheduler = &clock;
         c.vessixLibrary = ostrune::test::vessixLibrary();
         c.runner = runner;
-        auto systemProxy = std::make_unique<EffectSystemProxy>(effects, hangProxyStop);
-        proxy = systemProxy.get();
-        c.systemProxy = std::move(systemProxy);
+        if (machineSystemProxy) {
+            proxy = nullptr;
+            c.systemProxy = makeSystemProxy(runner);
+        } else {
+            auto systemProxy = std::make_unique<EffectSystemProxy>(effects, hangProxyStop);
+            proxy = systemProxy.get();
+            c.systemProxy = std::move(systemProxy);
+        }
         c.dns = std::make_unique<MacOS>(runner, MacOS::Mode::tools);
         c.credentials = credentials;
         c.coreHooks.coreExecutablePath = [this] { return givenText(coreProgram); };
