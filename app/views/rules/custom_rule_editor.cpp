@@ -36,7 +36,6 @@
 #include "widgets/card/info_header.h"
 #include "widgets/list/decoration_list_item.h"
 #include "widgets/list/sections.h"
-#include "widgets/material/material_switch.h"
 #include "widgets/material/text_field.h"
 #include "widgets/scope/item_position_provider.h"
 #include "widgets/scope/profile_id_provider.h"
@@ -380,12 +379,8 @@ private:
     // A switch row: the row and the switch both flip the flag.
     QWidget* flagRow(const QString& name, const QString& label, bool on,
                      std::function<void(Rule&)> flip) {
-        auto* toggle = new MaterialSwitch;
-        toggle->setObjectName(name + QStringLiteral("Switch"));
-        toggle->setChecked(on);
-        const auto apply = [this, flip] { updateEditedRule(_container, flip); };
-        connect(toggle, &QAbstractButton::clicked, this, apply);
-        return ruleFormRow(name, label, ruleTrailingBox({toggle}), apply);
+        return ruleFlagRow(this, name, label, on,
+                           [this, flip] { updateEditedRule(_container, flip); });
     }
 
     rx::Container& _container;

@@ -18,6 +18,7 @@
 #include "widgets/card/info.h"
 #include "widgets/card/info_header.h"
 #include "widgets/list/decoration_list_item.h"
+#include "widgets/material/material_switch.h"
 #include "widgets/scope/item_position_provider.h"
 #include "widgets/scope/sheet_provider.h"
 #include "widgets/scroll/common_scroll_bar.h"
@@ -129,6 +130,15 @@ QWidget* ruleFormRow(const QString& name, const QString& label, QWidget* trailin
                                                                 .isDanger = danger});
     item->setObjectName(name);
     return item;
+}
+
+QWidget* ruleFlagRow(QObject* owner, const QString& name, const QString& label, bool on,
+                     std::function<void()> apply) {
+    auto* toggle = new MaterialSwitch;
+    toggle->setObjectName(name + QStringLiteral("Switch"));
+    toggle->setChecked(on);
+    QObject::connect(toggle, &QAbstractButton::clicked, owner, apply);
+    return ruleFormRow(name, label, ruleTrailingBox({toggle}), std::move(apply));
 }
 
 namespace {

@@ -64,6 +64,9 @@ QWidget* ruleTrailingBox(const QList<QWidget*>& parts);
 QWidget* ruleArrow(bool error);
 QWidget* ruleFormRow(const QString& name, const QString& label, QWidget* trailing,
                      std::function<void()> onPressed, bool danger = false);
+// A switch row: the row and the switch (named name + "Switch") both run apply, while owner lives.
+QWidget* ruleFlagRow(QObject* owner, const QString& name, const QString& label, bool on,
+                     std::function<void()> apply);
 // A scrolling column with the sheet's insets: 16 at the sides, topInset above, 20 below.
 QScrollArea* ruleSheetList(QWidget* column, int topInset);
 // 68 in a bottom sheet, 10 otherwise.

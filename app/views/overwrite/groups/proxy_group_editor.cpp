@@ -35,7 +35,6 @@
 #include "widgets/list/decoration_list_item.h"
 #include "widgets/list/options_dialog.h"
 #include "widgets/list/sections.h"
-#include "widgets/material/material_switch.h"
 #include "widgets/material/text_field.h"
 #include "widgets/scope/profile_id_provider.h"
 #include "widgets/scope/sheet_context.h"
@@ -464,12 +463,8 @@ private:
     // A switch row: the row and the switch both flip the flag.
     QWidget* flagRow(const QString& name, const QString& label, bool on,
                      std::function<void(ProxyGroup&)> flip) {
-        auto* toggle = new MaterialSwitch;
-        toggle->setObjectName(name + QStringLiteral("Switch"));
-        toggle->setChecked(on);
-        const auto apply = [this, flip] { updateEditedGroup(_container, flip); };
-        connect(toggle, &QAbstractButton::clicked, this, apply);
-        return ruleFormRow(name, label, ruleTrailingBox({toggle}), apply);
+        return ruleFlagRow(this, name, label, on,
+                           [this, flip] { updateEditedGroup(_container, flip); });
     }
 
     rx::Container& _container;
