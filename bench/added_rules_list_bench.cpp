@@ -18,6 +18,7 @@
 
 #include "actions/global_state.h"
 #include "bench_await.h"
+#include "bench_window.h"
 #include "common/indexing.h"
 #include "database/database.h"
 #include "l10n/app_localizations.h"
@@ -34,6 +35,8 @@
 namespace {
 
 using namespace ostrune;
+using bench::ms;
+using bench::until;
 
 constexpr int kRules = 20000;
 constexpr int kWidth = 1000;
@@ -58,14 +61,8 @@ QList<Rule> makeRules() {
     return rules;
 }
 
-struct Frame {
-    QWidget window;
-    Frame() {
-        window.resize(kWidth, kHeight);
-        AppTheme::provideScope(
-            &window, AppTheme::fromScheme(ColorScheme::fromSeed(0xFF665390, Brightness::light,
-                                                                DynamicSchemeVariant::tonalSpot)));
-    }
+struct Frame : bench::ThemedWindow {
+    Frame() : ThemedWindow(QSize(kWidth, kHeight)) {}
 };
 
 struct Times {
@@ -74,10 +71,6 @@ struct Times {
     double change = 0;
     double total() const { return first + pages + change; }
 };
-
-double ms(const QElapsedTimer& timer) {
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 // One frame: what was posted before it (widgets let go of are deleted too), then the window
 // painted.

@@ -19,6 +19,7 @@
 
 #include "actions/global_state.h"
 #include "bench_await.h"
+#include "bench_window.h"
 #include "common/indexing.h"
 #include "database/database.h"
 #include "database/expr.h"
@@ -39,6 +40,8 @@
 namespace {
 
 using namespace ostrune;
+using bench::ms;
+using bench::until;
 
 constexpr int kRules = 20000;
 constexpr int kWidth = 1000;
@@ -81,14 +84,8 @@ QList<ProxyGroup> makeGroups() {
     return groups;
 }
 
-struct Frame {
-    QWidget window;
-    Frame() {
-        window.resize(kWidth, kHeight);
-        AppTheme::provideScope(
-            &window, AppTheme::fromScheme(ColorScheme::fromSeed(0xFF665390, Brightness::light,
-                                                                DynamicSchemeVariant::tonalSpot)));
-    }
+struct Frame : bench::ThemedWindow {
+    Frame() : ThemedWindow(QSize(kWidth, kHeight)) {}
 };
 
 struct Times {
@@ -99,16 +96,6 @@ struct Times {
     double validity = 0;
     double total() const { return first + pages + selectAll + clear + validity; }
 };
-
-double ms(const QElapsedTimer& timer) {
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-template <class Done>
-void until(Done done) {
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
-}
 
 Times runPage(Database& db, int round) {
     rx::Container container{{databaseProvider.overrideWithValue(&db),

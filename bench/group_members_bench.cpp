@@ -16,6 +16,7 @@
 
 #include "actions/global_state.h"
 #include "bench_await.h"
+#include "bench_window.h"
 #include "database/database.h"
 #include "database/row_mapping.h"
 #include "l10n/app_localizations.h"
@@ -34,6 +35,8 @@
 namespace {
 
 using namespace ostrune;
+using bench::ms;
+using bench::until;
 
 constexpr int kProxies = 5000;
 constexpr int kWidth = 600;
@@ -54,14 +57,8 @@ ClashConfig makeParse() {
     return config;
 }
 
-struct Frame {
-    QWidget window;
-    Frame() {
-        window.resize(kWidth, kHeight);
-        AppTheme::provideScope(
-            &window, AppTheme::fromScheme(ColorScheme::fromSeed(0xFF665390, Brightness::light,
-                                                                DynamicSchemeVariant::tonalSpot)));
-    }
+struct Frame : bench::ThemedWindow {
+    Frame() : ThemedWindow(QSize(kWidth, kHeight)) {}
 };
 
 struct Times {
@@ -72,16 +69,6 @@ struct Times {
     double removal = 0;
     double total() const { return pickerFirst + pickerPages + pageFirst + pagePages + removal; }
 };
-
-double ms(const QElapsedTimer& timer) {
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-template <class Done>
-void until(Done done) {
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
-}
 
 double pageDown(QAbstractScrollArea* area) {
     QElapsedTimer timer;

@@ -8,6 +8,7 @@
 
 #include "actions/global_state.h"
 #include "bench_ratio.h"
+#include "bench_window.h"
 #include "l10n/app_localizations.h"
 #include "pages/home/home_page_view.h"
 #include "pages/home/navigation_pages.h"
@@ -30,16 +31,10 @@ QList<NavigationItem> allItems() {
     return navigation().getItems(true, true);
 }
 
-struct Frame {
-    QWidget window;
+struct Frame : bench::ThemedWindow {
     QImage target{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
 
-    Frame() {
-        window.resize(kWidth, kHeight);
-        AppTheme::provideScope(
-            &window, AppTheme::fromScheme(ColorScheme::fromSeed(0xFF665390, Brightness::light,
-                                                                DynamicSchemeVariant::tonalSpot)));
-    }
+    Frame() : ThemedWindow(QSize(kWidth, kHeight)) {}
     void render() {
         window.render(&target, QPoint(), QRegion(), QWidget::DrawChildren);
         benchmark::DoNotOptimize(target.constBits());
