@@ -975,3 +975,128 @@ TEST_F(BeginnerLookFixture, CardsFollowTheirStateAndOnlyTheTrafficCardTakesATap)
     QTest::mouseClick(still->panel(), Qt::LeftButton, {}, still->panel()->rect().center());
     EXPECT_EQ(taps, 1);
 }
+
+// ---- pictures kept for the process
+
+namespace {
+
+// The colour of the most opaque pixel: the ink of a line of text.
+QColor inkOf(const QImage& image) {
+    QColor best(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > best.alpha())
+                best = QColor::fromRgba(image.pixel(x, y));
+    return best;
+}
+
+}  // namespace
+
+TEST_F(BeginnerLookFixture, SurfaceBackgroundIsDrawnInBandsKeptAcrossSurfaces) {
+    // A size no other test uses, so the first surface finds nothing kept.
+    const QSize size(517, 389);
+    makeWindow(false, size);
+    container->read(reduceMotionProvider.notifier())->set(true);
+    const auto makeSurface = [&] {
+        auto* surface = new OstruneHomeSurface(*container, nullptr, 16, false, window.get());
+        surface->setGeometry(QRect(QPoint(), size));
+        // The gradient alone: the grain's dots would sit on some probes.
+        for (QWidget* layer : surface->findChildren<QWidget*>())
+            layer->hide();
+        surface->show();
+        return surface;
+    };
+    window->show();
+    OstruneHomeSurface* first = makeSurface();
+    const QImage drawn = renderWidget(first);
+    EXPECT_EQ(first->backgroundBandsMade(), (size.height() + 63) / 64);
+    const QRectF box = QRectF(first->box()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPointF d = box.bottomRight() - box.topLeft();
+    // Rows on both sides of band edges: a band drawn at the wrong height shows as a step.
+    for (int y : {40, 63, 64, 127, 128, 250, 320}) {
+        const QPoint probe(260, y);
+        const QPointF v = QPointF(probe) + QPointF(0.5, 0.5) - box.topLeft();
+        const double along = (v.x() * d.x() + v.y() * d.y()) / (d.x() * d.x() + d.y() * d.y());
+        EXPECT_TRUE(
+            near(drawn.pixelColor(probe), OstruneHomeSurface::backgroundAt(theme(), along), 2))
+            << y << " " << show(drawn.pixelColor(probe));
+    }
+
+    OstruneHomeSurface* second = makeSurface();
+    EXPECT_EQ(renderWidget(second), drawn);
+    EXPECT_EQ(second->backgroundBandsMade(), 0) << "the same size and look come from the cache";
+
+    // Only the exposed bands of a new size are drawn.
+    OstruneHomeSurface* third = makeSurface();
+    third->setGeometry(QRect(QPoint(), size + QSize(3, 0)));
+    QImage top(third->size(), QImage::Format_ARGB32);
+    third->render(&top, {}, QRegion(0, 0, third->width(), 100), QWidget::DrawChildren);
+    EXPECT_EQ(third->backgroundBandsMade(), 2);
+
+    // Another look is another picture.
+    setDark(true);
+    second->setEditing(true);
+    const QImage dark = renderWidget(second);
+    EXPECT_GT(second->backgroundBandsMade(), 0);
+    const double down = (200 + 0.5 - box.top()) / box.height();
+    EXPECT_TRUE(near(dark.pixelColor(260, 200), OstruneHomeSurface::backgroundAt(theme(), down), 2))
+        << show(dark.pixelColor(260, 200));
+}
+
+TEST_F(BeginnerLookFixture, PanelPicturesAreSharedByDecorationAndSize) {
+    makeWindow(false, {400, 300});
+    const QSize size(233, 147);
+    const auto makePanel = [&] {
+        auto* panel = new OstrunePanel(nullptr, false, false, {}, {}, window.get());
+        panel->setGeometry(QRect(QPoint(), size));
+        panel->show();
+        return panel;
+    };
+    window->show();
+    OstrunePanel* first = makePanel();
+    const QImage idle = renderWidget(first);
+    EXPECT_EQ(first->picturesMade(), 1);
+    const QPoint centre(size.width() / 2, size.height() / 2);
+    EXPECT_TRUE(near(idle.pixelColor(centre), PanelDecoration::of(theme(), false, false).fill, 2))
+        << show(idle.pixelColor(centre));
+
+    OstrunePanel* second = makePanel();
+    EXPECT_EQ(renderWidget(second), idle);
+    EXPECT_EQ(second->picturesMade(), 0);
+
+    // Once a change has run, the panel shows its new decoration, not the kept idle picture.
+    second->setActive(true);
+    advance(OstrunePanel::kChangeMs + 40);
+    const QImage active = renderWidget(second);
+    EXPECT_EQ(second->picturesMade(), 1);
+    // A faint fill: its colour survives premultiplying only roughly.
+    const QColor activeFill = PanelDecoration::of(theme(), true, false).fill;
+    EXPECT_NEAR(active.pixelColor(centre).alpha(), activeFill.alpha(), 1);
+    EXPECT_TRUE(near(active.pixelColor(centre), activeFill, 24)) << show(active.pixelColor(centre));
+    setDark(true);
+    EXPECT_TRUE(near(renderWidget(first).pixelColor(centre),
+                     PanelDecoration::of(OstruneTheme::dark(), false, false).fill, 2));
+}
+
+TEST_F(BeginnerLookFixture, LineKeepsItsStyleAndSizeUntilTextColourOrThemeChange) {
+    makeWindow(false, {300, 120});
+    auto* line = new OstruneLine([](const QWidget* w) {
+        TextStyle s = AppTheme::of(w).textTheme.titleLarge;
+        s.color = OstruneTheme::of(w).ink;
+        return s;
+    });
+    window->layout()->addWidget(line);
+    window->show();
+    line->setText(QStringLiteral("MM"));
+    const int narrow = line->sizeHint().width();
+    EXPECT_TRUE(near(inkOf(renderWidget(line)), theme().ink, 40))
+        << show(inkOf(renderWidget(line)));
+    line->setText(QStringLiteral("MMMMMMMM"));
+    EXPECT_GT(line->sizeHint().width(), narrow * 3);
+    setDark(true);
+    EXPECT_TRUE(near(inkOf(renderWidget(line)), OstruneTheme::dark().ink, 40))
+        << show(inkOf(renderWidget(line)));
+    line->setColor(QColor(0xFF, 0, 0));
+    EXPECT_TRUE(near(inkOf(renderWidget(line)), QColor(0xFF, 0, 0), 40))
+        << show(inkOf(renderWidget(line)));
+}

@@ -1,7 +1,9 @@
 #include "custom/ui/home/connection_hero.h"
 
+#include <QCache>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -151,14 +153,36 @@ void OstruneHeroShell::setRunning(bool running) {
     update();
 }
 
-void OstruneHeroShell::paintEvent(QPaintEvent*) {
-    const OstruneTheme theme = OstruneTheme::of(this);
-    QPainter painter(this);
+namespace {
+
+struct HeroShellKey {
+    QSize size;
+    int dpr100;
+    bool running;
+    QRgb accent;
+    QRgb line;
+    QRgb panelAlt;
+    bool operator==(const HeroShellKey&) const = default;
+};
+
+size_t qHash(const HeroShellKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.size.width(), k.size.height(), k.dpr100, k.running, k.accent, k.line,
+                      k.panelAlt);
+}
+
+// The shell changes only with its size, the running state and the theme, while the page is
+// built anew at every visit: its pictures are kept for the process, costed in KiB.
+QCache<HeroShellKey, QImage>& heroShellPictures() {
+    static QCache<HeroShellKey, QImage> cache(8 * 1024);
+    return cache;
+}
+
+}  // namespace
+
+void OstruneHeroShell::paintShell(QPainter& painter, const OstruneTheme& theme) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(kShadowRoom + 0.5, kShadowRoom + 0.5,
                                                -kShadowRoom - 0.5, -kShadowRoom - 0.5);
-    if (box.width() <= 0 || box.height() <= 0)
-        return;
     if (_running)
         ostrune_look::paintSoftShadow(painter, box, kRadius, withOpacity(theme.accent, 0.16), 24,
                                       -6, QPointF(0, 6));
@@ -172,6 +196,38 @@ void OstruneHeroShell::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(glow);
     painter.drawPath(path);
+}
+
+void OstruneHeroShell::paintEvent(QPaintEvent*) {
+    if (width() <= 2 * kShadowRoom + 1 || height() <= 2 * kShadowRoom + 1)
+        return;
+    const OstruneTheme theme = OstruneTheme::of(this);
+    const qreal dpr = devicePixelRatioF();
+    const HeroShellKey key{size(),
+                           static_cast<int>(std::lround(dpr * 100)),
+                           _running,
+                           theme.accent.rgba(),
+                           theme.line.rgba(),
+                           theme.panelAlt.rgba()};
+    QPainter painter(this);
+    const QImage* picture = heroShellPictures().object(key);
+    if (!picture) {
+        auto* made =
+            new QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        made->setDevicePixelRatio(dpr);
+        made->fill(Qt::transparent);
+        {
+            QPainter p(made);
+            paintShell(p, theme);
+        }
+        const int cost = std::max<qsizetype>(1, made->sizeInBytes() / 1024);
+        if (heroShellPictures().insert(key, made, cost))
+            picture = heroShellPictures().object(key);
+    }
+    if (picture)
+        painter.drawImage(QPointF(0, 0), *picture);
+    else
+        paintShell(painter, theme);  // too large to keep
 }
 
 OstruneStatusDot::OstruneStatusDot(QWidget* parent)

@@ -14,6 +14,8 @@
 #include "custom/ui/home/waterline_painter.h"
 #include "custom/ui/look/ostrune_theme.h"
 
+class QPainter;
+
 namespace ostrune {
 
 namespace rx {
@@ -105,6 +107,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintShell(QPainter& painter, const OstruneTheme& theme) const;
+
     bool _running = false;
 };
 

@@ -1,5 +1,7 @@
 #include "custom/ui/look/home_surface.h"
 
+#include <QCache>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
@@ -87,7 +89,6 @@ void OstruneHomeSurface::restyle() {
     _caustics->setColors(_theme.accent, _theme.aqua);
     _caustics->setShown(causticsShown());
     _grain->setColor(withAlpha(_theme.ink, 15));
-    _background = QPixmap();
     update();
 }
 
@@ -102,39 +103,104 @@ void OstruneHomeSurface::place() {
 }
 
 void OstruneHomeSurface::resizeEvent(QResizeEvent*) {
-    _background = QPixmap();
     place();
+}
+
+namespace {
+
+// The background is cut into bands of this many logical pixels: a paint draws only the bands it
+// exposes, and each band is made once per size and look for the whole process, since every visit
+// builds the page anew at the same size.
+constexpr int kSurfaceBand = 64;
+
+struct SurfaceBandKey {
+    QSize size;
+    int band;
+    int dpr100;
+    bool editing;
+    bool dark;
+    QRgb canvas;
+    QRgb canvasShade;
+    QRgb accent;
+    QRgb ink;
+    QRgb line;
+    bool operator==(const SurfaceBandKey&) const = default;
+};
+
+size_t qHash(const SurfaceBandKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.size.width(), k.size.height(), k.band, k.dpr100, k.editing, k.dark,
+                      k.canvas, k.canvasShade, k.accent, k.ink, k.line);
+}
+
+// Costs in KiB: a few screens of bands, whatever sizes a session passes through.
+QCache<SurfaceBandKey, QImage>& surfaceBands() {
+    static QCache<SurfaceBandKey, QImage> cache(48 * 1024);
+    return cache;
+}
+
+}  // namespace
+
+void OstruneHomeSurface::paintBackground(QPainter& p) const {
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF b = QRectF(box()).adjusted(0.5, 0.5, -0.5, -0.5);
+    ostrune_look::paintSoftShadow(p, b, kRadius, withAlpha(_theme.ink, 15), _editing ? 18 : 44,
+                                  _editing ? 0 : 2);
+    QLinearGradient gradient = _theme.isDark ? QLinearGradient(b.topLeft(), b.bottomLeft())
+                                             : QLinearGradient(b.topLeft(), b.bottomRight());
+    if (_theme.isDark) {
+        gradient.setColorAt(0, backgroundAt(_theme, 0));
+        gradient.setColorAt(0.34, backgroundAt(_theme, 0.34));
+        gradient.setColorAt(1, backgroundAt(_theme, 1));
+    } else {
+        gradient.setColorAt(0, _theme.canvas);
+        gradient.setColorAt(1, _theme.canvasShade);
+    }
+    p.setPen(QPen(_theme.line, 1));
+    p.setBrush(gradient);
+    p.drawPath(ostrune_look::roundedPath(b, kRadius));
 }
 
 void OstruneHomeSurface::paintEvent(QPaintEvent* event) {
     const qreal dpr = devicePixelRatioF();
-    if (_background.isNull() || _background.devicePixelRatio() != dpr) {
-        // The caustics repaint this every frame: draw the gradient, border and shadow once.
-        _background = QPixmap((QSizeF(size()) * dpr).toSize());
-        _background.setDevicePixelRatio(dpr);
-        _background.fill(Qt::transparent);
-        QPainter p(&_background);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF b = QRectF(box()).adjusted(0.5, 0.5, -0.5, -0.5);
-        ostrune_look::paintSoftShadow(p, b, kRadius, withAlpha(_theme.ink, 15), _editing ? 18 : 44,
-                                      _editing ? 0 : 2);
-        QLinearGradient gradient = _theme.isDark ? QLinearGradient(b.topLeft(), b.bottomLeft())
-                                                 : QLinearGradient(b.topLeft(), b.bottomRight());
-        if (_theme.isDark) {
-            gradient.setColorAt(0, backgroundAt(_theme, 0));
-            gradient.setColorAt(0.34, backgroundAt(_theme, 0.34));
-            gradient.setColorAt(1, backgroundAt(_theme, 1));
-        } else {
-            gradient.setColorAt(0, _theme.canvas);
-            gradient.setColorAt(1, _theme.canvasShade);
-        }
-        p.setPen(QPen(_theme.line, 1));
-        p.setBrush(gradient);
-        p.drawPath(ostrune_look::roundedPath(b, kRadius));
-    }
+    const QRect exposed = event->region().boundingRect().intersected(rect());
+    if (exposed.isEmpty())
+        return;
     QPainter painter(this);
     painter.setClipRegion(event->region());
-    painter.drawPixmap(QPointF(0, 0), _background);
+    const int first = exposed.top() / kSurfaceBand;
+    const int last = exposed.bottom() / kSurfaceBand;
+    for (int band = first; band <= last; ++band) {
+        const int top = band * kSurfaceBand;
+        const int height = std::min(kSurfaceBand, this->height() - top);
+        const SurfaceBandKey key{size(),
+                                 band,
+                                 static_cast<int>(std::lround(dpr * 100)),
+                                 _editing,
+                                 _theme.isDark,
+                                 _theme.canvas.rgba(),
+                                 _theme.canvasShade.rgba(),
+                                 _theme.accent.rgba(),
+                                 _theme.ink.rgba(),
+                                 _theme.line.rgba()};
+        const QImage* image = surfaceBands().object(key);
+        if (!image) {
+            auto* made = new QImage((QSizeF(width(), height) * dpr).toSize(),
+                                    QImage::Format_ARGB32_Premultiplied);
+            made->setDevicePixelRatio(dpr);
+            made->fill(Qt::transparent);
+            {
+                QPainter p(made);
+                p.translate(0, -top);
+                paintBackground(p);
+            }
+            ++_bandsMade;
+            const int cost = std::max<qsizetype>(1, made->sizeInBytes() / 1024);
+            image = made;
+            if (!surfaceBands().insert(key, made, cost))
+                return;  // larger than the whole cache: nothing sensible to draw from
+        }
+        painter.drawImage(QPointF(0, top), *image);
+    }
 }
 
 }  // namespace ostrune

@@ -3,11 +3,12 @@
 // The card the whole beginner home sits on: at most 1180 wide, rounded, a gradient of the
 // palette, caustic light in the dark variant and a fixed grain.
 
-#include <QPixmap>
 #include <QWidget>
 
 #include "custom/ui/look/grain_painter.h"
 #include "custom/ui/look/ostrune_theme.h"
+
+class QPainter;
 
 namespace ostrune {
 
@@ -39,6 +40,8 @@ public:
     // The background gradient's colour at a height (0..1) for the dark variant, or along the
     // diagonal for the light one.
     static QColor backgroundAt(const OstruneTheme& theme, double t);
+    // Bands of the background this surface has drawn (the others came from the shared cache).
+    int backgroundBandsMade() const { return _bandsMade; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,6 +52,7 @@ private:
 
     void restyle();
     void place();
+    void paintBackground(QPainter& painter) const;
 
     QWidget* _child;
     int _spacing;
@@ -56,7 +60,7 @@ private:
     OstruneTheme _theme;
     OstruneCaustics* _caustics;
     Grain* _grain;
-    QPixmap _background;
+    int _bandsMade = 0;
 };
 
 }  // namespace ostrune

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "theme/text_theme.h"
 
@@ -29,13 +30,18 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void restyle();
+
     StyleOf _styleOf;
     Qt::Alignment _alignment;
     QString _text;
     QColor _color;
+    mutable std::optional<TextStyle> _style;
+    mutable std::optional<QSize> _hint;
 };
 
 }  // namespace ostrune

@@ -132,21 +132,32 @@ void followTheme(QWidget* widget, std::function<void()> onChange) {
     new ThemeFollower(widget, std::move(onChange));
 }
 
+namespace {
+
+struct LaidOutKey {
+    TextStyle style;
+    int maxLines;
+    int width4;
+    QString text;
+    bool operator==(const LaidOutKey&) const = default;
+};
+
+size_t qHash(const LaidOutKey& k, size_t seed = 0) {
+    const TextStyle& s = k.style;
+    return qHashMulti(seed, s.fontSize.value_or(-1), s.fontWeight, s.height.value_or(-1),
+                      s.letterSpacing.value_or(-1), s.fontFamily.value_or(QString()),
+                      s.color ? s.color->rgba() : 0u, k.maxLines, k.width4, k.text);
+}
+
+}  // namespace
+
 LaidOutText layOutText(const QString& text, const TextStyle& style, int maxLines, double width) {
     static const Measure measure = Measure::of(1.0);
     // The surface's caustics repaint everything above them each frame: lay a text out once.
-    static QHash<QString, LaidOutText> cache;
+    static QHash<LaidOutKey, LaidOutText> cache;
     const double w = std::max(0.0, width);
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
-                            .arg(style.fontSize.value_or(-1))
-                            .arg(style.fontWeight)
-                            .arg(style.height.value_or(-1))
-                            .arg(style.letterSpacing.value_or(-1))
-                            .arg(style.fontFamily.value_or(QString()))
-                            .arg(style.color ? style.color->rgba() : 0u)
-                            .arg(maxLines)
-                            .arg(qRound(w * 4))
-                            .arg(text);
+    // Widths within a quarter pixel lay out alike.
+    const LaidOutKey key{style, maxLines, static_cast<int>(std::lround(w * 4)), text};
     const auto found = cache.constFind(key);
     if (found != cache.constEnd())
         return *found;

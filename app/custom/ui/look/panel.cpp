@@ -1,6 +1,8 @@
 #include "custom/ui/look/panel.h"
 
+#include <QCache>
 #include <QEnterEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -113,24 +115,89 @@ QRectF OstrunePanel::box() const {
     return QRectF(rect()).adjusted(m + 0.5, m + 0.5, -m - 0.5, -m - 0.5);
 }
 
+namespace {
+
+struct PanelPictureKey {
+    QSize size;
+    int dpr100;
+    int shadowMargin;
+    QRgb border;
+    QRgb fill;
+    QRgb shadow;
+    int blur10;
+    int spread10;
+    bool operator==(const PanelPictureKey&) const = default;
+};
+
+size_t qHash(const PanelPictureKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.size.width(), k.size.height(), k.dpr100, k.shadowMargin, k.border,
+                      k.fill, k.shadow, k.blur10, k.spread10);
+}
+
+// Pages are built anew at every visit with panels of the same few sizes: their pictures are
+// kept for the process, costed in KiB.
+QCache<PanelPictureKey, QImage>& panelPictures() {
+    static QCache<PanelPictureKey, QImage> cache(16 * 1024);
+    return cache;
+}
+
+void paintPanelDecoration(QPainter& painter, const QRectF& box, const PanelDecoration& d) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (d.shadow.alpha() > 0)
+        ostrune_look::paintSoftShadow(painter, box, OstrunePanel::kRadius, d.shadow, d.shadowBlur,
+                                      d.shadowSpread);
+    painter.setPen(QPen(d.border, 1));
+    painter.setBrush(d.fill);
+    painter.drawPath(ostrune_look::roundedPath(box, OstrunePanel::kRadius));
+}
+
+}  // namespace
+
 void OstrunePanel::paintEvent(QPaintEvent*) {
     const PanelDecoration d = shownDecoration();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF b = box();
-    if (d.shadow.alpha() > 0)
-        ostrune_look::paintSoftShadow(painter, b, kRadius, d.shadow, d.shadowBlur, d.shadowSpread);
-    const QPainterPath path = ostrune_look::roundedPath(b, kRadius);
-    painter.setPen(QPen(d.border, 1));
-    painter.setBrush(d.fill);
-    painter.drawPath(path);
+    if (_controller->value() < 1.0) {
+        // Each frame of a change is drawn once: no picture to keep.
+        paintPanelDecoration(painter, b, d);
+    } else {
+        const qreal dpr = devicePixelRatioF();
+        const PanelPictureKey key{size(),
+                                  static_cast<int>(std::lround(dpr * 100)),
+                                  _shadowMargin,
+                                  d.border.rgba(),
+                                  d.fill.rgba(),
+                                  d.shadow.rgba(),
+                                  static_cast<int>(std::lround(d.shadowBlur * 10)),
+                                  static_cast<int>(std::lround(d.shadowSpread * 10))};
+        const QImage* picture = panelPictures().object(key);
+        if (!picture) {
+            auto* made =
+                new QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            made->setDevicePixelRatio(dpr);
+            made->fill(Qt::transparent);
+            {
+                QPainter p(made);
+                paintPanelDecoration(p, b, d);
+            }
+            ++_picturesMade;
+            const int cost = std::max<qsizetype>(1, made->sizeInBytes() / 1024);
+            if (panelPictures().insert(key, made, cost))
+                picture = panelPictures().object(key);
+        }
+        if (picture)
+            painter.drawImage(QPointF(0, 0), *picture);
+        else
+            paintPanelDecoration(painter, b, d);  // too large to keep
+    }
     if (_onTap) {
         const double share = stateLayerOpacity(
             ControlState{.enabled = true, .hovered = _hovered, .pressed = _pressed});
         if (share > 0) {
+            painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
             painter.setBrush(ostrune_look::withOpacity(_ink, share));
-            painter.drawPath(path);
+            painter.drawPath(ostrune_look::roundedPath(b, kRadius));
         }
     }
 }

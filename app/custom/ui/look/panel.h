@@ -52,6 +52,8 @@ public:
     PanelDecoration targetDecoration() const { return _target; }
     PanelDecoration shownDecoration() const;
     AnimationController* controller() const { return _controller; }
+    // Pictures this panel drew for the shared cache (the others it found there).
+    int picturesMade() const { return _picturesMade; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -69,6 +71,7 @@ private:
     bool _alternate;
     QMargins _insets;
     int _shadowMargin = 0;
+    int _picturesMade = 0;
     std::function<void()> _onTap;
     AnimationController* _controller;
     PanelDecoration _from;
