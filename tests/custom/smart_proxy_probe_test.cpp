@@ -360,24 +360,49 @@ TEST_P(SmartProxyProbeStalenessTest, AChangeDuringATestEndsThePassUnrecorded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, SmartProxyProbeStalenessTest,
-    ::testing::Values(StaleCase{"selection",
-                                [](rx::Container& c) {
-                                    c.read(profilesActionProvider.notifier())
-                                        ->updateCurrentSelectedMap(QStringLiteral("日本节点"),
-                                                                   QStringLiteral("JP-A1"));
-                                }},
-                      StaleCase{"mode",
-                                [](rx::Container& c) {
-                                    c.read(patchClashConfigProvider.notifier())->update([](auto p) {
-                                        p.mode = Mode::direct;
-                                        return p;
-                                    });
-                                }},
-                      StaleCase{"stopped",
-                                [](rx::Container& c) {
-                                    c.read(runTimeProvider.notifier())->set(std::nullopt);
-                                }}),
+    ::testing::Values(
+        StaleCase{"selection",
+                  [](rx::Container& c) {
+                      c.read(profilesActionProvider.notifier())
+                          ->updateCurrentSelectedMap(QStringLiteral("日本节点"),
+                                                     QStringLiteral("JP-A1"));
+                  }},
+        StaleCase{"mode",
+                  [](rx::Container& c) {
+                      c.read(patchClashConfigProvider.notifier())->update([](auto p) {
+                          p.mode = Mode::direct;
+                          return p;
+                      });
+                  }},
+        StaleCase{"stopped",
+                  [](rx::Container& c) { c.read(runTimeProvider.notifier())->set(std::nullopt); }},
+        StaleCase{"stored_target",
+                  [](rx::Container& c) {
+                      c.read(beginnerHomeProvider.notifier())->update([](BeginnerHomeProps p) {
+                          p.profiles.insert(QStringLiteral("1"), BeginnerProfilePreset{});
+                          return p;
+                      });
+                  }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The start page stores its cleaned module list and the onboarding's end on its first frames,
+// while the start-up pass may already be testing.
+TEST_F(SmartProxyProbeStalenessTest, TheHomesLayoutAndOnboardingWritesKeepThePass) {
+    watch({{"delays", {{"HK-A1", {{"value", 80}, {"afterMs", 800}}}}}}, target());
+    std::optional<Unit> out;
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = detail::capture(probes()->probeCurrentMode(Event::manualTest), out, error, done);
+    ASSERT_TRUE(waitUntil([&] { return !tested().isEmpty(); }));
+    container().read(beginnerHomeProvider.notifier())->update([](BeginnerHomeProps p) {
+        p.modules = {BeginnerHomeModule::trafficUsage};
+        p.onboardingDismissed = true;
+        return p;
+    });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_FALSE(error);
+    EXPECT_FALSE(memory().isEmpty()) << "the pass is recorded";
+}
 
 class SmartProxyProbeFlightTest : public SmartProxyProbeFixture {};
 

@@ -93,7 +93,11 @@ void SmartProxyProbeController::_listen() {
         networkSettingProvider.select([](const NetworkProps& props) { return props.systemProxy; }),
         releasing);
     _ref.listen(isStartProvider, raising);
-    _ref.listen(beginnerHomeProvider, raising);
+    // Only the stored targets count: the home's own layout and onboarding writes (made on its
+    // first frames at start) must not drop the start-up pass.
+    _ref.listen(
+        beginnerHomeProvider.select([](const BeginnerHomeProps& props) { return props.profiles; }),
+        raising);
     _ref.listen(currentPageLabelProvider, [weak](const PageLabel& page) {
         auto self = weak.lock();
         if (self && page == PageLabel::dashboard)
