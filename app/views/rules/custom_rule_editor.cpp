@@ -459,7 +459,6 @@ QCoro::Task<bool> _handleSaveRule(QWidget* context, rx::Container& container) {
 PopResult<Unit> showCustomRuleEditor(QWidget* context, qint64 profileId, const Rule& rule) {
     auto container = std::make_shared<rx::Container>(
         globalState().container(), std::vector<rx::Override>{ruleProvider.overrideWithState(rule)});
-    std::weak_ptr<rx::Container> weak = container;
     NestedEditorSheetProps props{
         .container = container,
         .profileId = profileId,
@@ -467,16 +466,7 @@ PopResult<Unit> showCustomRuleEditor(QWidget* context, qint64 profileId, const R
             return new AddOrEditRuleView(ContainerScope::of(sheet),
                                          ProfileIdProvider::of(sheet).value_or(0));
         },
-        .watchChanges = [weak]() -> std::function<bool()> {
-            auto kept = weak.lock();
-            if (!kept)
-                return {};
-            const Rule origin = kept->read(ruleProvider);
-            return [weak, origin] {
-                auto now = weak.lock();
-                return now && now->read(ruleProvider) != origin;
-            };
-        },
+        .watchChanges = watchRecordChanges(container, ruleProvider),
         .save =
             [](QWidget* context) { return _handleSaveRule(context, ContainerScope::of(context)); }};
     return NestedEditorSheet::show(context, std::move(props));

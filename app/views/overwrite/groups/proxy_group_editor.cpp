@@ -574,7 +574,6 @@ PopResult<Unit> showProxyGroupEditor(QWidget* context, qint64 profileId, const P
     auto container = std::make_shared<rx::Container>(
         globalState().container(),
         std::vector<rx::Override>{proxyGroupProvider.overrideWithState(group)});
-    std::weak_ptr<rx::Container> weak = container;
     NestedEditorSheetProps props{
         .container = container,
         .profileId = profileId,
@@ -583,16 +582,7 @@ PopResult<Unit> showProxyGroupEditor(QWidget* context, qint64 profileId, const P
             return new EditProxyGroupView(ContainerScope::of(sheet),
                                           ProfileIdProvider::of(sheet).value_or(0));
         },
-        .watchChanges = [weak]() -> std::function<bool()> {
-            auto kept = weak.lock();
-            if (!kept)
-                return {};
-            const ProxyGroup origin = kept->read(proxyGroupProvider);
-            return [weak, origin] {
-                auto now = weak.lock();
-                return now && now->read(proxyGroupProvider) != origin;
-            };
-        },
+        .watchChanges = watchRecordChanges(container, proxyGroupProvider),
         .save =
             [](QWidget* context) {
                 return _handleSaveProxyGroup(context, ContainerScope::of(context));

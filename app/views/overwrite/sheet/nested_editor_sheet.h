@@ -11,6 +11,7 @@
 
 #include "common/async.h"
 #include "enum/enum.h"
+#include "rx/container.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/navigation/page_route.h"
 
@@ -36,6 +37,24 @@ struct NestedEditorSheetProps {
     // Stores the record; false when it was not stored (its message has been shown).
     std::function<QCoro::Task<bool>(QWidget* context)> save;
 };
+
+// watchChanges for the record that provider (a process-wide provider) holds in the editor's
+// container: the record as it is then, compared by value with the record as it was taken.
+template <class Provider>
+std::function<std::function<bool()>()> watchRecordChanges(
+    const std::shared_ptr<rx::Container>& container, const Provider& provider) {
+    std::weak_ptr<rx::Container> weak = container;
+    return [weak, &provider]() -> std::function<bool()> {
+        auto kept = weak.lock();
+        if (!kept)
+            return {};
+        auto origin = kept->read(provider);
+        return [weak, &provider, origin] {
+            auto now = weak.lock();
+            return now && now->read(provider) != origin;
+        };
+    };
+}
 
 // A PageRoute on the nested sheets' transition and curve.
 PageRoute* nestedSheetRoute(std::function<QWidget*()> builder);
