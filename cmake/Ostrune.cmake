@@ -6,6 +6,16 @@ option(OSTRUNE_PCH "Precompile the heaviest headers" ON)
 # A unity build compiles a folder library's files in batches: each batch parses its headers and
 # emits their inline code once.
 option(OSTRUNE_UNITY_BUILD "Compile each folder library's files in batches" ON)
+# A sanitised program that carries its own copy of the application is some 200 MB; two hundred
+# of them filled the disk. Test and benchmark programs of such builds take the application's code
+# from the one shared application library instead. Release benchmarks stay static, as measured.
+if(OSTRUNE_SANITIZE)
+    set(_ostrune_shared_default ON)
+else()
+    set(_ostrune_shared_default OFF)
+endif()
+option(OSTRUNE_SHARED_TEST_APP "Link test and benchmark programs against the application library"
+       ${_ostrune_shared_default})
 
 set(OSTRUNE_PCH_HEADERS
     <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QMap> <QObject> <QSet>
@@ -192,6 +202,7 @@ function(ostrune_test name)
     add_executable(${name} ${ARG_SOURCES})
     ostrune_unity(${name})
     ostrune_use_pch(${name} ostrune_test_pch)
+    ostrune_link_shared_app(${name})
     target_link_libraries(${name} PRIVATE ostrune_test_support ${ARG_LINKS})
     target_sources(${name} PRIVATE $<TARGET_OBJECTS:ostrune_sanitizer_options>)
     gtest_discover_tests(${name}
@@ -200,6 +211,15 @@ function(ostrune_test name)
         # Listing a large sanitised program can take seconds on a loaded machine.
         DISCOVERY_TIMEOUT 120
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# Links the application library ahead of everything else, so that the linker finds every symbol
+# of the folder libraries there and takes no member of their archives. Link only: the program's
+# compile lines stay as they were, and so do its cached objects.
+function(ostrune_link_shared_app target)
+    if(OSTRUNE_SHARED_TEST_APP)
+        target_link_libraries(${target} PRIVATE $<LINK_ONLY:App>)
+    endif()
 endfunction()
 
 # Puts the objects of every folder library into target, so nothing is dropped by the linker
