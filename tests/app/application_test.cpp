@@ -182,6 +182,10 @@ public:
         rootContainer().read(backgroundProbesProvider.notifier())->registerProbes(probes);
     }
     bool startUpFinished() const { return rootContainer().read(initProvider); }
+    // The background tasks run for hours while the window stays shut, as a person leaves the
+    // app in the tray: five seconds later nothing is drawn, so hours of virtual time do not
+    // draw the start page's animations frame by frame.
+    void leaveInTheTray() { runTask(ostrune::window().hide()); }
     qint64 checks() const { return rootContainer().read(checkIpNumProvider); }
 };
 
@@ -262,6 +266,7 @@ TEST_F(ApplicationTest, AutoUpdateRunsFromTheEndOfStartUpAndOfEachRun) {
     });
     ASSERT_TRUE(settle([&] { return startUpFinished() && state().autoUpdateArmed(); }));
     const qint64 finished = clock.monotonicMs();
+    leaveInTheTray();
     clock.advance(1199s);
     EXPECT_TRUE(runs.isEmpty());
     clock.advance(1s);
@@ -281,6 +286,7 @@ TEST_F(ApplicationTest, TheProbeTaskRunsEvery1800SecondsAfterEachRunAndSurvivesF
     mountAccepted();
     ASSERT_TRUE(settle([&] { return startUpFinished() && state().smartProxyProbeArmed(); }));
     const qint64 finished = clock.monotonicMs();
+    leaveInTheTray();
     probes->calls.clear();
     probes->starts.clear();
     probes->probeDuration = 50s;

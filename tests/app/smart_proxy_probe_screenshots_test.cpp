@@ -10,6 +10,7 @@
 #include "database/row_mapping.h"
 #include "models/config.h"
 #include "models/group.h"
+#include "platform/window.h"
 #include "providers/derived.h"
 #include "providers/runtime.h"
 #include "screenshots.h"
@@ -98,6 +99,8 @@ TEST_F(SmartProxyProbeScreenshotsTest, TheWatchComesBackAfterARelaunchAndReplace
     // background pass meanwhile would be dropped.
     (void)settle([] { return false; }, 1500);
 
+    // An hour in the tray: the shut window draws nothing meanwhile.
+    runTask(ostrune::window().hide());
     for (int task = 0; task < 2; ++task) {
         const qsizetype before = tested().size();
         ASSERT_TRUE(state().smartProxyProbeArmed());
@@ -109,6 +112,8 @@ TEST_F(SmartProxyProbeScreenshotsTest, TheWatchComesBackAfterARelaunchAndReplace
     ASSERT_TRUE(settle([&] { return nodeInUse() == QStringLiteral("HK-A2"); }));
     const QString notice = QStringLiteral("智能护航：已自动切到同国家更稳节点「HK-A2」");
     ASSERT_TRUE(settle([&] { return toasts.contains(notice); }));
+    runTask(ostrune::window().show());
+    ASSERT_TRUE(showAndWaitExposed(window));
     drawFrames(20);
     EXPECT_FALSE(
         saveScreenshot("custom", "probe_failover_toast", grabFromScreen(window)).isEmpty());

@@ -476,9 +476,12 @@ TEST_F(IconEditViewTest, RecordsFollowTheTextOnlyAfterTheLastKeystroke) {
     ASSERT_TRUE(settle([&] { return view->records().size() == 1; }));
     EXPECT_EQ(shownRecords(view), (QStringList{"http://127.0.0.1/ab.svg"}));
 
-    // A tapped record is the result.
-    auto* record = find<DecorationListItem>(QStringLiteral("iconRecord_0"));
-    ASSERT_NE(record, nullptr);
+    // A tapped record is the result; the list builds its rows after the records change.
+    DecorationListItem* record = nullptr;
+    ASSERT_TRUE(settle([&] {
+        record = find<DecorationListItem>(QStringLiteral("iconRecord_0"));
+        return record != nullptr;
+    }));
     clickCard(record->card());
     ASSERT_TRUE(settle([&] { return find<IconEditView>() == nullptr; }));
     EXPECT_EQ(editedGroup().icon, QStringLiteral("http://127.0.0.1/ab.svg"));

@@ -220,6 +220,38 @@ TEST_F(RenderPauseTest, PauseFreezesValuesAndCallbacksAndResumeReleasesThem) {
     EXPECT_LT(c->value(), frozen + 50.0 / 60000) << "goes on where it stood, no jump";
 }
 
+TEST_F(RenderPauseTest, AWidgetAnimatedBeforeItsWindowMovesToTheWindowsClock) {
+    // A page builds and starts its endless animations before it is placed in the window.
+    auto* page = new QWidget;
+    auto* water = new AnimationController(page, 1000ms);
+    water->repeat();
+    int callbacks = 0;
+    FrameClock::of(page)->addPostFrameCallback([&] { ++callbacks; });
+    advance(100);
+    ASSERT_NE(FrameClock::of(page), frames);
+    EXPECT_EQ(callbacks, 1);
+    FrameClock::of(page)->addPostFrameCallback([&] { ++callbacks; });
+    layout->addWidget(page);
+    advance(16);
+    const double before = water->value();
+    advance(16);
+    EXPECT_EQ(callbacks, 2) << "a callback waiting on the old clock runs on the window's";
+    EXPECT_GT(water->value(), before);
+    EXPECT_LT(water->value(), before + 50.0 / 1000) << "goes on where it stood, no jump";
+
+    // Now the window's pause stops it, and nothing else keeps ticking.
+    render().pause();
+    advance(5000);
+    ASSERT_TRUE(render().isPaused());
+    const double frozen = water->value();
+    advance(10000);
+    EXPECT_EQ(water->value(), frozen);
+    EXPECT_EQ(clock.pendingCount(), 0);
+    render().resume();
+    advance(16);
+    EXPECT_NE(water->value(), frozen);
+}
+
 TEST_F(RenderPauseTest, ActiveResumesAndArmsThePauseAgain) {
     auto* c = new AnimationController(window.get(), 60s);
     c->forward();

@@ -86,9 +86,36 @@ void FrameClock::scheduleTick() {
     });
 }
 
+void FrameClock::handOver() {
+    // A widget animated before it had its window started on a clock of its own top-level;
+    // once it is placed in a window, that window's clock takes it over, so that pausing the
+    // window's frames pauses it too and the old clock falls idle.
+    const qint64 time = now();
+    const auto controllers = _controllers;
+    for (AnimationController* controller : controllers) {
+        if (!controller->_widget || controller->_widget->window() == _window)
+            continue;
+        FrameClock* current = FrameClock::of(controller->_widget);
+        detach(controller);
+        controller->_startMs += current->now() - time;  // frame times differ between clocks
+        controller->_clock = current;
+        current->attach(controller);
+    }
+    if (_window->isWindow() || (_postFrameCallbacks.empty() && !_repaintRequested))
+        return;
+    FrameClock* current = FrameClock::of(_window);
+    for (auto& fn : std::exchange(_postFrameCallbacks, {}))
+        current->addPostFrameCallback(std::move(fn));
+    if (std::exchange(_repaintRequested, false))
+        current->requestFrame();
+}
+
 void FrameClock::tick() {
     _tickTimer.reset();
     if (_stopped)
+        return;
+    handOver();
+    if (!hasWork())
         return;
     const qint64 time = now();
     // Whatever runs here may end controllers, delete others or close the window itself.

@@ -52,6 +52,7 @@ private:
     void detach(AnimationController* controller);
     bool hasWork() const;
     void scheduleTick();
+    void handOver();
     void tick();
     void layoutPass();
 
