@@ -21,7 +21,18 @@ PrimaryColorBox::PrimaryColorBox(rx::Container& container, std::optional<QRgb> c
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(child);
-    watchScheme();
+    // A box built apart from its page learns its brightness only once placed: its scheme waits
+    // for the polish before the first show, so a tile of a dark page never generates the light
+    // scheme first.
+    if (parent && AppTheme::maybeOf(parent))
+        watchScheme();
+}
+
+bool PrimaryColorBox::event(QEvent* event) {
+    // Polished before its children and before any of them is shown or painted.
+    if (event->type() == QEvent::Polish)
+        followTheme();
+    return QWidget::event(event);
 }
 
 void PrimaryColorBox::changeEvent(QEvent* event) {

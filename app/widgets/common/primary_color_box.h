@@ -25,6 +25,7 @@ public:
     std::optional<QRgb> primaryColor() const { return _color; }
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
