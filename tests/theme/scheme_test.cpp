@@ -6,8 +6,10 @@
 #include "enum/enum_info.h"
 #include "golden.h"
 #include "theme/color/color_roles.h"
+#include "theme/color/dynamic_color.h"
 #include "theme/color/dynamic_scheme.h"
 #include "theme/color/hct.h"
+#include "theme/color/material_dynamic_colors.h"
 
 namespace ostrune {
 namespace {
@@ -120,6 +122,32 @@ TEST(SchemeFromSeedTest, CacheKeepsBrightnessesVariantsAndSeedsApart) {
                 << hexOf(each).toStdString();
         }
     }
+}
+
+// Remembered tones belong to the scheme they were resolved for: another scheme resolved while
+// the memo lives, or the same scheme after it ends, gets its own.
+TEST(ToneMemoTest, RemembersTonesOfItsOwnSchemeOnly) {
+    const auto variant = DynamicSchemeVariant::content;
+    const DynamicScheme light = DynamicScheme::create(variant, Hct::fromArgb(0xFF03A9F4), false);
+    const DynamicScheme dark = DynamicScheme::create(variant, Hct::fromArgb(0xFFE91E63), true);
+    const MaterialDynamicColors& rules = MaterialDynamicColors::instance();
+    const double lightTone = rules.secondaryContainer.getTone(light);
+    const double darkTone = rules.secondaryContainer.getTone(dark);
+    ASSERT_NE(lightTone, darkTone);
+    {
+        const ToneMemo memo(light);
+        EXPECT_EQ(rules.secondaryContainer.getTone(light), lightTone);
+        EXPECT_EQ(rules.secondaryContainer.getTone(dark), darkTone);
+        EXPECT_EQ(rules.secondaryContainer.initialTone(dark), rules.secondaryContainer.tone(dark));
+        {
+            const ToneMemo inner(dark);
+            EXPECT_EQ(rules.secondaryContainer.getTone(dark), darkTone);
+            EXPECT_EQ(rules.onSecondaryContainer.getArgb(dark),
+                      fresh(0xFFE91E63, Brightness::dark, variant).onSecondaryContainer);
+        }
+        EXPECT_EQ(rules.secondaryContainer.getTone(light), lightTone);
+    }
+    EXPECT_EQ(ColorRoles::fromScheme(light), fresh(0xFF03A9F4, Brightness::light, variant));
 }
 
 // The name table covers every field of ColorRoles once.

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <map>
 #include <memory>
 
 #include "motion_fixture.h"
@@ -215,6 +216,41 @@ TEST(ColorSchemeBoxTest, QuadrantsShowTheGeneratedScheme) {
     QTest::mouseClick(root.windowHandle(), Qt::LeftButton, {},
                       blue->mapTo(&root, blue->rect().center()));
     EXPECT_EQ(presses, 1);
+}
+
+// Tiles are built apart and then placed: one on a dark page generates the dark scheme only, and
+// one built inside a themed parent has its scheme at once.
+TEST(ColorSchemeBoxTest, GeneratesOnlyTheSchemeOfItsPage) {
+    const QRgb seed = 0xFF2196F3;
+    std::map<Brightness, int> builds;
+    const auto counted = [&](Brightness brightness, QRgb primary) {
+        return genColorSchemeProvider(ColorSchemeKey{brightness, seed, true})
+            .overrideWith([&builds, brightness, primary](rx::Ref&) {
+                ++builds[brightness];
+                ColorRoles roles;
+                roles.primary = primary;
+                return roles;
+            });
+    };
+    rx::Container container(
+        {counted(Brightness::light, 0xFF112233), counted(Brightness::dark, 0xFF445566)});
+    QWidget root;
+    AppTheme::provideScope(
+        &root, AppTheme::fromScheme(ColorScheme::fromSeed(0xFF000000, Brightness::dark,
+                                                          DynamicSchemeVariant::tonalSpot)));
+    auto* row = new QHBoxLayout(&root);
+    auto* apart = new ColorSchemeBox(container, seed, false, [] {});
+    row->addWidget(apart);
+    root.resize(120, 110);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    EXPECT_EQ(builds[Brightness::light], 0);
+    EXPECT_EQ(builds[Brightness::dark], 1);
+    EXPECT_EQ(AppTheme::of(apart->card()).colorScheme.roles.primary, 0xFF445566u);
+
+    auto* inside = new PrimaryColorBox(container, seed, new QWidget, &root);
+    EXPECT_EQ(AppTheme::of(inside).colorScheme.roles.primary, 0xFF445566u);
+    EXPECT_EQ(builds[Brightness::light], 0);
 }
 
 TEST(FloatingButtonTest, LabelFoldsWithTheScaffoldsFlag) {

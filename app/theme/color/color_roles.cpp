@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include "theme/color/dynamic_color.h"
 #include "theme/color/dynamic_scheme.h"
 #include "theme/color/hct.h"
 #include "theme/color/material_dynamic_colors.h"
@@ -70,6 +71,7 @@ const std::array<ColorRoles::Field, 49>& ColorRoles::fields() {
 
 ColorRoles ColorRoles::fromScheme(const DynamicScheme& scheme) {
     const MaterialDynamicColors& rules = MaterialDynamicColors::instance();
+    const ToneMemo memo(scheme);
     ColorRoles roles;
 #define OSTRUNE_RESOLVE(name) roles.name = rules.name.getArgb(scheme);
     OSTRUNE_COLOR_ROLES(OSTRUNE_RESOLVE)

@@ -55,6 +55,47 @@ double DynamicColor::foregroundTone(double bgTone, double ratio) {
     return darkerRatio >= ratio || darkerRatio >= lighterRatio ? darkerTone : lighterTone;
 }
 
+namespace {
+
+thread_local ToneMemo* activeToneMemo = nullptr;
+
+}  // namespace
+
+ToneMemo::ToneMemo(const DynamicScheme& scheme) : _scheme(&scheme), _outer(activeToneMemo) {
+    activeToneMemo = this;
+}
+
+ToneMemo::~ToneMemo() {
+    activeToneMemo = _outer;
+}
+
+std::optional<double> ToneMemo::find(const DynamicScheme& scheme, const void* rule) {
+    const ToneMemo* memo = activeToneMemo;
+    if (memo == nullptr || memo->_scheme != &scheme)
+        return std::nullopt;
+    for (int i = 0; i < memo->_used; ++i) {
+        if (memo->_entries[i].rule == rule)
+            return memo->_entries[i].tone;
+    }
+    return std::nullopt;
+}
+
+void ToneMemo::keep(const DynamicScheme& scheme, const void* rule, double tone) {
+    ToneMemo* memo = activeToneMemo;
+    if (memo == nullptr || memo->_scheme != &scheme || memo->_used == int(memo->_entries.size()))
+        return;
+    memo->_entries[memo->_used++] = {rule, tone};
+}
+
+double DynamicColor::initialTone(const DynamicScheme& scheme) const {
+    // Keyed by the rule object, apart from the resolved tone keyed by the role.
+    if (const std::optional<double> known = ToneMemo::find(scheme, &tone))
+        return *known;
+    const double answer = tone(scheme);
+    ToneMemo::keep(scheme, &tone, answer);
+    return answer;
+}
+
 QRgb DynamicColor::getArgb(const DynamicScheme& scheme) const {
     return palette(scheme).tone(getTone(scheme));
 }
@@ -73,11 +114,11 @@ double DynamicColor::pairTone(const DynamicScheme& scheme) const {
 
     const double nContrast = nearer.contrastCurve->get(scheme.contrastLevel);
     const double fContrast = farther.contrastCurve->get(scheme.contrastLevel);
-    const double nInitialTone = nearer.tone(scheme);
+    const double nInitialTone = nearer.initialTone(scheme);
     double nTone = contrast::ratioOfTones(bgTone, nInitialTone) >= nContrast
                        ? nInitialTone
                        : foregroundTone(bgTone, nContrast);
-    const double fInitialTone = farther.tone(scheme);
+    const double fInitialTone = farther.initialTone(scheme);
     double fTone = contrast::ratioOfTones(bgTone, fInitialTone) >= fContrast
                        ? fInitialTone
                        : foregroundTone(bgTone, fContrast);
@@ -115,10 +156,18 @@ double DynamicColor::pairTone(const DynamicScheme& scheme) const {
 }
 
 double DynamicColor::getTone(const DynamicScheme& scheme) const {
+    if (const std::optional<double> known = ToneMemo::find(scheme, this))
+        return *known;
+    const double answer = resolveTone(scheme);
+    ToneMemo::keep(scheme, this, answer);
+    return answer;
+}
+
+double DynamicColor::resolveTone(const DynamicScheme& scheme) const {
     if (toneDeltaPair)
         return pairTone(scheme);
 
-    double answer = tone(scheme);
+    double answer = initialTone(scheme);
     const DynamicColor* bg = background ? background(scheme) : nullptr;
     if (bg == nullptr || !contrastCurve)
         return answer;

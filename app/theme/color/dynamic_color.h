@@ -4,6 +4,7 @@
 // out against. Resolving it against a scheme moves the tone as far as the contrast asks.
 
 #include <QRgb>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -54,6 +55,8 @@ public:
     std::optional<ContrastCurve> contrastCurve{};
     std::optional<ToneDeltaPair> toneDeltaPair{};
 
+    // The tone rule's own answer; remembered while a ToneMemo of the scheme is alive.
+    double initialTone(const DynamicScheme& scheme) const;
     // The tone after the contrast rules; the contrast machinery works at every level, 0 too.
     double getTone(const DynamicScheme& scheme) const;
     QRgb getArgb(const DynamicScheme& scheme) const;
@@ -69,6 +72,33 @@ public:
 
 private:
     double pairTone(const DynamicScheme& scheme) const;
+    double resolveTone(const DynamicScheme& scheme) const;
+};
+
+// While alive, the tones of one scheme asked on this thread are remembered: resolving every role
+// asks for the same backgrounds and containers again and again, some of them searched for. The
+// scheme must not change meanwhile.
+class ToneMemo {
+public:
+    explicit ToneMemo(const DynamicScheme& scheme);
+    ~ToneMemo();
+    ToneMemo(const ToneMemo&) = delete;
+    ToneMemo& operator=(const ToneMemo&) = delete;
+
+    // The remembered tone of a rule of the active memo's scheme, or none.
+    static std::optional<double> find(const DynamicScheme& scheme, const void* rule);
+    static void keep(const DynamicScheme& scheme, const void* rule, double tone);
+
+private:
+    struct Entry {
+        const void* rule = nullptr;
+        double tone = 0;
+    };
+    const DynamicScheme* _scheme;
+    ToneMemo* _outer;
+    // Two per role at most (its rule and its resolved tone).
+    std::array<Entry, 128> _entries{};
+    int _used = 0;
 };
 
 }  // namespace ostrune

@@ -336,15 +336,37 @@ ColorVector bisectToLimit(double y, double targetHue) {
     return midpoint(left, right);
 }
 
+// The angle terms of one hue for the solver.
+struct HueTerms {
+    double eHue = 0;
+    double sin = 0;
+    double cos = 0;
+};
+
+HueTerms hueTermsOf(double hueRadians) {
+    return {0.25 * (std::cos(hueRadians + 2.0) + 3.8), std::sin(hueRadians), std::cos(hueRadians)};
+}
+
+// The terms of the whole degrees, which rings of hues ask for again with every colour.
+const std::array<HueTerms, 360>& wholeDegreeTerms() {
+    static const std::array<HueTerms, 360> terms = [] {
+        std::array<HueTerms, 360> values{};
+        for (int degrees = 0; degrees < 360; ++degrees)
+            values[degrees] = hueTermsOf(degrees / 180.0 * pi);
+        return values;
+    }();
+    return terms;
+}
+
 // Newton's method on J for the exact hue and chroma; none when that colour is out of gamut.
-std::optional<QRgb> findResultByJ(double hueRadians, double chroma, double y) {
+std::optional<QRgb> findResultByJ(const HueTerms& terms, double chroma, double y) {
     const ViewingConditions& vc = ViewingConditions::standard();
     double j = std::sqrt(y) * 11.0;
     const double tInnerCoeff = 1.0 / vc.chromaFactor;
-    const double eHue = 0.25 * (std::cos(hueRadians + 2.0) + 3.8);
+    const double eHue = terms.eHue;
     const double p1 = eHue * (50000.0 / 13.0) * vc.nc * vc.ncb;
-    const double hSin = std::sin(hueRadians);
-    const double hCos = std::cos(hueRadians);
+    const double hSin = terms.sin;
+    const double hCos = terms.cos;
     // The first round starts from the same J for every hue: a ring of hues of one chroma and
     // tone shares its two powers.
     struct FirstRound {
@@ -401,9 +423,14 @@ std::optional<QRgb> findResultByJ(double hueRadians, double chroma, double y) {
 QRgb solveToArgb(double hue, double chroma, double tone) {
     if (chroma < 0.0001 || tone < 0.0001 || tone > 99.9999)
         return argbFromLstar(tone);
-    const double hueRadians = sanitizeDegrees(hue) / 180.0 * pi;
+    const double degrees = sanitizeDegrees(hue);
+    const double hueRadians = degrees / 180.0 * pi;
     const double y = yFromLstar(tone);
-    if (const std::optional<QRgb> exact = findResultByJ(hueRadians, chroma, y))
+    const double whole = std::floor(degrees);
+    const HueTerms terms = whole == degrees && whole < 360.0
+                               ? wholeDegreeTerms()[static_cast<int>(whole)]
+                               : hueTermsOf(hueRadians);
+    if (const std::optional<QRgb> exact = findResultByJ(terms, chroma, y))
         return *exact;
     return argbFromLinrgb(bisectToLimit(y, hueRadians));
 }

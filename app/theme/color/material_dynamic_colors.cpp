@@ -203,8 +203,8 @@ MaterialDynamicColors::MaterialDynamicColors() {
                           .tone =
                               [this](const Scheme& s) {
                                   if (isFidelity(s))
-                                      return DynamicColor::foregroundTone(primaryContainer.tone(s),
-                                                                          4.5);
+                                      return DynamicColor::foregroundTone(
+                                          primaryContainer.initialTone(s), 4.5);
                                   return isMonochrome(s) ? byMode(s, 100, 0) : byMode(s, 30, 90);
                               },
                           .background = on(&primaryContainer),
@@ -252,8 +252,8 @@ MaterialDynamicColors::MaterialDynamicColors() {
                                         return byMode(s, 10, 90);
                                     if (!isFidelity(s))
                                         return byMode(s, 30, 90);
-                                    return DynamicColor::foregroundTone(secondaryContainer.tone(s),
-                                                                        4.5);
+                                    return DynamicColor::foregroundTone(
+                                        secondaryContainer.initialTone(s), 4.5);
                                 },
                             .background = on(&secondaryContainer),
                             .contrastCurve = variantTextCurve};
@@ -294,8 +294,8 @@ MaterialDynamicColors::MaterialDynamicColors() {
                                        return byMode(s, 100, 0);
                                    if (!isFidelity(s))
                                        return byMode(s, 30, 90);
-                                   return DynamicColor::foregroundTone(tertiaryContainer.tone(s),
-                                                                       4.5);
+                                   return DynamicColor::foregroundTone(
+                                       tertiaryContainer.initialTone(s), 4.5);
                                },
                            .background = on(&tertiaryContainer),
                            .contrastCurve = variantTextCurve};

@@ -12,10 +12,16 @@ using namespace color;
 TemperatureCache::TemperatureCache(const Hct& input) : _input(input) {
     _byHue.reserve(361);
     _tempByHue.reserve(361);
-    for (int hue = 0; hue <= 360; ++hue) {
-        _byHue.push_back(Hct::argbFrom(hue, input.chroma(), input.tone()));
-        _tempByHue.push_back(temperatureOf(_byHue.back()));
+    for (int hue = 0; hue < 360; ++hue) {
+        const QRgb argb = Hct::argbFrom(hue, input.chroma(), input.tone());
+        // Neighbouring hues of a quiet colour often round to the same colour.
+        const bool same = hue > 0 && argb == _byHue.back();
+        _tempByHue.push_back(same ? _tempByHue.back() : temperatureOf(argb));
+        _byHue.push_back(argb);
     }
+    // 360 degrees is hue 0 again.
+    _byHue.push_back(_byHue.front());
+    _tempByHue.push_back(_tempByHue.front());
     _inputTemp = rawTemperature(input);
 
     // Ordered by temperature, ties kept in hue order with the input last: the coldest is the

@@ -4,48 +4,16 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "providers/color_scheme.h"
 #include "rx/binding.h"
 #include "theme/app_theme.h"
 #include "theme/rounded_superellipse.h"
-#include "widgets/grid/grid.h"
 
 namespace ostrune {
-
-namespace {
-
-// One quarter or half of the preview, in a colour of the scheme around it.
-class SchemeRoleCell final : public QWidget {
-public:
-    explicit SchemeRoleCell(QRgb ColorRoles::*role, QRgb ColorRoles::*fallback = nullptr)
-        : _role(role), _fallback(fallback) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const ColorRoles& roles = AppTheme::of(this).colorScheme.roles;
-        QRgb colour = roles.*_role;
-        // A scheme without the role shows its fallback.
-        if (colour == 0 && _fallback)
-            colour = roles.*_fallback;
-        // Each cell draws its share of the preview's outline, smooth at the corners.
-        const QWidget* tile = parentWidget();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setClipRect(rect());
-        const double radius =
-            ColorSchemePreview::kRadius * tile->width() / ColorSchemePreview::kSide;
-        painter.fillPath(
-            roundedSuperellipse(QRectF(tile->rect()), radius).translated(-QPointF(pos())),
-            QColor::fromRgba(colour));
-    }
-
-private:
-    QRgb ColorRoles::*_role;
-    QRgb ColorRoles::*_fallback;
-};
-
-}  // namespace
 
 PrimaryColorBox::PrimaryColorBox(rx::Container& container, std::optional<QRgb> color,
                                  QWidget* child, QWidget* parent)
@@ -53,7 +21,18 @@ PrimaryColorBox::PrimaryColorBox(rx::Container& container, std::optional<QRgb> c
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(child);
-    watchScheme();
+    // A box built apart from its page learns its brightness only once placed: its scheme waits
+    // for the polish before the first show, so a tile of a dark page never generates the light
+    // scheme first.
+    if (parent && AppTheme::maybeOf(parent))
+        watchScheme();
+}
+
+bool PrimaryColorBox::event(QEvent* event) {
+    // Polished before its children and before any of them is shown or painted.
+    if (event->type() == QEvent::Polish)
+        followTheme();
+    return QWidget::event(event);
 }
 
 void PrimaryColorBox::changeEvent(QEvent* event) {
@@ -101,12 +80,6 @@ ColorSchemePreview::ColorSchemePreview(QWidget* parent) : QWidget(parent) {
     // Full size where there is room, smaller in a smaller tile.
     setMaximumSize(kSide, kSide);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    auto* grid = new Grid(this, 2, 0, 0);
-    grid->setSizeConstraint(QLayout::SetNoConstraint);
-    grid->addWidget(new SchemeRoleCell(&ColorRoles::primary), GridParentData{1, 2});
-    grid->addWidget(new SchemeRoleCell(&ColorRoles::secondary), GridParentData{1, 1});
-    grid->addWidget(new SchemeRoleCell(&ColorRoles::tertiary, &ColorRoles::secondary),
-                    GridParentData{1, 1});
 }
 
 QSize ColorSchemePreview::sizeHint() const {
@@ -117,6 +90,31 @@ QSize ColorSchemePreview::minimumSizeHint() const {
     return {0, 0};
 }
 
-void ColorSchemePreview::paintEvent(QPaintEvent*) {}
+int ColorSchemePreview::heightForWidth(int width) const {
+    return std::max(0, width);
+}
+
+void ColorSchemePreview::paintEvent(QPaintEvent*) {
+    const ColorRoles& roles = AppTheme::of(this).colorScheme.roles;
+    // A scheme without a tertiary colour shows its secondary there.
+    const QRgb tertiary = roles.tertiary != 0 ? roles.tertiary : roles.secondary;
+    // Two columns of half the width, rounded to whole pixels: the primary fills the left one,
+    // the secondary and the tertiary the top and bottom squares of the right one.
+    const double half = width() / 2.0;
+    const int middle = static_cast<int>(std::round(half));
+    const int right = static_cast<int>(std::round(2 * half));
+    const std::pair<QRect, QRgb> parts[] = {
+        {QRect(0, 0, middle, right), roles.primary},
+        {QRect(middle, 0, right - middle, middle), roles.secondary},
+        {QRect(middle, middle, right - middle, right - middle), tertiary},
+    };
+    const QPainterPath outline = roundedSuperellipse(QRectF(rect()), kRadius * width() / kSide);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const auto& [part, colour] : parts) {
+        painter.setClipRect(part);
+        painter.fillPath(outline, QColor::fromRgba(colour));
+    }
+}
 
 }  // namespace ostrune
