@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 #include <zlib.h>
 
 #include <QDir>
@@ -17,6 +16,7 @@
 #include <limits>
 #include <vector>
 
+#include "backup/zip_library.h"
 #include "common/file_ext.h"
 #include "common/library_text.h"
 
@@ -28,7 +28,7 @@ struct ZipHandle {
     zip_t* zip = nullptr;
     ~ZipHandle() {
         if (zip)
-            zip_discard(zip);
+            zipLibrary().discard(zip);
     }
 };
 
@@ -58,25 +58,25 @@ void makeFolder(const QString& path) {
 
 QString zipMessage(int code) {
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
+    zipLibrary().errorInitWithCode(&error, code);
+    const QString text = QString::fromUtf8(zipLibrary().errorStrerror(&error));
+    zipLibrary().errorFini(&error);
     return text;
 }
 
 // An error of the system underneath (reading, seeking) rather than of the archive's content.
 bool isSystemError(int code) {
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const bool system = zip_error_system_type(&error) == ZIP_ET_SYS;
-    zip_error_fini(&error);
+    zipLibrary().errorInitWithCode(&error, code);
+    const bool system = zipLibrary().errorSystemType(&error) == ZIP_ET_SYS;
+    zipLibrary().errorFini(&error);
     return system;
 }
 
 // A failure to read an entry: the system's, or damage in the archive.
 [[noreturn]] void failEntry(const QString& name, zip_error_t* error) {
-    const QString text = QString::fromUtf8(zip_error_strerror(error));
-    if (zip_error_system_type(error) == ZIP_ET_SYS)
+    const QString text = QString::fromUtf8(zipLibrary().errorStrerror(error));
+    if (zipLibrary().errorSystemType(error) == ZIP_ET_SYS)
         throw FileError(("Reading backup entry " + name + ": " + text).toStdString());
     throw BackupFormatError(("Backup entry " + name + " is damaged (" + text + ")").toStdString());
 }
@@ -178,9 +178,9 @@ public:
     void writeStream(zip_file_t* input, const QString& name) {
         std::vector<char> block(copyBlock);
         while (true) {
-            const zip_int64_t n = zip_fread(input, block.data(), block.size());
+            const zip_int64_t n = zipLibrary().fread(input, block.data(), block.size());
             if (n < 0)
-                failEntry(name, zip_file_get_error(input));
+                failEntry(name, zipLibrary().fileGetError(input));
             if (n == 0)
                 return;
             writeBytes(block.data(), n);
@@ -225,7 +225,7 @@ struct EntryReader {
     zip_file_t* file = nullptr;
     ~EntryReader() {
         if (file)
-            zip_fclose(file);
+            zipLibrary().fclose(file);
     }
 };
 
@@ -242,9 +242,9 @@ void inflateInto(zip_file_t* input, ArchiveSink& sink, const QString& name) {
     std::vector<char> out(copyBlock);
     bool finished = false;
     while (!finished) {
-        const zip_int64_t n = zip_fread(input, in.data(), in.size());
+        const zip_int64_t n = zipLibrary().fread(input, in.data(), in.size());
         if (n < 0)
-            failEntry(name, zip_file_get_error(input));
+            failEntry(name, zipLibrary().fileGetError(input));
         if (n == 0)
             break;
         zs.next_in = reinterpret_cast<Bytef*>(in.data());
@@ -290,15 +290,16 @@ void writeContent(const BackupEntry& entry, BoundedArchiveOutput& output, zip_t*
     if (entry.compression != methodStored && entry.compression != methodDeflate)
         refuse("Unsupported backup compression");
     EntryReader reader;
-    reader.file = zip_fopen_index(zip, static_cast<zip_uint64_t>(entry.index), ZIP_FL_COMPRESSED);
+    reader.file =
+        zipLibrary().fopenIndex(zip, static_cast<zip_uint64_t>(entry.index), ZIP_FL_COMPRESSED);
     if (!reader.file)
-        failEntry(entry.name, zip_get_error(zip));
+        failEntry(entry.name, zipLibrary().getError(zip));
     if (entry.compression == methodStored) {
         // libzip will not read a stored entry whose two sizes differ; its raw bytes are its
         // content, so their count tells what copying them would run into.
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(zip, static_cast<zip_uint64_t>(entry.index), 0, &st) == 0 &&
+        zipLibrary().statInit(&st);
+        if (zipLibrary().statIndex(zip, static_cast<zip_uint64_t>(entry.index), 0, &st) == 0 &&
             (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size != st.size) {
             if (st.comp_size > static_cast<zip_uint64_t>(entry.size))
                 refuse("Backup entry exceeds declared size");
@@ -414,8 +415,8 @@ void writeEntry(const Planned& item, const QString& root, zip_t* zip) {
         refuse("Backup size mismatch");
     if (entry.index >= 0 && zip) {
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(zip, static_cast<zip_uint64_t>(entry.index), 0, &st) == 0 &&
+        zipLibrary().statInit(&st);
+        if (zipLibrary().statIndex(zip, static_cast<zip_uint64_t>(entry.index), 0, &st) == 0 &&
             (st.valid & ZIP_STAT_CRC) && st.crc != output.crc()) {
             throw BackupFormatError(
                 ("Backup entry " + entry.name + " is damaged (checksum mismatch)").toStdString());
@@ -429,7 +430,7 @@ void writeEntry(const Planned& item, const QString& root, zip_t* zip) {
 BackupArchive decodeBackupZip(const QString& zipPath) {
     int error = 0;
     auto handle = std::make_shared<detail::ZipHandle>();
-    handle->zip = zip_open(native(zipPath).constData(), ZIP_RDONLY, &error);
+    handle->zip = zipLibrary().open(native(zipPath).constData(), ZIP_RDONLY, &error);
     if (!handle->zip) {
         switch (error) {
             case ZIP_ER_NOZIP:
@@ -449,7 +450,7 @@ BackupArchive decodeBackupZip(const QString& zipPath) {
         refuse("Backup archive is damaged");
     }
     zip_t* zip = handle->zip;
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    const zip_int64_t count = zipLibrary().getNumEntries(zip, 0);
     if (count < 0 || count > maxEntries)
         refuse("Invalid backup directory");
 
@@ -460,11 +461,11 @@ BackupArchive decodeBackupZip(const QString& zipPath) {
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
-        zip_stat_init(&st);
+        zipLibrary().statInit(&st);
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
-        if (zip_stat_index(zip, index, 0, &st) != 0 ||
-            zip_file_get_external_attributes(zip, index, 0, &opsys, &attributes) != 0) {
+        if (zipLibrary().statIndex(zip, index, 0, &st) != 0 ||
+            zipLibrary().fileGetExternalAttributes(zip, index, 0, &opsys, &attributes) != 0) {
             refuse("Invalid backup directory");
         }
         const quint32 mode = attributes >> 16;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,6 +18,7 @@
 #include <stdexcept>
 
 #include "backup/backup_archive_reader.h"
+#include "backup/zip_library.h"
 #include "common/app_path.h"
 #include "common/async.h"
 #include "common/file_ext.h"
@@ -85,22 +85,24 @@ class ArchiveWriter {
 public:
     explicit ArchiveWriter(const QString& path) : _path(path) {
         int error = 0;
-        _zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        _zip = zipLibrary().open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE,
+                                 &error);
         if (!_zip) {
             zip_error_t e;
-            zip_error_init_with_code(&e, error);
-            const QString text = QString::fromUtf8(zip_error_strerror(&e));
-            zip_error_fini(&e);
+            zipLibrary().errorInitWithCode(&e, error);
+            const QString text = QString::fromUtf8(zipLibrary().errorStrerror(&e));
+            zipLibrary().errorFini(&e);
             failFile(QStringLiteral("Writing"), path, text);
         }
     }
     ~ArchiveWriter() {
         if (_zip)
-            zip_discard(_zip);
+            zipLibrary().discard(_zip);
     }
 
     void addFile(const QString& name, const QString& file) {
-        zip_source_t* source = zip_source_file(_zip, QFile::encodeName(file).constData(), 0, 0);
+        zip_source_t* source =
+            zipLibrary().sourceFile(_zip, QFile::encodeName(file).constData(), 0, 0);
         if (!source)
             fail();
         add(name, source);
@@ -108,15 +110,15 @@ public:
 
     // data must stay alive until close().
     void addBytes(const QString& name, const QByteArray& data) {
-        zip_source_t* source =
-            zip_source_buffer(_zip, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
+        zip_source_t* source = zipLibrary().sourceBuffer(_zip, data.constData(),
+                                                         static_cast<zip_uint64_t>(data.size()), 0);
         if (!source)
             fail();
         add(name, source);
     }
 
     void close() {
-        if (zip_close(_zip) != 0)
+        if (zipLibrary().close(_zip) != 0)
             fail();
         _zip = nullptr;
     }
@@ -124,20 +126,20 @@ public:
 private:
     void add(const QString& name, zip_source_t* source) {
         const zip_int64_t index =
-            zip_file_add(_zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+            zipLibrary().fileAdd(_zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
-            zip_source_free(source);
+            zipLibrary().sourceFree(source);
             fail();
         }
         const auto i = static_cast<zip_uint64_t>(index);
         // Deflate, and marked as a plain file, which is all the archive reader accepts.
-        if (zip_set_file_compression(_zip, i, ZIP_CM_DEFLATE, 0) != 0 ||
-            zip_file_set_external_attributes(_zip, i, 0, ZIP_OPSYS_UNIX, 0100644u << 16) != 0)
+        if (zipLibrary().setFileCompression(_zip, i, ZIP_CM_DEFLATE, 0) != 0 ||
+            zipLibrary().fileSetExternalAttributes(_zip, i, 0, ZIP_OPSYS_UNIX, 0100644u << 16) != 0)
             fail();
     }
 
     [[noreturn]] void fail() {
-        failFile(QStringLiteral("Writing"), _path, QString::fromUtf8(zip_strerror(_zip)));
+        failFile(QStringLiteral("Writing"), _path, QString::fromUtf8(zipLibrary().strerror(_zip)));
     }
 
     QString _path;

@@ -17,6 +17,13 @@ public:
     static QString emojiFamily();
     static QString monospaceFamily();
     static QString iconFamily();
+
+    // Where fontconfig lists a family both as a compressed web font (woff, woff2) and as a
+    // plain TrueType or OpenType file, hides the compressed files from this process, so that
+    // text in the family is drawn from the plain one: a compressed face is unpacked whole
+    // before its first glyph. Call before any text is laid out. Returns the first plain file
+    // (by name), or an empty string when nothing was changed.
+    static QString preferPlainFace(const QString& family);
 };
 
 }  // namespace ostrune

@@ -11,6 +11,7 @@
 #include "platform/qprocess_runner.h"
 #include "platform/system.h"
 #include "register_platform_services.h"
+#include "theme/font_registry.h"
 
 using namespace ostrune;
 
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("pelmark"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("pelmark.com"));
     AppDelegate delegate(app);
+    // Before any text is laid out: every page draws icons from this family.
+    FontRegistry::preferPlainFace(FontRegistry::iconFamily());
 
     MainWindow window;
     auto runner = std::make_shared<QProcessRunner>();

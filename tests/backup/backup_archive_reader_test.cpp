@@ -1,4 +1,5 @@
 #include "backup/backup_archive_reader.h"
+#include "backup/zip_library.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -423,3 +424,28 @@ TEST_F(ZipToolTest, RefusesLinksAndEncryption) {
 }
 
 }  // namespace
+
+// The archive library is opened on first use: a missing library, or one that is not the archive
+// library, fails with an error that names it, never a crash.
+TEST(ZipLibraryTest, UnusableLibraryFailsWithItsName) {
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"libostrune-no-such-archive.so", "could not be loaded"},
+        {"libz.so.1", "lacks zip_open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            loadZipLibrary(c.file);
+            ADD_FAILURE() << "loaded";
+        } catch (const std::runtime_error& error) {
+            const std::string text = error.what();
+            EXPECT_NE(text.find(c.file), std::string::npos) << text;
+            EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        }
+    }
+    EXPECT_NO_THROW(zipLibrary());
+}

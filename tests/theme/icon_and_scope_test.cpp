@@ -1,3 +1,4 @@
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -52,6 +53,52 @@ TEST(FontRegistry, RegistersTheFontsOfAFolderAndSkipsDamagedFiles) {
     EXPECT_EQ(FontRegistry::registerFonts(home.path()), QStringList{"JetBrains Mono"});
     EXPECT_TRUE(FontRegistry::registerFonts(home.file("missing")).isEmpty());
     EXPECT_EQ(FontRegistry::emojiFamily(), "Noto Color Emoji") << "no bundled emoji font";
+}
+
+namespace {
+
+// The files fontconfig lists for family in this process, sorted.
+QStringList fontFilesOf(const char* family) {
+    FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    QStringList files;
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+            files.append(QString::fromUtf8(reinterpret_cast<const char*>(file)));
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    files.sort();
+    return files;
+}
+
+}  // namespace
+
+// The icon family is installed here as woff, woff2 and TrueType: only the TrueType file stays
+// visible; families in one form only are left as they are.
+TEST(FontRegistry, HidesTheCompressedFilesOfAFamilyThatAlsoHasAPlainOne) {
+    const QString plain = QStringLiteral(
+        "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+    const QStringList before = fontFilesOf("Material Icons");
+    ASSERT_TRUE(before.contains(plain)) << before.join(' ').toStdString();
+    ASSERT_GT(before.size(), 1) << "the compressed forms are installed too";
+    const QStringList mono = fontFilesOf("JetBrains Mono");
+    ASSERT_FALSE(mono.isEmpty());
+
+    EXPECT_EQ(FontRegistry::preferPlainFace(QStringLiteral("Material Icons")), plain);
+    EXPECT_EQ(fontFilesOf("Material Icons"), QStringList{plain});
+
+    EXPECT_EQ(FontRegistry::preferPlainFace(QStringLiteral("JetBrains Mono")), QString());
+    EXPECT_EQ(FontRegistry::preferPlainFace(QStringLiteral("No Such Family 7f3a")), QString());
+    EXPECT_EQ(fontFilesOf("JetBrains Mono"), mono);
+    // The icons still resolve to a face that has their glyphs.
+    EXPECT_TRUE(
+        QRawFont::fromFont(QFont(FontRegistry::iconFamily()))
+            .supportsCharacter(QChar(static_cast<char16_t>(*MaterialIcon::codePoint("home")))));
 }
 
 TEST(InheritedScope, NearestProviderWinsAndDependantsHearOfChanges) {
