@@ -12,13 +12,27 @@
 
 namespace ostrune {
 
+// A provided value's holder: a child of the widget that provides it, found through a table
+// keyed by that widget rather than a dynamic property, whose read costs a name search through
+// the widget's class properties at every level of every walk. The walk itself still follows the
+// live parent chain, so a widget moved under another provider sees that one at once; a holder
+// leaves the table when it goes, with its widget.
 class ScopeHolderBase : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    // kind names the provided type; it must outlive the holder.
+    ScopeHolderBase(QWidget* owner, const char* kind);
+    ~ScopeHolderBase() override;
+
+    // The holder of kind that widget itself provides, or null.
+    static ScopeHolderBase* on(const QWidget* widget, const char* kind);
 
 signals:
     void changed();
+
+private:
+    const QWidget* _owner;
+    const char* _kind;
 };
 
 template <typename T>
@@ -33,8 +47,7 @@ public:
             emit holder->changed();
             return;
         }
-        auto* holder = new Holder(root, std::move(value));
-        root->setProperty(propertyName(), QVariant::fromValue(static_cast<QObject*>(holder)));
+        new Holder(root, std::move(value));
     }
 
     // The same, but root's value is always replaced and its dependants hear of it only when
@@ -48,8 +61,7 @@ public:
                 emit holder->changed();
             return;
         }
-        auto* holder = new Holder(root, std::move(value));
-        root->setProperty(propertyName(), QVariant::fromValue(static_cast<QObject*>(holder)));
+        new Holder(root, std::move(value));
     }
 
     // The value of the nearest provider at or above widget, or null.
@@ -84,20 +96,15 @@ public:
 private:
     class Holder final : public ScopeHolderBase {
     public:
-        Holder(QObject* parent, T v) : ScopeHolderBase(parent), value(std::move(v)) {}
+        Holder(QWidget* owner, T v) : ScopeHolderBase(owner, kind()), value(std::move(v)) {}
         T value;
     };
 
-    static const char* propertyName() {
-        static const QByteArray name = QByteArray("_ostrune_scope_") + typeid(T).name();
-        return name.constData();
-    }
+    // The same text in every module that instantiates the scope, whatever the address.
+    static const char* kind() { return typeid(T).name(); }
 
     static Holder* ownHolder(const QWidget* widget) {
-        const QVariant holder = widget->property(propertyName());
-        if (!holder.isValid())
-            return nullptr;
-        return static_cast<Holder*>(holder.value<QObject*>());
+        return static_cast<Holder*>(ScopeHolderBase::on(widget, kind()));
     }
 };
 

@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QRawFont>
 #include <QWidget>
+#include <optional>
 
 #include "temp_home.h"
 #include "theme/app_theme.h"
 #include "theme/font_registry.h"
+#include "theme/inherited_scope.h"
 #include "theme/material_icon.h"
 #include "theme/rounded_superellipse.h"
 
@@ -130,6 +132,50 @@ TEST(InheritedScope, NearestProviderWinsAndDependantsHearOfChanges) {
     delete leaf;
     AppTheme::provideScope(&root, light);  // a gone dependant is not called
     EXPECT_EQ(heard, 1);
+}
+
+class ThemeSeenOnTheWayOut final : public QWidget {
+public:
+    ThemeSeenOnTheWayOut(QWidget* parent, std::optional<AppTheme>& seen)
+        : QWidget(parent), _seen(seen) {}
+    ~ThemeSeenOnTheWayOut() override { _seen = AppTheme::of(this); }
+
+private:
+    std::optional<AppTheme>& _seen;
+};
+
+TEST(InheritedScope, LookupsFollowTheLiveParentChain) {
+    const AppTheme light = AppTheme::fromScheme(
+        ColorScheme::fromSeed(0xFF665390, Brightness::light, DynamicSchemeVariant::content));
+    const AppTheme dark = AppTheme::fromScheme(
+        ColorScheme::fromSeed(0xFF665390, Brightness::dark, DynamicSchemeVariant::content));
+    QWidget lightRoot;
+    QWidget darkRoot;
+    AppTheme::provideScope(&lightRoot, light);
+    AppTheme::provideScope(&darkRoot, dark);
+    auto* inner = new QWidget(&darkRoot);
+    InheritedScope<int>::provide(inner, 7);
+    auto* leaf = new QWidget(inner);
+    EXPECT_EQ(AppTheme::of(leaf), dark);
+    ASSERT_NE(InheritedScope<int>::maybeOf(leaf), nullptr) << "two kinds on one chain";
+    EXPECT_EQ(*InheritedScope<int>::maybeOf(leaf), 7);
+    EXPECT_FALSE(InheritedScope<int>::provides(&darkRoot));
+
+    leaf->setParent(&lightRoot);
+    EXPECT_EQ(AppTheme::of(leaf), light) << "moved under another provider";
+    EXPECT_EQ(InheritedScope<int>::maybeOf(leaf), nullptr);
+    inner->setParent(leaf);
+    EXPECT_EQ(*InheritedScope<int>::maybeOf(inner), 7) << "a provider keeps its own value";
+    EXPECT_EQ(AppTheme::of(inner), light);
+
+    // A provider's children go after its value: one that looks up on its way out finds the
+    // provider above, not the gone value.
+    auto* goneProvider = new QWidget(&lightRoot);
+    AppTheme::provideScope(goneProvider, dark);
+    std::optional<AppTheme> seenOnTheWayOut;
+    new ThemeSeenOnTheWayOut(goneProvider, seenOnTheWayOut);
+    delete goneProvider;
+    EXPECT_EQ(seenOnTheWayOut, light);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "pages/beginner_home/beginner_home_view.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -46,6 +47,11 @@ constexpr int kPowerIconSize = 18;
 QIcon homePowerIcon(const QWidget* widget) {
     const QColor color = AppTheme::of(widget).colorScheme.color(&ColorRoles::primary);
     const qreal ratio = widget->devicePixelRatioF();
+    // The page is built at every visit: keep the few icons drawn, by colour and density.
+    static QHash<std::pair<quint64, qreal>, QIcon> drawn;
+    const std::pair<quint64, qreal> key(quint64(color.rgba64()), ratio);
+    if (const auto found = drawn.constFind(key); found != drawn.cend())
+        return found.value();
     QPixmap pixmap(QSize(kPowerIconSize, kPowerIconSize) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
@@ -53,7 +59,11 @@ QIcon homePowerIcon(const QWidget* widget) {
     MaterialIcon::paint(painter, QRectF(0, 0, kPowerIconSize, kPowerIconSize),
                         QStringLiteral("power_settings_new"), kPowerIconSize, color);
     painter.end();
-    return QIcon(pixmap);
+    const QIcon icon(pixmap);
+    if (drawn.size() >= 8)
+        drawn.clear();
+    drawn.insert(key, icon);
+    return icon;
 }
 
 }  // namespace

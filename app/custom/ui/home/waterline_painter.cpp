@@ -5,7 +5,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QRadialGradient>
+#include <QTransform>
 #include <cmath>
 #include <numbers>
 
@@ -37,6 +39,47 @@ QImage floaterPicture(const QString& label, double fontSize) {
     p.setPen(Qt::white);
     p.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, label);
     return image;
+}
+
+// The antialiasing rasteriser keeps each pixel row's edge cells in a sorted list, so a surface
+// running the whole width costs the square of its length. Cut into slabs it costs a slab's
+// width instead, and where every cut falls on a whole device pixel column each pixel is covered
+// by one slab exactly as by the whole shape: the picture stays the same to the bit.
+constexpr qsizetype kSlabSamples = 16;
+
+// The sample indexes where the shape under the surface may be cut, first and last included.
+QList<qsizetype> waterSlabCuts(const QPolygonF& samples, const QTransform& device) {
+    QList<qsizetype> cuts{0};
+    const qsizetype last = samples.size() - 1;
+    // A rotated or sheared device turns a vertical cut into a slanted one.
+    if (device.type() <= QTransform::TxScale) {
+        for (qsizetype i = kSlabSamples; i < last; ++i) {
+            if (i - cuts.last() < kSlabSamples)
+                continue;
+            const double x = device.map(samples[i]).x();
+            if (x == std::round(x))
+                cuts.append(i);
+        }
+    }
+    if (last > 0)
+        cuts.append(last);
+    return cuts;
+}
+
+// Fills what lies between the surface and the line at bottom, slab by slab.
+void fillUnderSurface(QPainter& painter, const QPolygonF& samples, const QList<qsizetype>& cuts,
+                      double bottom) {
+    for (qsizetype k = 0; k + 1 < cuts.size(); ++k) {
+        const qsizetype from = cuts[k];
+        const qsizetype to = cuts[k + 1];
+        QPolygonF slab(samples.begin() + from, samples.begin() + to + 1);
+        slab.append(QPointF(samples[to].x(), bottom));
+        slab.append(QPointF(samples[from].x(), bottom));
+        QPainterPath path;
+        path.addPolygon(slab);
+        path.closeSubpath();
+        painter.drawPath(path);
+    }
 }
 
 }  // namespace
@@ -122,30 +165,23 @@ void WaterlinePainter::paint(QPainter& painter, QSizeF size) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(ostrune_look::roundedPath(QRectF(0, 0, w, h), kCornerRadius));
 
-    QPainterPath surface;
+    QPolygonF samples;
     for (double x = 0;; x += kSampleStep) {
         const double cx = std::min(x, w);
-        const QPointF p(cx, surfaceY(cx, w, h));
-        if (x == 0)
-            surface.moveTo(p);
-        else
-            surface.lineTo(p);
+        samples.append(QPointF(cx, surfaceY(cx, w, h)));
         if (cx >= w)
             break;
     }
+    const QList<qsizetype> cuts = waterSlabCuts(samples, painter.deviceTransform());
 
     // The water under the surface.
-    QPainterPath water = surface;
-    water.lineTo(w, h);
-    water.lineTo(0, h);
-    water.closeSubpath();
     QLinearGradient fill(0, y0, 0, h);
     fill.setColorAt(0, withOpacity(accent, s.waterOpacity));
     fill.setColorAt(0.45, withOpacity(aqua, 0.42 * s.waterOpacity));
     fill.setColorAt(1, withOpacity(accent, mode == BeginnerHomeMode::deep ? 0.005 : 0.02));
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawPath(water);
+    fillUnderSurface(painter, samples, cuts, h);
 
     if (floaters && !floaters->isEmpty()) {
         for (const HeroFloater& f : *floaters) {
@@ -172,17 +208,15 @@ void WaterlinePainter::paint(QPainter& painter, QSizeF size) const {
     const double c = connected;
     if (c > 0.004) {
         // The glow band under the surface, fading 14 px below the resting line.
-        QPainterPath band = surface;
-        band.lineTo(w, y0 + 10);
-        band.lineTo(0, y0 + 10);
-        band.closeSubpath();
         QLinearGradient bandFill(0, y0, 0, y0 + 14);
         bandFill.setColorAt(0, withOpacity(accent, s.glowBand * c));
         bandFill.setColorAt(1, withOpacity(accent, 0));
         painter.setBrush(bandFill);
-        painter.drawPath(band);
+        fillUnderSurface(painter, samples, cuts, y0 + 10);
 
         // The blurred stroke as widening faint strokes: no image blur on every frame.
+        QPainterPath surface;
+        surface.addPolygon(samples);
         painter.setBrush(Qt::NoBrush);
         const double strokeOpacity = s.glowStrokeOpacity * c;
         const struct {
