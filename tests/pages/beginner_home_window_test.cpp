@@ -9,6 +9,7 @@
 #include "custom/ui/look/panel.h"
 #include "providers/database_lists.h"
 #include "providers/derived.h"
+#include "theme/app_theme.h"
 #include "widgets/dialog/input_dialog.h"
 #include "widgets/grid/grid.h"
 #include "widgets/grid/grid_item.h"
@@ -21,6 +22,18 @@ using M = BeginnerHomeModule;
 const QList<M> kDefault = BeginnerHomeProps::defaultModules();
 
 using BeginnerHomeWindowTest = BeginnerHomeFixture;
+
+// The most opaque colour of an icon.
+QColor inkOf(const QIcon& icon) {
+    const QImage image =
+        icon.pixmap(QSize(18, 18)).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor c = image.pixelColor(x, y); c.alpha() > ink.alpha() || !ink.isValid())
+                ink = c;
+    return ink;
+}
 
 TEST_F(BeginnerHomeWindowTest, EditModeMovesDeletesAndAddsStoringEachChange) {
     BeginnerHomeView* view = openHome();
@@ -172,6 +185,11 @@ TEST_P(BeginnerHomePictures, FreshAndInEditMode) {
     BeginnerHomeView* view = openHome(QSize(width, 800), mode);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->columns(), width < 760 + 100 ? 8 : 12);
+    // The power icon takes the page's theme, not the one it had before it was placed.
+    const QColor primary = AppTheme::of(view).colorScheme.color(&ColorRoles::primary);
+    const QColor ink = inkOf(view->closeButton()->icon());
+    EXPECT_EQ(ink.rgb(), primary.rgb())
+        << ink.name().toStdString() << " against " << primary.name().toStdString();
     shot(QStringLiteral("beginner_home_fresh_") + suffix);
     click(view->editToggle());
     ASSERT_TRUE(settle([&] { return view->superGrid() != nullptr; }));

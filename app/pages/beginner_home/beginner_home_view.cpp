@@ -196,10 +196,23 @@ BeginnerHomeView::BeginnerHomeView(QWidget* parent)
                       _closeButton->setEnabled(!operation.has_value());
               });
     connect(_addable, &BeginnerAddableModules::changed, this, [this] { presentActions(); });
-    AppTheme::dependOn(this, [this] {
-        if (_closeButton)
-            _closeButton->setIcon(homePowerIcon(this));
-    });
+}
+
+void BeginnerHomeView::refreshPowerIcon() {
+    if (_closeButton)
+        _closeButton->setIcon(homePowerIcon(this));
+}
+
+bool BeginnerHomeView::event(QEvent* event) {
+    // The page is built before it has its place, and its parents before theirs: the theme above
+    // it is known for sure only once it shows.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange ||
+        event->type() == QEvent::Show) {
+        refreshPowerIcon();
+        if (event->type() == QEvent::Show && !_themeWatched)
+            _themeWatched = AppTheme::dependOn(this, [this] { refreshPowerIcon(); });
+    }
+    return QWidget::event(event);
 }
 
 BeginnerHomeView::~BeginnerHomeView() {

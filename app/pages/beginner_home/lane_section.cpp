@@ -266,7 +266,6 @@ LaneSection::LaneSection(QWidget* parent) : QWidget(parent) {
         return s;
     });
     _warning->setObjectName(QStringLiteral("laneWarning"));
-    _warning->setText(QStringLiteral("⚠️ 需先开启「日常代理」或「深度代理」，分流才生效"));
     _warning->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     _warningBox = new QWidget;
     auto* warningRow = new QVBoxLayout(_warningBox);
@@ -314,6 +313,10 @@ QList<QWidget*> LaneSection::shownLines() const {
 void LaneSection::setInputs(const LaneSectionInputs& inputs) {
     for (LaneNodeLine* line : _nodeLines)
         line->setVisible(inputs.nodeLines.contains(line->scene()));
+    // The text is set when first shown: its sign needs the colour emoji font, which measuring a
+    // hidden line at every start would open for nothing.
+    if (inputs.warning && _warning->text().isEmpty())
+        _warning->setText(QStringLiteral("⚠️ 需先开启「日常代理」或「深度代理」，分流才生效"));
     _warningBox->setVisible(inputs.warning);
 }
 
