@@ -14,6 +14,7 @@
 #include "custom/ui/home/connection_hero.h"
 #include "custom/ui/look/brand_header.h"
 #include "custom/ui/look/home_surface.h"
+#include "custom/ui/look/look_paint.h"
 #include "pages/beginner_home/add_module_sheet.h"
 #include "pages/beginner_home/lane_section.h"
 #include "pages/beginner_home/module_grid.h"
@@ -196,23 +197,11 @@ BeginnerHomeView::BeginnerHomeView(QWidget* parent)
                       _closeButton->setEnabled(!operation.has_value());
               });
     connect(_addable, &BeginnerAddableModules::changed, this, [this] { presentActions(); });
-}
-
-void BeginnerHomeView::refreshPowerIcon() {
-    if (_closeButton)
-        _closeButton->setIcon(homePowerIcon(this));
-}
-
-bool BeginnerHomeView::event(QEvent* event) {
-    // The page is built before it has its place, and its parents before theirs: the theme above
-    // it is known for sure only once it shows.
-    if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange ||
-        event->type() == QEvent::Show) {
-        refreshPowerIcon();
-        if (event->type() == QEvent::Show && !_themeWatched)
-            _themeWatched = AppTheme::dependOn(this, [this] { refreshPowerIcon(); });
-    }
-    return QWidget::event(event);
+    // Built before it has its place: the icon follows the theme of the place it shows in.
+    ostrune_look::followTheme(this, [this] {
+        if (_closeButton)
+            _closeButton->setIcon(homePowerIcon(this));
+    });
 }
 
 BeginnerHomeView::~BeginnerHomeView() {

@@ -65,14 +65,10 @@ public:
     // Appends the module's card to the edited grid.
     void addModule(BeginnerHomeModule module);
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
     class SurfaceHost;
 
     void buildGrid();
-    void refreshPowerIcon();
     void buildActions();
     void presentActions();
     void setColumns(int columns);
@@ -101,7 +97,6 @@ private:
     int _columns = 12;
     double _spacing = 11;
     bool _editing = false;
-    bool _themeWatched = false;
     // Leaving edit mode waits for the save; presses meanwhile are ignored.
     bool _leavingEdit = false;
     bool _afterBuildScheduled = false;

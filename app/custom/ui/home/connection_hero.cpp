@@ -210,20 +210,8 @@ void OstruneHeroShell::paintEvent(QPaintEvent*) {
                            theme.line.rgba(),
                            theme.panelAlt.rgba()};
     QPainter painter(this);
-    const QImage* picture = heroShellPictures().object(key);
-    if (!picture) {
-        auto* made =
-            new QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        made->setDevicePixelRatio(dpr);
-        made->fill(Qt::transparent);
-        {
-            QPainter p(made);
-            paintShell(p, theme);
-        }
-        const int cost = std::max<qsizetype>(1, made->sizeInBytes() / 1024);
-        if (heroShellPictures().insert(key, made, cost))
-            picture = heroShellPictures().object(key);
-    }
+    const QImage* picture = ostrune_look::keptPicture(heroShellPictures(), key, size(), dpr,
+                                                      [&](QPainter& p) { paintShell(p, theme); });
     if (picture)
         painter.drawImage(QPointF(0, 0), *picture);
     else

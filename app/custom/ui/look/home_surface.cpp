@@ -182,23 +182,14 @@ void OstruneHomeSurface::paintEvent(QPaintEvent* event) {
                                  _theme.accent.rgba(),
                                  _theme.ink.rgba(),
                                  _theme.line.rgba()};
-        const QImage* image = surfaceBands().object(key);
-        if (!image) {
-            auto* made = new QImage((QSizeF(width(), height) * dpr).toSize(),
-                                    QImage::Format_ARGB32_Premultiplied);
-            made->setDevicePixelRatio(dpr);
-            made->fill(Qt::transparent);
-            {
-                QPainter p(made);
+        const QImage* image = ostrune_look::keptPicture(
+            surfaceBands(), key, QSizeF(width(), height), dpr, [&](QPainter& p) {
+                ++_bandsMade;
                 p.translate(0, -top);
                 paintBackground(p);
-            }
-            ++_bandsMade;
-            const int cost = std::max<qsizetype>(1, made->sizeInBytes() / 1024);
-            image = made;
-            if (!surfaceBands().insert(key, made, cost))
-                return;  // larger than the whole cache: nothing sensible to draw from
-        }
+            });
+        if (!image)
+            return;  // larger than the whole cache: nothing sensible to draw from
         painter.drawImage(QPointF(0, top), *image);
     }
 }

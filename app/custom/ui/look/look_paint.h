@@ -1,19 +1,22 @@
 #pragma once
 
 // Drawing helpers the beginner home's pieces share: plain one-line texts, rounded and stadium
-// outlines, and soft shadows cached as small images.
+// outlines, soft shadows cached as small images, and pictures kept in bounded caches.
 
+#include <QCache>
 #include <QColor>
+#include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <algorithm>
 #include <functional>
 
 #include "theme/measure.h"
 #include "theme/text_theme.h"
 
-class QPainter;
 class QWidget;
 
 namespace ostrune::ostrune_look {
@@ -42,5 +45,24 @@ void paintSoftShadow(QPainter& painter, const QRectF& box, double radius, const 
                      double blur, double spread, const QPointF& offset = {});
 // How many shadow images were made so far (for tests of the cache).
 int shadowImagesMade();
+
+// The picture of key from cache, or one of size at dpr painted by paint and kept there, costed in
+// KiB. Null when a picture that large cannot be kept: the caller draws without one.
+template <typename Key, typename Paint>
+const QImage* keptPicture(QCache<Key, QImage>& cache, const Key& key, const QSizeF& size, qreal dpr,
+                          Paint&& paint) {
+    if (const QImage* kept = cache.object(key))
+        return kept;
+    auto* made = new QImage((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    made->setDevicePixelRatio(dpr);
+    made->fill(Qt::transparent);
+    {
+        QPainter painter(made);
+        paint(painter);
+    }
+    const int cost = static_cast<int>(std::max<qsizetype>(1, made->sizeInBytes() / 1024));
+    // The cache deletes what it cannot take.
+    return cache.insert(key, made, cost) ? cache.object(key) : nullptr;
+}
 
 }  // namespace ostrune::ostrune_look

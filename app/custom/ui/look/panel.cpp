@@ -170,21 +170,11 @@ void OstrunePanel::paintEvent(QPaintEvent*) {
                                   d.shadow.rgba(),
                                   static_cast<int>(std::lround(d.shadowBlur * 10)),
                                   static_cast<int>(std::lround(d.shadowSpread * 10))};
-        const QImage* picture = panelPictures().object(key);
-        if (!picture) {
-            auto* made =
-                new QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-            made->setDevicePixelRatio(dpr);
-            made->fill(Qt::transparent);
-            {
-                QPainter p(made);
+        const QImage* picture =
+            ostrune_look::keptPicture(panelPictures(), key, size(), dpr, [&](QPainter& p) {
+                ++_picturesMade;
                 paintPanelDecoration(p, b, d);
-            }
-            ++_picturesMade;
-            const int cost = std::max<qsizetype>(1, made->sizeInBytes() / 1024);
-            if (panelPictures().insert(key, made, cost))
-                picture = panelPictures().object(key);
-        }
+            });
         if (picture)
             painter.drawImage(QPointF(0, 0), *picture);
         else
