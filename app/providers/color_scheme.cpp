@@ -2,6 +2,7 @@
 
 #include "models/vm.h"
 #include "providers/settings.h"
+#include "rx/container.h"
 #include "theme/color/tonal_palette.h"
 
 namespace ostrune {
@@ -21,24 +22,47 @@ QString ColorSchemeKey::toString() const {
 const rx::NotifierProvider<PlatformColorsNotifier> platformColorsProvider{"platformColorsProvider",
                                                                           {rx::keepAlive}};
 
+namespace {
+
+// The seed a key resolves to; the platform's colours are read only where the key and the
+// configuration leave them the choice.
+template <class ReadPlatform>
+QRgb schemeSeedOf(const ColorSchemeKey& key, std::optional<qint64> configured,
+                  ReadPlatform readPlatform) {
+    if (key.color)
+        return *key.color;
+    if (!key.ignoreConfig && configured) {
+        // Stored as 0xAARRGGBB.
+        return static_cast<QRgb>(static_cast<quint64>(*configured) & 0xFFFFFFFFu);
+    }
+    const PlatformColors platform = readPlatform();
+    return platform.corePalette ? corePalettePrimary(*platform.corePalette, key.brightness)
+                                : platform.accentColor;
+}
+
+}  // namespace
+
 const rx::ProviderFamily<ColorSchemeKey, ColorRoles> genColorSchemeProvider{
     "genColorSchemeProvider", [](rx::Ref& ref, const ColorSchemeKey& key) {
         const auto theme = ref.watch(themeSettingProvider.select([](const ThemeProps& props) {
             return VM2<std::optional<qint64>, DynamicSchemeVariant>{props.primaryColor,
                                                                     props.schemeVariant};
         }));
-        QRgb seed;
-        if (key.color) {
-            seed = *key.color;
-        } else if (!key.ignoreConfig && theme.a) {
-            // Stored as 0xAARRGGBB.
-            seed = static_cast<QRgb>(static_cast<quint64>(*theme.a) & 0xFFFFFFFFu);
-        } else {
-            const PlatformColors platform = ref.watch(platformColorsProvider);
-            seed = platform.corePalette ? corePalettePrimary(*platform.corePalette, key.brightness)
-                                        : platform.accentColor;
-        }
+        const QRgb seed =
+            schemeSeedOf(key, theme.a, [&ref] { return ref.watch(platformColorsProvider); });
         return schemeFromSeed(seed, key.brightness, theme.b);
     }};
+
+void prepareColorSchemes(rx::Container& container, std::optional<QRgb> color, bool ignoreConfig) {
+    const ThemeProps theme = container.read(themeSettingProvider);
+    const auto readPlatform = [&container] { return container.read(platformColorsProvider); };
+    const QRgb light =
+        schemeSeedOf({Brightness::light, color, ignoreConfig}, theme.primaryColor, readPlatform);
+    const QRgb dark =
+        schemeSeedOf({Brightness::dark, color, ignoreConfig}, theme.primaryColor, readPlatform);
+    // A platform palette seeds each brightness differently: nothing shared to prepare.
+    if (light == dark)
+        prepareSchemes(light, theme.schemeVariant);
+}
 
 }  // namespace ostrune

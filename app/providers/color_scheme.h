@@ -13,6 +13,10 @@
 
 namespace ostrune {
 
+namespace rx {
+class Container;
+}
+
 // What the platform offers to seed the scheme with.
 struct PlatformColors {
     static constexpr QRgb defaultAccentColor = 0xFFD8C0C3;
@@ -55,5 +59,9 @@ struct ColorSchemeKey {
 // platform palette's primary for the brightness, else the accent colour; always with the
 // configured scheme variant.
 extern const rx::ProviderFamily<ColorSchemeKey, ColorRoles> genColorSchemeProvider;
+
+// Starts computing, off the GUI thread, the schemes genColorSchemeProvider will give in either
+// brightness for a key's colour: for a widget that learns its brightness only once shown.
+void prepareColorSchemes(rx::Container& container, std::optional<QRgb> color, bool ignoreConfig);
 
 }  // namespace ostrune

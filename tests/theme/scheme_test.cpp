@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
 #include <QSet>
 #include <QStringList>
+#include <atomic>
 
+#include "common/worker_pool.h"
 #include "enum/enum_info.h"
 #include "golden.h"
+#include "small_pools.h"
 #include "theme/color/color_roles.h"
 #include "theme/color/dynamic_color.h"
 #include "theme/color/dynamic_scheme.h"
@@ -122,6 +126,53 @@ TEST(SchemeFromSeedTest, CacheKeepsBrightnessesVariantsAndSeedsApart) {
                 << hexOf(each).toStdString();
         }
     }
+}
+
+// Schemes asked for ahead on the worker pool are those computed directly: the dark one is made
+// from the light one's palettes, in every variant.
+TEST(SchemeFromSeedTest, PreparedSchemesMatchDirectOnesInEveryVariant) {
+    const QRgb seeds[] = {0xFF6750A4, 0xFFE91E63, 0xFF009688, 0xFFD8C0C3};
+    for (const DynamicSchemeVariant variant : enumValues<DynamicSchemeVariant>()) {
+        clearSchemeCache();
+        for (const QRgb seed : seeds)
+            prepareSchemes(seed, variant);
+        // Asked for at once, some are taken over or waited for; after the pool is done, the
+        // rest come from what the jobs stored.
+        EXPECT_EQ(schemeFromSeed(seeds[0], Brightness::dark, variant),
+                  fresh(seeds[0], Brightness::dark, variant));
+        workerPool().waitForDone();
+        for (const QRgb seed : seeds) {
+            for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+                EXPECT_EQ(schemeFromSeed(seed, brightness, variant),
+                          fresh(seed, brightness, variant))
+                    << hexOf(seed).toStdString() << " " << enumName(variant).toStdString()
+                    << (brightness == Brightness::dark ? " dark" : " light");
+            }
+        }
+    }
+}
+
+// A scheme still queued behind busy workers is computed by the caller, not waited for.
+TEST(SchemeFromSeedTest, APreparedSchemeQueuedBehindBusyWorkersIsComputedByTheCaller) {
+    const test::SmallPools pools(2);
+    clearSchemeCache();
+    QSemaphore release;
+    std::atomic<int> timedOut = 0;
+    for (int i = 0; i < 2; ++i) {
+        workerPool().start([&] {
+            // Freed by the test; the timeout only keeps a wrong build from hanging.
+            if (!release.tryAcquire(1, 20000))
+                ++timedOut;
+        });
+    }
+    const QRgb seed = 0xFF3F51B5;
+    const auto variant = DynamicSchemeVariant::content;
+    prepareSchemes(seed, variant);
+    const ColorRoles roles = schemeFromSeed(seed, Brightness::light, variant);
+    release.release(2);
+    workerPool().waitForDone();
+    EXPECT_EQ(timedOut.load(), 0);
+    EXPECT_EQ(roles, fresh(seed, Brightness::light, variant));
 }
 
 // Remembered tones belong to the scheme they were resolved for: another scheme resolved while

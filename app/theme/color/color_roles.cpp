@@ -1,7 +1,17 @@
 #include "theme/color/color_roles.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
+#include <QThreadPool>
+#include <QWaitCondition>
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "common/worker_pool.h"
 
 #include "theme/color/dynamic_color.h"
 #include "theme/color/dynamic_scheme.h"
@@ -93,11 +103,66 @@ struct CacheEntry {
 // Enough for the theme page's tiles in both brightnesses; the oldest entry goes first.
 constexpr int cacheSize = 32;
 
+// A seed's scheme of one brightness asked of the worker pool ahead of its use. The light one
+// comes first and hands its palettes, which do not depend on the brightness, to the dark one.
+struct SchemeJob {
+    enum class State { queued, running, taken };
+    QRgb rgb = 0;
+    DynamicSchemeVariant variant = DynamicSchemeVariant::tonalSpot;
+    Brightness brightness = Brightness::light;
+    // The light job's palettes, for the dark job.
+    std::optional<DynamicScheme> palettes;
+    State state = State::queued;
+};
+
 struct SchemeCache {
     QMutex mutex;
+    // Wakes the GUI thread when a running job has stored its scheme.
+    QWaitCondition jobDone;
     std::array<CacheEntry, cacheSize> entries;
     int used = 0;
     int next = 0;
+    // Jobs asked for since the last clear and not yet done.
+    std::vector<std::shared_ptr<SchemeJob>> jobs;
+
+    const ColorRoles* findLocked(QRgb rgb, Brightness brightness, DynamicSchemeVariant variant) {
+        for (int i = 0; i < used; ++i) {
+            const CacheEntry& entry = entries[i];
+            if (entry.rgb == rgb && entry.brightness == brightness && entry.variant == variant)
+                return &entry.roles;
+        }
+        return nullptr;
+    }
+
+    void storeLocked(QRgb rgb, Brightness brightness, DynamicSchemeVariant variant,
+                     const ColorRoles& roles) {
+        if (findLocked(rgb, brightness, variant))
+            return;
+        entries[next] = {rgb, brightness, variant, roles};
+        next = (next + 1) % cacheSize;
+        if (used < cacheSize)
+            ++used;
+    }
+
+    // The job that will give this scheme: its own, or the light one the dark one waits on.
+    std::shared_ptr<SchemeJob> jobLocked(QRgb rgb, Brightness brightness,
+                                         DynamicSchemeVariant variant) const {
+        std::shared_ptr<SchemeJob> light;
+        for (const auto& job : jobs) {
+            if (job->rgb != rgb || job->variant != variant)
+                continue;
+            if (job->brightness == brightness)
+                return job;
+            light = job;
+        }
+        return light;
+    }
+
+    bool isCurrentLocked(const std::shared_ptr<SchemeJob>& job) const {
+        return std::find(jobs.begin(), jobs.end(), job) != jobs.end();
+    }
+
+    void dropLocked(const std::shared_ptr<SchemeJob>& job) { std::erase(jobs, job); }
 };
 
 SchemeCache& schemeCache() {
@@ -105,35 +170,130 @@ SchemeCache& schemeCache() {
     return cache;
 }
 
+DynamicScheme palettesOf(QRgb rgb, Brightness brightness, DynamicSchemeVariant variant) {
+    return DynamicScheme::create(variant, Hct::fromArgb(rgb), brightness == Brightness::dark);
+}
+
+// Only the GUI thread waits for a job: a pool thread doing so would wait on other pool work.
+bool mayWaitForJobs() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void startSchemeJob(const std::shared_ptr<SchemeJob>& job);
+
+// Computes a job claimed by this thread and stores its scheme.
+void completeSchemeJob(const std::shared_ptr<SchemeJob>& job) {
+    SchemeCache& cache = schemeCache();
+    DynamicScheme scheme =
+        job->palettes ? *job->palettes : palettesOf(job->rgb, job->brightness, job->variant);
+    scheme.isDark = job->brightness == Brightness::dark;
+    const ColorRoles roles = ColorRoles::fromScheme(scheme);
+    std::shared_ptr<SchemeJob> dark;
+    {
+        QMutexLocker lock(&cache.mutex);
+        // A clear since has dropped the job: what it computed belongs to before the clear.
+        if (cache.isCurrentLocked(job)) {
+            cache.storeLocked(job->rgb, job->brightness, job->variant, roles);
+            cache.dropLocked(job);
+            if (job->brightness == Brightness::light &&
+                !cache.findLocked(job->rgb, Brightness::dark, job->variant)) {
+                dark = std::make_shared<SchemeJob>(
+                    SchemeJob{job->rgb, job->variant, Brightness::dark, scheme});
+                cache.jobs.push_back(dark);
+            }
+        }
+    }
+    cache.jobDone.wakeAll();
+    // Queued behind the light schemes asked for meanwhile.
+    if (dark)
+        startSchemeJob(dark);
+}
+
+void startSchemeJob(const std::shared_ptr<SchemeJob>& job) {
+    workerPool().start([job] {
+        {
+            SchemeCache& cache = schemeCache();
+            QMutexLocker lock(&cache.mutex);
+            // Taken by a caller meanwhile, or dropped by a clear.
+            if (job->state != SchemeJob::State::queued)
+                return;
+            job->state = SchemeJob::State::running;
+        }
+        completeSchemeJob(job);
+    });
+}
+
 }  // namespace
 
 ColorRoles schemeFromSeed(QRgb seed, Brightness brightness, DynamicSchemeVariant variant) {
     const QRgb rgb = seed | 0xFF000000u;
     SchemeCache& cache = schemeCache();
+    std::optional<DynamicScheme> palettes;
     {
         QMutexLocker lock(&cache.mutex);
-        for (int i = 0; i < cache.used; ++i) {
-            const CacheEntry& entry = cache.entries[i];
-            if (entry.rgb == rgb && entry.brightness == brightness && entry.variant == variant)
-                return entry.roles;
+        for (;;) {
+            if (const ColorRoles* roles = cache.findLocked(rgb, brightness, variant))
+                return *roles;
+            const std::shared_ptr<SchemeJob> job = cache.jobLocked(rgb, brightness, variant);
+            if (!job)
+                break;
+            if (job->state == SchemeJob::State::queued) {
+                // Not started: done here at once rather than after the work queued before it.
+                if (job->brightness == brightness) {
+                    job->state = SchemeJob::State::taken;
+                    palettes = job->palettes;
+                    cache.dropLocked(job);
+                }
+                break;
+            }
+            if (!mayWaitForJobs())
+                break;
+            cache.jobDone.wait(&cache.mutex);
         }
     }
     // Computed unlocked: two threads may both compute the same scheme, which costs only time.
-    const ColorRoles roles = ColorRoles::fromScheme(
-        DynamicScheme::create(variant, Hct::fromArgb(rgb), brightness == Brightness::dark));
+    DynamicScheme scheme = palettes ? *palettes : palettesOf(rgb, brightness, variant);
+    scheme.isDark = brightness == Brightness::dark;
+    const ColorRoles roles = ColorRoles::fromScheme(scheme);
     QMutexLocker lock(&cache.mutex);
-    cache.entries[cache.next] = {rgb, brightness, variant, roles};
-    cache.next = (cache.next + 1) % cacheSize;
-    if (cache.used < cacheSize)
-        ++cache.used;
+    cache.storeLocked(rgb, brightness, variant, roles);
     return roles;
+}
+
+void prepareSchemes(QRgb seed, DynamicSchemeVariant variant) {
+    const QRgb rgb = seed | 0xFF000000u;
+    SchemeCache& cache = schemeCache();
+    auto job = std::make_shared<SchemeJob>(SchemeJob{rgb, variant, Brightness::light, {}});
+    {
+        QMutexLocker lock(&cache.mutex);
+        if ((cache.findLocked(rgb, Brightness::light, variant) &&
+             cache.findLocked(rgb, Brightness::dark, variant)) ||
+            cache.jobLocked(rgb, Brightness::light, variant) ||
+            cache.jobLocked(rgb, Brightness::dark, variant))
+            return;
+        // Only the dark one is missing: it is made from scratch.
+        if (cache.findLocked(rgb, Brightness::light, variant))
+            job->brightness = Brightness::dark;
+        cache.jobs.push_back(job);
+    }
+    startSchemeJob(job);
 }
 
 void clearSchemeCache() {
     SchemeCache& cache = schemeCache();
-    QMutexLocker lock(&cache.mutex);
-    cache.used = 0;
-    cache.next = 0;
+    {
+        QMutexLocker lock(&cache.mutex);
+        cache.used = 0;
+        cache.next = 0;
+        // Queued jobs of before are not wanted; running ones finish without storing.
+        for (const auto& job : cache.jobs) {
+            if (job->state == SchemeJob::State::queued)
+                job->state = SchemeJob::State::taken;
+        }
+        cache.jobs.clear();
+    }
+    cache.jobDone.wakeAll();
 }
 
 }  // namespace ostrune

@@ -79,6 +79,10 @@ struct ColorRoles {
 // seed's alpha is ignored (picked colours may be stored transparent). Recent results are
 // cached; safe from any thread.
 ColorRoles schemeFromSeed(QRgb seed, Brightness brightness, DynamicSchemeVariant variant);
+// Starts computing a seed's schemes, light then dark, on the worker pool, so a page showing
+// many seeds has them computed side by side. schemeFromSeed then takes the stored result, waits
+// (on the GUI thread only) for one being computed, or computes it itself if it has not started.
+void prepareSchemes(QRgb seed, DynamicSchemeVariant variant);
 // Forgets the cached schemes: what a fresh process would compute, for measuring it.
 void clearSchemeCache();
 

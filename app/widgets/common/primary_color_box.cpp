@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -26,6 +27,9 @@ PrimaryColorBox::PrimaryColorBox(rx::Container& container, std::optional<QRgb> c
     // scheme first.
     if (parent && AppTheme::maybeOf(parent))
         watchScheme();
+    else
+        // Meanwhile its schemes are computed off this thread, beside those of the other tiles.
+        prepareColorSchemes(container, color, true);
 }
 
 bool PrimaryColorBox::event(QEvent* event) {
@@ -94,7 +98,41 @@ int ColorSchemePreview::heightForWidth(int width) const {
     return std::max(0, width);
 }
 
+namespace {
+
+// The preview's outline as coverage, by size and pixel ratio: a theme page shows a row of
+// previews of one size, so the antialiased curve is traced once, not three times per tile.
+const QImage& previewOutlineMask(QSize size, qreal dpr, double radius) {
+    struct Kept {
+        QSize size;
+        qreal dpr = 0;
+        double radius = 0;
+        QImage mask;
+    };
+    static std::array<Kept, 4> kept;
+    static std::size_t next = 0;
+    for (const Kept& entry : kept) {
+        if (!entry.mask.isNull() && entry.size == size && entry.dpr == dpr &&
+            entry.radius == radius)
+            return entry.mask;
+    }
+    Kept& entry = kept[next];
+    next = (next + 1) % kept.size();
+    entry = {size, dpr, radius,
+             QImage((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied)};
+    entry.mask.setDevicePixelRatio(dpr);
+    entry.mask.fill(Qt::transparent);
+    QPainter painter(&entry.mask);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(roundedSuperellipse(QRectF(QPointF(0, 0), QSizeF(size)), radius), Qt::black);
+    return entry.mask;
+}
+
+}  // namespace
+
 void ColorSchemePreview::paintEvent(QPaintEvent*) {
+    if (width() <= 0 || height() <= 0)
+        return;
     const ColorRoles& roles = AppTheme::of(this).colorScheme.roles;
     // A scheme without a tertiary colour shows its secondary there.
     const QRgb tertiary = roles.tertiary != 0 ? roles.tertiary : roles.secondary;
@@ -108,13 +146,19 @@ void ColorSchemePreview::paintEvent(QPaintEvent*) {
         {QRect(middle, 0, right - middle, middle), roles.secondary},
         {QRect(middle, middle, right - middle, right - middle), tertiary},
     };
-    const QPainterPath outline = roundedSuperellipse(QRectF(rect()), kRadius * width() / kSide);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (const auto& [part, colour] : parts) {
-        painter.setClipRect(part);
-        painter.fillPath(outline, QColor::fromRgba(colour));
+    const qreal dpr = devicePixelRatioF();
+    const QImage& mask = previewOutlineMask(size(), dpr, kRadius * width() / kSide);
+    QImage picture(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        for (const auto& [part, colour] : parts)
+            painter.fillRect(part, QColor::fromRgba(colour));
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.drawImage(0, 0, mask);
     }
+    QPainter(this).drawImage(0, 0, picture);
 }
 
 }  // namespace ostrune
