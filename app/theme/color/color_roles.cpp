@@ -1,14 +1,17 @@
 #include "theme/color/color_roles.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
 #include <QThreadPool>
 #include <QWaitCondition>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "common/worker_pool.h"
@@ -113,12 +116,17 @@ struct SchemeJob {
     // The light job's palettes, for the dark job.
     std::optional<DynamicScheme> palettes;
     State state = State::queued;
+    // Not yet handed to the pool.
+    bool deferred = false;
 };
 
 struct SchemeCache {
     QMutex mutex;
     // Wakes the GUI thread when a running job has stored its scheme.
     QWaitCondition jobDone;
+    // Counts finished jobs and clears, changed under the mutex, read without it by a spinning
+    // waiter.
+    std::atomic<quint64> changes = 0;
     std::array<CacheEntry, cacheSize> entries;
     int used = 0;
     int next = 0;
@@ -174,6 +182,9 @@ DynamicScheme palettesOf(QRgb rgb, Brightness brightness, DynamicSchemeVariant v
     return DynamicScheme::create(variant, Hct::fromArgb(rgb), brightness == Brightness::dark);
 }
 
+// How long a waiter spins before it sleeps.
+constexpr int kSpinMs = 2;
+
 // Only the GUI thread waits for a job: a pool thread doing so would wait on other pool work.
 bool mayWaitForJobs() {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -189,25 +200,35 @@ void completeSchemeJob(const std::shared_ptr<SchemeJob>& job) {
         job->palettes ? *job->palettes : palettesOf(job->rgb, job->brightness, job->variant);
     scheme.isDark = job->brightness == Brightness::dark;
     const ColorRoles roles = ColorRoles::fromScheme(scheme);
-    std::shared_ptr<SchemeJob> dark;
+    std::vector<std::shared_ptr<SchemeJob>> release;
     {
         QMutexLocker lock(&cache.mutex);
         // A clear since has dropped the job: what it computed belongs to before the clear.
         if (cache.isCurrentLocked(job)) {
             cache.storeLocked(job->rgb, job->brightness, job->variant, roles);
             cache.dropLocked(job);
+            ++cache.changes;
             if (job->brightness == Brightness::light &&
                 !cache.findLocked(job->rgb, Brightness::dark, job->variant)) {
-                dark = std::make_shared<SchemeJob>(
-                    SchemeJob{job->rgb, job->variant, Brightness::dark, scheme});
-                cache.jobs.push_back(dark);
+                cache.jobs.push_back(std::make_shared<SchemeJob>(
+                    SchemeJob{job->rgb, job->variant, Brightness::dark, scheme, {}, true}));
+            }
+            // The dark schemes wait for the light ones to be done, so as not to slow those
+            // on shared cores; one asked for meanwhile is made by its caller from the palettes.
+            const bool lightLeft =
+                std::any_of(cache.jobs.begin(), cache.jobs.end(),
+                            [](const auto& each) { return each->brightness == Brightness::light; });
+            for (const auto& each : cache.jobs) {
+                if (!lightLeft && each->deferred) {
+                    each->deferred = false;
+                    release.push_back(each);
+                }
             }
         }
     }
     cache.jobDone.wakeAll();
-    // Queued behind the light schemes asked for meanwhile.
-    if (dark)
-        startSchemeJob(dark);
+    for (const auto& each : release)
+        startSchemeJob(each);
 }
 
 void startSchemeJob(const std::shared_ptr<SchemeJob>& job) {
@@ -249,7 +270,16 @@ ColorRoles schemeFromSeed(QRgb seed, Brightness brightness, DynamicSchemeVariant
             }
             if (!mayWaitForJobs())
                 break;
-            cache.jobDone.wait(&cache.mutex);
+            // A job ends within a millisecond: spin for it first, as putting this thread to
+            // sleep and waking it again costs as much on an idle machine, for every tile.
+            const quint64 seen = cache.changes.load();
+            lock.unlock();
+            const QDeadlineTimer spin(kSpinMs);
+            while (cache.changes.load() == seen && !spin.hasExpired())
+                std::this_thread::yield();
+            lock.relock();
+            if (cache.changes.load() == seen)
+                cache.jobDone.wait(&cache.mutex);
         }
     }
     // Computed unlocked: two threads may both compute the same scheme, which costs only time.
@@ -292,6 +322,7 @@ void clearSchemeCache() {
                 job->state = SchemeJob::State::taken;
         }
         cache.jobs.clear();
+        ++cache.changes;
     }
     cache.jobDone.wakeAll();
 }
