@@ -171,6 +171,22 @@ struct SchemeCache {
     }
 
     void dropLocked(const std::shared_ptr<SchemeJob>& job) { std::erase(jobs, job); }
+
+    // The dark schemes wait for the light ones to be done, so as not to slow those on shared
+    // cores; one asked for meanwhile is made by its caller from the palettes.
+    std::vector<std::shared_ptr<SchemeJob>> releaseDeferredLocked() {
+        std::vector<std::shared_ptr<SchemeJob>> released;
+        const bool lightLeft = std::any_of(jobs.begin(), jobs.end(), [](const auto& each) {
+            return each->brightness == Brightness::light;
+        });
+        for (const auto& each : jobs) {
+            if (!lightLeft && each->deferred) {
+                each->deferred = false;
+                released.push_back(each);
+            }
+        }
+        return released;
+    }
 };
 
 SchemeCache& schemeCache() {
@@ -213,17 +229,7 @@ void completeSchemeJob(const std::shared_ptr<SchemeJob>& job) {
                 cache.jobs.push_back(std::make_shared<SchemeJob>(
                     SchemeJob{job->rgb, job->variant, Brightness::dark, scheme, {}, true}));
             }
-            // The dark schemes wait for the light ones to be done, so as not to slow those
-            // on shared cores; one asked for meanwhile is made by its caller from the palettes.
-            const bool lightLeft =
-                std::any_of(cache.jobs.begin(), cache.jobs.end(),
-                            [](const auto& each) { return each->brightness == Brightness::light; });
-            for (const auto& each : cache.jobs) {
-                if (!lightLeft && each->deferred) {
-                    each->deferred = false;
-                    release.push_back(each);
-                }
-            }
+            release = cache.releaseDeferredLocked();
         }
     }
     cache.jobDone.wakeAll();
@@ -251,6 +257,7 @@ ColorRoles schemeFromSeed(QRgb seed, Brightness brightness, DynamicSchemeVariant
     const QRgb rgb = seed | 0xFF000000u;
     SchemeCache& cache = schemeCache();
     std::optional<DynamicScheme> palettes;
+    std::vector<std::shared_ptr<SchemeJob>> release;
     {
         QMutexLocker lock(&cache.mutex);
         for (;;) {
@@ -265,6 +272,7 @@ ColorRoles schemeFromSeed(QRgb seed, Brightness brightness, DynamicSchemeVariant
                     job->state = SchemeJob::State::taken;
                     palettes = job->palettes;
                     cache.dropLocked(job);
+                    release = cache.releaseDeferredLocked();
                 }
                 break;
             }
@@ -282,6 +290,8 @@ ColorRoles schemeFromSeed(QRgb seed, Brightness brightness, DynamicSchemeVariant
                 cache.jobDone.wait(&cache.mutex);
         }
     }
+    for (const auto& each : release)
+        startSchemeJob(each);
     // Computed unlocked: two threads may both compute the same scheme, which costs only time.
     DynamicScheme scheme = palettes ? *palettes : palettesOf(rgb, brightness, variant);
     scheme.isDark = brightness == Brightness::dark;
