@@ -2,6 +2,9 @@
 #include <QClipboard>
 #include <QLocale>
 #include <memory>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "actions/start_up.h"
 #include "app_delegate.h"
@@ -16,6 +19,11 @@
 using namespace ostrune;
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Few threads here allocate much; the C library's default of eight heaps a core keeps one
+    // alive for the process behind every short-lived thread (name lookups, paint spans).
+    mallopt(M_ARENA_MAX, 2);
+#endif
     // Qt takes its own options from the arguments; the application reads none.
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Ostrune"));

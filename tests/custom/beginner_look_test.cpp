@@ -1078,6 +1078,52 @@ TEST_F(BeginnerLookFixture, PanelPicturesAreSharedByDecorationAndSize) {
                      PanelDecoration::of(OstruneTheme::dark(), false, false).fill, 2));
 }
 
+TEST_F(BeginnerLookFixture, PicturesOfASizeAWidgetLeftAreDropped) {
+    makeWindow(false, {600, 500});
+    container->read(reduceMotionProvider.notifier())->set(true);
+    // Sizes no other test uses: a layout passing through one and settling on the other.
+    const QSize passing(251, 137);
+    const QSize settled(251, 163);
+    const auto makePanel = [&](QSize size) {
+        auto* panel = new OstrunePanel(nullptr, false, false, {}, {}, window.get());
+        panel->setGeometry(QRect(QPoint(), size));
+        panel->show();
+        return panel;
+    };
+    const auto makeSurface = [&](QSize size) {
+        auto* surface = new OstruneHomeSurface(*container, nullptr, 16, false, window.get());
+        surface->setGeometry(QRect(QPoint(), size));
+        surface->show();
+        return surface;
+    };
+    window->show();
+
+    OstrunePanel* moving = makePanel(passing);
+    renderWidget(moving);
+    moving->setGeometry(QRect(QPoint(), settled));
+    const QImage settledLook = renderWidget(moving);
+    EXPECT_EQ(moving->picturesMade(), 2);
+    OstrunePanel* later = makePanel(settled);
+    EXPECT_EQ(renderWidget(later), settledLook);
+    EXPECT_EQ(later->picturesMade(), 0) << "the size shown now stays kept";
+    OstrunePanel* other = makePanel(passing);
+    const QImage passingLook = renderWidget(other);
+    EXPECT_EQ(other->picturesMade(), 1) << "the size left behind was dropped";
+    const QPoint centre(passing.width() / 2, passing.height() / 2);
+    EXPECT_TRUE(
+        near(passingLook.pixelColor(centre), PanelDecoration::of(theme(), false, false).fill, 2))
+        << show(passingLook.pixelColor(centre));
+
+    const QSize wide(533, 211);
+    OstruneHomeSurface* surface = makeSurface(wide);
+    renderWidget(surface);
+    surface->setGeometry(QRect(QPoint(), wide - QSize(40, 0)));
+    renderWidget(surface);
+    OstruneHomeSurface* again = makeSurface(wide);
+    renderWidget(again);
+    EXPECT_EQ(again->backgroundBandsMade(), (wide.height() + 63) / 64);
+}
+
 TEST_F(BeginnerLookFixture, LineKeepsItsStyleAndSizeUntilTextColourOrThemeChange) {
     makeWindow(false, {300, 120});
     auto* line = new OstruneLine([](const QWidget* w) {

@@ -202,6 +202,7 @@ void OstruneHeroShell::paintEvent(QPaintEvent*) {
     if (width() <= 2 * kShadowRoom + 1 || height() <= 2 * kShadowRoom + 1)
         return;
     const OstruneTheme theme = OstruneTheme::of(this);
+    ostrune_look::leavePictureSize(heroShellPictures(), _pictureSize, size());
     const qreal dpr = devicePixelRatioF();
     const HeroShellKey key{size(),
                            static_cast<int>(std::lround(dpr * 100)),

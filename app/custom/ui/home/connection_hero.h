@@ -110,6 +110,7 @@ private:
     void paintShell(QPainter& painter, const OstruneTheme& theme) const;
 
     bool _running = false;
+    QSize _pictureSize;
 };
 
 class OstruneConnectionHero final : public QWidget {

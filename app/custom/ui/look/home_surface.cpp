@@ -165,6 +165,7 @@ void OstruneHomeSurface::paintEvent(QPaintEvent* event) {
     const QRect exposed = event->region().boundingRect().intersected(rect());
     if (exposed.isEmpty())
         return;
+    ostrune_look::leavePictureSize(surfaceBands(), _pictureSize, size());
     QPainter painter(this);
     painter.setClipRegion(event->region());
     const int first = exposed.top() / kSurfaceBand;

@@ -61,6 +61,7 @@ private:
     OstruneCaustics* _caustics;
     Grain* _grain;
     int _bandsMade = 0;
+    QSize _pictureSize;
 };
 
 }  // namespace ostrune

@@ -6,10 +6,12 @@
 #include <QCache>
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <algorithm>
 #include <functional>
@@ -63,6 +65,22 @@ const QImage* keptPicture(QCache<Key, QImage>& cache, const Key& key, const QSiz
     const int cost = static_cast<int>(std::max<qsizetype>(1, made->sizeInBytes() / 1024));
     // The cache deletes what it cannot take.
     return cache.insert(key, made, cost) ? cache.object(key) : nullptr;
+}
+
+// Called by a widget at each paint with the size it last kept pictures for: when it has left that
+// size (its layout settled, the window was resized), the pictures of that size go, so the cache
+// keeps what is on screen rather than every size a layout passed through. Another widget still
+// at that size makes its picture again.
+template <typename Key>
+void leavePictureSize(QCache<Key, QImage>& cache, QSize& shown, const QSize& now) {
+    if (shown.isValid() && shown != now) {
+        const QList<Key> keys = cache.keys();
+        for (const Key& key : keys) {
+            if (key.size == shown)
+                cache.remove(key);
+        }
+    }
+    shown = now;
 }
 
 }  // namespace ostrune::ostrune_look

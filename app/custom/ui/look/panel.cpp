@@ -161,6 +161,7 @@ void OstrunePanel::paintEvent(QPaintEvent*) {
         // Each frame of a change is drawn once: no picture to keep.
         paintPanelDecoration(painter, b, d);
     } else {
+        ostrune_look::leavePictureSize(panelPictures(), _pictureSize, size());
         const qreal dpr = devicePixelRatioF();
         const PanelPictureKey key{size(),
                                   static_cast<int>(std::lround(dpr * 100)),

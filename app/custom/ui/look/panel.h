@@ -72,6 +72,7 @@ private:
     QMargins _insets;
     int _shadowMargin = 0;
     int _picturesMade = 0;
+    QSize _pictureSize;
     std::function<void()> _onTap;
     AnimationController* _controller;
     PanelDecoration _from;
