@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QLocale>
 #include <memory>
+#include <thread>
 
 #include "actions/start_up.h"
 #include "app_delegate.h"
@@ -16,6 +17,7 @@
 using namespace ostrune;
 
 int main(int argc, char** argv) {
+    std::thread fontConfiguration = FontRegistry::loadConfigurationAside();
     // Qt takes its own options from the arguments; the application reads none.
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Ostrune"));
@@ -23,7 +25,9 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationDomain(QStringLiteral("pelmark.com"));
     AppDelegate delegate(app);
     // Before any text is laid out: every page draws icons from this family.
+    fontConfiguration.join();
     FontRegistry::preferPlainFace(FontRegistry::iconFamily());
+    std::thread fallbacks = FontRegistry::prepareFallbacksAside(QStringLiteral("中文"));
 
     MainWindow window;
     auto runner = std::make_shared<QProcessRunner>();
@@ -41,5 +45,7 @@ int main(int argc, char** argv) {
     appMain(context);
 
     // The exit procedure ends the process itself; the loop's end is the fallback.
-    return app.exec();
+    const int code = app.exec();
+    fallbacks.join();
+    return code;
 }
