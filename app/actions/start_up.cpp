@@ -64,6 +64,30 @@ void detachFromNextTurn(std::function<QCoro::Task<>()> step, QString what) {
     });
 }
 
+// Reads the stored settings while the database opens on its own thread, by a statement that
+// reads nothing issued before any other: the migration's writes and the profiles' query still
+// follow it. A database that does not open fails those statements as it did; the settings'
+// failure is the one passed on, once the opening has ended too.
+QCoro::Task<JsonValue> readSettingsWhileTheDatabaseOpens() {
+    auto opening = database().customStatement("SELECT 1");
+    auto reading = preferences().getConfigMap();
+    std::exception_ptr failure;
+    JsonValue configMap;
+    try {
+        configMap = co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        co_await std::move(opening);
+    } catch (...) {
+        // Told by the statements that follow, where they told it before.
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return configMap;
+}
+
 }  // namespace
 
 std::optional<Locale> localeOfSetting(const std::optional<QString>& setting) {
@@ -311,7 +335,7 @@ QCoro::Task<std::unique_ptr<rx::Container>> GlobalState::_initData(int version,
     std::vector<rx::Override> overrides = buildAppStateOverrides(state);
     setPackageInfo(PackageInfo::ofThisBuild());
 
-    auto reading = preferences().getConfigMap();
+    auto reading = readSettingsWhileTheDatabaseOpens();
     JsonValue configMap = co_await std::move(reading);
     // The handler merges the converted rows; the migration stores the settings and the version
     // in one write only once that merge has succeeded.

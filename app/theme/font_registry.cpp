@@ -1,7 +1,9 @@
 #include "theme/font_registry.h"
 
 #include <QDir>
+#include <QFont>
 #include <QFontDatabase>
+#include <QTextLayout>
 
 #ifdef OSTRUNE_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
@@ -89,6 +91,26 @@ QString FontRegistry::preferPlainFace(const QString& family) {
     Q_UNUSED(family);
     return {};
 #endif
+}
+
+std::thread FontRegistry::loadConfigurationAside() {
+    return std::thread([] {
+#ifdef OSTRUNE_HAVE_FONTCONFIG
+        FcInit();
+#endif
+    });
+}
+
+std::thread FontRegistry::prepareFallbacksAside(const QString& sample) {
+    return std::thread([sample] {
+        QFontDatabase::families();
+        // The fallbacks are looked up by family, style and script, whatever the size: laying
+        // out the sample in the application font is enough.
+        QTextLayout layout(sample, QFont());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+    });
 }
 
 QString FontRegistry::emojiFamily() {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <thread>
 
 namespace ostrune {
 
@@ -24,6 +25,17 @@ public:
     // before its first glyph. Call before any text is laid out. Returns the first plain file
     // (by name), or an empty string when nothing was changed.
     static QString preferPlainFace(const QString& family);
+
+    // Reads fontconfig's configuration (tens of XML files) on a thread of its own, beside what
+    // the caller does next (Qt connecting to the display). Join the thread before anything else
+    // asks fontconfig: preferPlainFace and Qt's first font then take the loaded configuration.
+    static std::thread loadConfigurationAside();
+
+    // Has Qt list the system's fonts and look up the fonts that stand in for the application
+    // font where it lacks the characters of sample, on a thread of its own. Qt keeps both for
+    // the process and guards them, so the first text on the interface's thread finds them ready
+    // or waits for them. Needs the application object; call after preferPlainFace.
+    static std::thread prepareFallbacksAside(const QString& sample);
 };
 
 }  // namespace ostrune

@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QLocale>
 #include <memory>
+#include <thread>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     // alive for the process behind every short-lived thread (name lookups, paint spans).
     mallopt(M_ARENA_MAX, 2);
 #endif
+    std::thread fontConfiguration = FontRegistry::loadConfigurationAside();
     // Qt takes its own options from the arguments; the application reads none.
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Ostrune"));
@@ -31,7 +33,9 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationDomain(QStringLiteral("pelmark.com"));
     AppDelegate delegate(app);
     // Before any text is laid out: every page draws icons from this family.
+    fontConfiguration.join();
     FontRegistry::preferPlainFace(FontRegistry::iconFamily());
+    std::thread fallbacks = FontRegistry::prepareFallbacksAside(QStringLiteral("中文"));
 
     MainWindow window;
     auto runner = std::make_shared<QProcessRunner>();
@@ -49,5 +53,7 @@ int main(int argc, char** argv) {
     appMain(context);
 
     // The exit procedure ends the process itself; the loop's end is the fallback.
-    return app.exec();
+    const int code = app.exec();
+    fallbacks.join();
+    return code;
 }

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QGlyphRun>
 #include <QRawFont>
+#include <QTextLayout>
 #include <QWidget>
 #include <optional>
+#include <thread>
 
 #include "temp_home.h"
 #include "theme/app_theme.h"
@@ -101,6 +104,30 @@ TEST(FontRegistry, HidesTheCompressedFilesOfAFamilyThatAlsoHasAPlainOne) {
     EXPECT_TRUE(
         QRawFont::fromFont(QFont(FontRegistry::iconFamily()))
             .supportsCharacter(QChar(static_cast<char16_t>(*MaterialIcon::codePoint("home")))));
+}
+
+// Chinese text laid out on this thread while another looks up the fallbacks of the same font
+// still finds a face for every character.
+TEST(FontRegistry, FallbacksLookedUpAsideServeTextLaidOutMeanwhile) {
+    std::thread fallbacks = FontRegistry::prepareFallbacksAside(QStringLiteral("中文"));
+    QFont font;
+    font.setPixelSize(16);
+    QTextLayout layout(QStringLiteral("三步开始上网"), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    fallbacks.join();
+
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ASSERT_FALSE(runs.isEmpty());
+    qsizetype glyphs = 0;
+    for (const QGlyphRun& run : runs) {
+        for (const quint32 index : run.glyphIndexes())
+            EXPECT_NE(index, 0u) << "a missing-glyph box in "
+                                 << run.rawFont().familyName().toStdString();
+        glyphs += run.glyphIndexes().size();
+    }
+    EXPECT_EQ(glyphs, 6);
 }
 
 TEST(InheritedScope, NearestProviderWinsAndDependantsHearOfChanges) {

@@ -6,6 +6,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QUuid>
+#include <optional>
 
 namespace ostrune {
 
@@ -40,18 +41,28 @@ std::optional<QString> objectPathOf(const std::optional<QVariant>& value) {
 }  // namespace
 
 struct LinuxWifiSsidChannel::Impl {
-    QDBusConnection bus{QString()};
+    QString busAddress;
+    // Connected on the first question: connecting blocks the caller until the bus answers or
+    // fails, and start-up asks nothing of it.
+    std::optional<QDBusConnection> bus;
     QString privateName;
+
+    QDBusConnection connection() {
+        if (!bus) {
+            if (busAddress.isEmpty()) {
+                bus = QDBusConnection::systemBus();
+            } else {
+                privateName = QStringLiteral("ostrune-wifi-") + QUuid::createUuid().toString();
+                bus = QDBusConnection::connectToBus(busAddress, privateName);
+            }
+        }
+        return *bus;
+    }
 };
 
 LinuxWifiSsidChannel::LinuxWifiSsidChannel(const QString& busAddress)
     : _d(std::make_unique<Impl>()) {
-    if (busAddress.isEmpty()) {
-        _d->bus = QDBusConnection::systemBus();
-    } else {
-        _d->privateName = QStringLiteral("ostrune-wifi-") + QUuid::createUuid().toString();
-        _d->bus = QDBusConnection::connectToBus(busAddress, _d->privateName);
-    }
+    _d->busAddress = busAddress;
 }
 
 LinuxWifiSsidChannel::~LinuxWifiSsidChannel() {
@@ -60,7 +71,7 @@ LinuxWifiSsidChannel::~LinuxWifiSsidChannel() {
 }
 
 QCoro::Task<std::optional<QString>> LinuxWifiSsidChannel::getSsid() {
-    const QDBusConnection bus = _d->bus;
+    const QDBusConnection bus = _d->connection();
     if (!bus.isConnected())
         co_return std::nullopt;
 

@@ -57,7 +57,6 @@ X11HotKeyService::X11HotKeyService() {
     Display* display = x11->display();
     _display = display;
     _root = DefaultRootWindow(display);
-    _numLockMask = findNumLockMask(display);
     app->installNativeEventFilter(this);
 }
 
@@ -102,6 +101,9 @@ bool X11HotKeyService::registerHotKey(const QString& id, qint64 hidUsage,
                 break;
         }
     }
+    // Found at the first grab, not at start: the search asks the X server for its keyboard map.
+    if (!_numLockMask)
+        _numLockMask = findNumLockMask(display);
     // The same combination with Caps Lock or Num Lock on.
     QList<unsigned> variants{0, _numLockMask};
     if (!(mask & LockMask))

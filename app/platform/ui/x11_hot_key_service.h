@@ -31,6 +31,7 @@ private:
 
     void* _display = nullptr;
     unsigned long _root = 0;
+    // None until the first grab.
     unsigned _numLockMask = 0;
     QList<Grab> _grabs;
     KeyDownHandler _handler;
