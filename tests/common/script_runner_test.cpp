@@ -351,7 +351,9 @@ TEST(ScriptRunnerTest, ResultsTooLargeForTheApplicationAreRefused) {
     EXPECT_EQ(config["a"].size(), 200'000u);
 
     // Through the helper: the run fails as any script error does, and the next script runs. A
-    // result past 48 MiB (three bytes a character here) is refused before it is read.
+    // result past 48 MiB (three bytes a character here) is refused before it is read. A first
+    // run maps the code of running the helper, which the peak below must not count.
+    ASSERT_EQ(failure("const main = () => ({a: new Array(1500000).fill(0)});", 60s), tooLarge);
     for (const char* script : {"const main = () => ({a: new Array(1500000).fill(0)});",
                                "const main = () => ({s: '\u4e2d'.repeat(17 << 20)});"}) {
         const long before = resetPeakKb();
