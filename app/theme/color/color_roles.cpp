@@ -161,7 +161,8 @@ struct SchemeCache {
                 continue;
             if (job->brightness == brightness)
                 return job;
-            light = job;
+            if (job->brightness == Brightness::light)
+                light = job;
         }
         return light;
     }
@@ -194,8 +195,9 @@ SchemeCache& schemeCache() {
     return cache;
 }
 
-DynamicScheme palettesOf(QRgb rgb, Brightness brightness, DynamicSchemeVariant variant) {
-    return DynamicScheme::create(variant, Hct::fromArgb(rgb), brightness == Brightness::dark);
+// A seed's palettes, which no variant makes depend on the brightness: the caller sets isDark.
+DynamicScheme palettesOf(QRgb rgb, DynamicSchemeVariant variant) {
+    return DynamicScheme::create(variant, Hct::fromArgb(rgb), false);
 }
 
 // How long a waiter spins before it sleeps.
@@ -212,8 +214,7 @@ void startSchemeJob(const std::shared_ptr<SchemeJob>& job);
 // Computes a job claimed by this thread and stores its scheme.
 void completeSchemeJob(const std::shared_ptr<SchemeJob>& job) {
     SchemeCache& cache = schemeCache();
-    DynamicScheme scheme =
-        job->palettes ? *job->palettes : palettesOf(job->rgb, job->brightness, job->variant);
+    DynamicScheme scheme = job->palettes ? *job->palettes : palettesOf(job->rgb, job->variant);
     scheme.isDark = job->brightness == Brightness::dark;
     const ColorRoles roles = ColorRoles::fromScheme(scheme);
     std::vector<std::shared_ptr<SchemeJob>> release;
@@ -293,7 +294,7 @@ ColorRoles schemeFromSeed(QRgb seed, Brightness brightness, DynamicSchemeVariant
     for (const auto& each : release)
         startSchemeJob(each);
     // Computed unlocked: two threads may both compute the same scheme, which costs only time.
-    DynamicScheme scheme = palettes ? *palettes : palettesOf(rgb, brightness, variant);
+    DynamicScheme scheme = palettes ? *palettes : palettesOf(rgb, variant);
     scheme.isDark = brightness == Brightness::dark;
     const ColorRoles roles = ColorRoles::fromScheme(scheme);
     QMutexLocker lock(&cache.mutex);
