@@ -90,6 +90,46 @@ TEST(HctTest, ChromaBeyondTheGamutKeepsTheAskedHueAndTone) {
     }
 }
 
+// The quick solve decides a colour only where the long one surely agrees. Rings of whole hues
+// at one chroma and tone are what palettes and temperatures ask for; scattered hues and the
+// edges of the range are checked too.
+TEST(HctTest, QuickAndLongSolvesGiveTheSameColours) {
+    int mismatches = 0;
+    int compared = 0;
+    const auto compare = [&](double hue, double chroma, double tone, QRgb quick) {
+        const Hct::LongSolveScope longSolve;
+        const QRgb exact = Hct::argbFrom(hue, chroma, tone);
+        ++compared;
+        if (exact != quick && ++mismatches <= 10) {
+            ADD_FAILURE() << "hue " << hue << " chroma " << chroma << " tone " << tone << ": "
+                          << hexOf(quick).toStdString() << " against "
+                          << hexOf(exact).toStdString();
+        }
+    };
+    std::mt19937_64 random(77);
+    std::uniform_real_distribution<double> chromaOf(0.0, 150.0);
+    std::uniform_real_distribution<double> toneOf(0.0, 100.0);
+    std::uniform_real_distribution<double> hueOf(0.0, 360.0);
+    std::vector<std::pair<double, double>> rings = {{200.0, 50.0}, {200.0, 0.5},  {200.0, 99.5},
+                                                    {48.0, 40.0},  {0.001, 50.0}, {16.0, 100.0}};
+    while (rings.size() < 100)
+        rings.emplace_back(chromaOf(random), toneOf(random));
+    for (const auto& [chroma, tone] : rings) {
+        QRgb ring[360];
+        for (int hue = 0; hue < 360; ++hue)
+            ring[hue] = Hct::argbFrom(hue, chroma, tone);
+        for (int hue = 0; hue < 360; ++hue)
+            compare(hue, chroma, tone, ring[hue]);
+    }
+    for (int i = 0; i < 20000; ++i) {
+        const double hue = hueOf(random);
+        const double chroma = chromaOf(random);
+        const double tone = toneOf(random);
+        compare(hue, chroma, tone, Hct::argbFrom(hue, chroma, tone));
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << compared;
+}
+
 TEST(HctTest, AlphaHasNoPartInHueChromaAndTone) {
     const Hct opaque = Hct::fromArgb(0xFF665390);
     const Hct clear = Hct::fromArgb(0x00665390);

@@ -106,6 +106,27 @@ int delinearized(double component) {
     return kFirstPowerCode + static_cast<int>(index);
 }
 
+int delinearizedIfClear(double component, double margin) {
+    const double normalized = component / 100.0;
+    if (!(normalized > 0.0) || std::abs(normalized - 0.0031308) <= margin * 0.0031308)
+        return -1;
+    if (normalized < 0.0031308) {
+        const double code = normalized * 12.92 * 255.0;
+        if (std::abs(code - std::floor(code) - 0.5) <= margin * code)
+            return -1;
+        return static_cast<int>(std::clamp(roundHalfUp(code), 0.0, 255.0));
+    }
+    const auto& steps = codeSteps();
+    const auto above = std::upper_bound(steps.begin(), steps.end(), component);
+    const auto index = above - steps.begin();
+    const auto near = [component, margin](double step) {
+        return std::abs(component - step) <= margin * step;
+    };
+    if ((above != steps.end() && near(*above)) || (index > 0 && near(steps[index - 1])))
+        return -1;
+    return kFirstPowerCode + static_cast<int>(index);
+}
+
 QRgb argbFromRgb(int red, int green, int blue) {
     return qRgb(red, green, blue);
 }

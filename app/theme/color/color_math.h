@@ -21,6 +21,9 @@ ColorVector matrixMultiply(const ColorVector& row, const ColorMatrix& matrix);
 double linearized(int component);
 // Linear light, 0 to 100, to an 8-bit channel, rounded and clamped.
 int delinearized(double component);
+// The channel delinearized gives for any value within `margin` (relative, at least 1e-9) of this
+// positive one; -1 when the code may change in that span.
+int delinearizedIfClear(double component, double margin);
 
 QRgb argbFromRgb(int red, int green, int blue);
 QRgb argbFromLinrgb(const ColorVector& linrgb);

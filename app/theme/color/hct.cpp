@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -358,6 +359,28 @@ const std::array<HueTerms, 360>& wholeDegreeTerms() {
     return terms;
 }
 
+// The first Newton round starts from the same J for every hue: a ring of hues of one chroma and
+// tone shares its two powers.
+struct FirstRound {
+    double y = -1.0;
+    double chroma = -1.0;
+    double t = 0;
+    double p2 = 0;
+};
+
+const FirstRound& firstRoundOf(double chroma, double y, double j) {
+    thread_local FirstRound first;
+    if (first.y != y || first.chroma != chroma) {
+        const ViewingConditions& vc = ViewingConditions::standard();
+        const double jNormalized = j / 100.0;
+        const double alpha = chroma == 0.0 || j == 0.0 ? 0.0 : chroma / std::sqrt(jNormalized);
+        const double t = std::pow(alpha * (1.0 / vc.chromaFactor), 1.0 / 0.9);
+        const double ac = vc.aw * std::pow(jNormalized, 1.0 / vc.c / vc.z);
+        first = {y, chroma, t, ac / vc.nbb};
+    }
+    return first;
+}
+
 // Newton's method on J for the exact hue and chroma; none when that colour is out of gamut.
 std::optional<QRgb> findResultByJ(const HueTerms& terms, double chroma, double y) {
     const ViewingConditions& vc = ViewingConditions::standard();
@@ -367,19 +390,11 @@ std::optional<QRgb> findResultByJ(const HueTerms& terms, double chroma, double y
     const double p1 = eHue * (50000.0 / 13.0) * vc.nc * vc.ncb;
     const double hSin = terms.sin;
     const double hCos = terms.cos;
-    // The first round starts from the same J for every hue: a ring of hues of one chroma and
-    // tone shares its two powers.
-    struct FirstRound {
-        double y = -1.0;
-        double chroma = -1.0;
-        double t = 0;
-        double p2 = 0;
-    };
-    thread_local FirstRound first;
     for (int round = 0; round < 5; ++round) {
         double t;
         double p2;
-        if (round == 0 && first.y == y && first.chroma == chroma) {
+        if (round == 0) {
+            const FirstRound& first = firstRoundOf(chroma, y, j);
             t = first.t;
             p2 = first.p2;
         } else {
@@ -388,8 +403,6 @@ std::optional<QRgb> findResultByJ(const HueTerms& terms, double chroma, double y
             t = std::pow(alpha * tInnerCoeff, 1.0 / 0.9);
             const double ac = vc.aw * std::pow(jNormalized, 1.0 / vc.c / vc.z);
             p2 = ac / vc.nbb;
-            if (round == 0)
-                first = {y, chroma, t, p2};
         }
         const double gamma =
             23.0 * (p2 + 0.305) * t / (23.0 * p1 + 11.0 * t * hCos + 108.0 * t * hSin);
@@ -418,6 +431,205 @@ std::optional<QRgb> findResultByJ(const HueTerms& terms, double chroma, double y
     return std::nullopt;
 }
 
+// Logarithms and exponentials for the quick solve from tables and short series: within about
+// 1e-15 of std::log and std::exp for the sizes a solve meets, at a fraction of std::pow's cost.
+struct QuickPowerTables {
+    static constexpr int kBits = 8;
+    static constexpr int kSize = 1 << kBits;
+    // Per interval of the mantissa [1, 2): about the inverse of its centre, and minus the
+    // logarithm of that inverse, so that log m = log(m * inverse) + minusLogInverse.
+    std::array<double, kSize> inverse{};
+    std::array<double, kSize> minusLogInverse{};
+    // 2^(i / 256).
+    std::array<double, kSize> exp2Fraction{};
+
+    QuickPowerTables() {
+        for (int i = 0; i < kSize; ++i) {
+            inverse[i] = 1.0 / (1.0 + (i + 0.5) / kSize);
+            minusLogInverse[i] = -std::log(inverse[i]);
+            exp2Fraction[i] = std::exp2(double(i) / kSize);
+        }
+    }
+};
+
+const QuickPowerTables& quickPowerTables() {
+    static const QuickPowerTables instance;
+    return instance;
+}
+
+// ln 2 split so that a multiple of the high part by a small integer is exact.
+constexpr double kLn2High = 0x1.62e42fefa38p-1;
+constexpr double kLn2Low = 0x1.ef35793c7673p-45;
+
+// The natural logarithm of a normal positive x (the caller makes sure).
+double quickLog(double x) {
+    const QuickPowerTables& tables = quickPowerTables();
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const double exponent = double(int(bits >> 52) - 1023);
+    const auto index =
+        std::size_t((bits >> (52 - QuickPowerTables::kBits)) & (QuickPowerTables::kSize - 1));
+    const double mantissa =
+        std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFu) | 0x3FF0000000000000u);
+    // |r| < 1/500: the series' next term is below 1e-17.
+    const double r = mantissa * tables.inverse[index] - 1.0;
+    const double r2 = r * r;
+    const double series = r - r2 * 0.5 + r2 * r * ((1.0 / 3.0) - r * 0.25 + r2 * 0.2);
+    return (exponent * kLn2High + tables.minusLogInverse[index]) + (exponent * kLn2Low + series);
+}
+
+// e^y for |y| < 700 (the caller makes sure).
+double quickExp(double y) {
+    const QuickPowerTables& tables = quickPowerTables();
+    constexpr int kSize = QuickPowerTables::kSize;
+    constexpr double kSteps = kSize;
+    // Adding 1.5 * 2^52 and taking it away rounds to a whole number of steps.
+    constexpr double kShift = 0x1.8p52;
+    const double shifted = y * (kSteps / std::numbers::ln2) + kShift;
+    const double n = shifted - kShift;
+    const auto steps = static_cast<std::int64_t>(n);
+    // |s| <= ln 2 / 512: the series' next term is below 1e-16.
+    const double s = (y - n * (kLn2High / kSteps)) - n * (kLn2Low / kSteps);
+    const double expS = 1.0 + s * (1.0 + s * (0.5 + s * ((1.0 / 6.0) + s * (1.0 / 24.0))));
+    // 2^(steps / 256): the table's fraction with the whole part added to its exponent.
+    const std::uint64_t scaled =
+        std::bit_cast<std::uint64_t>(tables.exp2Fraction[std::size_t(steps & (kSize - 1))]) +
+        (std::uint64_t(steps >> QuickPowerTables::kBits) << 52);
+    return std::bit_cast<double>(scaled) * expS;
+}
+
+bool isQuickLogArgument(double x) {
+    return x >= 1e-300 && x <= 1e300;
+}
+
+// Relative to the size of what they are made of, every value the quick solve decides on must
+// clear its threshold by this much. Its powers are within about 1e-14 of std::pow's, and five
+// rounds grow that by far less than the rest: what clears this decides as the long solve does.
+constexpr double kQuickMargin = 1e-7;
+
+thread_local int longSolveScopes = 0;
+
+struct QuickResult {
+    enum class Kind { colour, none, unsure };
+    Kind kind = Kind::unsure;
+    QRgb argb = 0;
+};
+
+// One channel of the adaptation inverted, from the quick power; unsure when the response is so
+// near its limit that the two solves could fall on either side of it.
+bool quickInverseAdaptation(double adapted, double& out) {
+    const double magnitude = std::abs(adapted);
+    if (std::abs(400.0 - magnitude) <= kQuickMargin * 400.0)
+        return false;
+    const double base = std::max(0.0, 27.13 * magnitude / (400.0 - magnitude));
+    if (base == 0.0) {
+        out = 0.0;
+        return true;
+    }
+    if (!isQuickLogArgument(base))
+        return false;
+    const double power = quickExp(quickLog(base) * (1.0 / 0.42));
+    out = adapted < 0 ? -power : power;
+    return true;
+}
+
+// findResultByJ's rounds with quick powers, deciding only where every test clears its
+// threshold by kQuickMargin; unsure otherwise, and the long solve decides.
+QuickResult quickResultByJ(const HueTerms& terms, double chroma, double y) {
+    constexpr QuickResult unsure;
+    const ViewingConditions& vc = ViewingConditions::standard();
+    double j = std::sqrt(y) * 11.0;
+    const double tInnerCoeff = 1.0 / vc.chromaFactor;
+    const double p1 = terms.eHue * (50000.0 / 13.0) * vc.nc * vc.ncb;
+    const double hSin = terms.sin;
+    const double hCos = terms.cos;
+    const ColorMatrix& toLinrgb = tables().linrgbFromScaledDiscount;
+    if (chroma == 0.0 || j == 0.0 || !isQuickLogArgument(chroma * tInnerCoeff))
+        return unsure;
+    const double logChromaT = quickLog(chroma * tInnerCoeff);
+    for (int round = 0; round < 5; ++round) {
+        double t;
+        double p2;
+        if (round == 0) {
+            // The long solve's own values: shared by the ring.
+            const FirstRound& first = firstRoundOf(chroma, y, j);
+            t = first.t;
+            p2 = first.p2;
+        } else {
+            const double jNormalized = j / 100.0;
+            if (!isQuickLogArgument(jNormalized))
+                return unsure;
+            const double logJ = quickLog(jNormalized);
+            // (chroma / sqrt(j) * tInnerCoeff)^(1 / 0.9) and j^(1 / c / z), from one logarithm.
+            const double tPower = (logChromaT - 0.5 * logJ) * (1.0 / 0.9);
+            const double acPower = logJ * (1.0 / vc.c / vc.z);
+            if (!(std::abs(tPower) < 700.0 && std::abs(acPower) < 700.0))
+                return unsure;
+            t = quickExp(tPower);
+            p2 = vc.aw * quickExp(acPower) / vc.nbb;
+        }
+        const double denominator = 23.0 * p1 + 11.0 * t * hCos + 108.0 * t * hSin;
+        if (std::abs(denominator) <=
+            kQuickMargin *
+                (23.0 * std::abs(p1) + 11.0 * t * std::abs(hCos) + 108.0 * t * std::abs(hSin)))
+            return unsure;
+        const double gamma = 23.0 * (p2 + 0.305) * t / denominator;
+        const double a = gamma * hCos;
+        const double b = gamma * hSin;
+        ColorVector scaled;
+        if (!quickInverseAdaptation((460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0, scaled[0]) ||
+            !quickInverseAdaptation((460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0, scaled[1]) ||
+            !quickInverseAdaptation((460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0, scaled[2]))
+            return unsure;
+        ColorVector linrgb;
+        ColorVector size;
+        bool negative = false;
+        bool unclear = false;
+        for (int i = 0; i < 3; ++i) {
+            linrgb[i] = scaled[0] * toLinrgb[i][0] + scaled[1] * toLinrgb[i][1] +
+                        scaled[2] * toLinrgb[i][2];
+            size[i] = std::abs(scaled[0] * toLinrgb[i][0]) + std::abs(scaled[1] * toLinrgb[i][1]) +
+                      std::abs(scaled[2] * toLinrgb[i][2]);
+            if (std::abs(linrgb[i]) <= kQuickMargin * size[i])
+                unclear = true;
+            else if (linrgb[i] < 0)
+                negative = true;
+        }
+        // One channel surely below zero ends the long solve as well, whatever the others do.
+        if (negative)
+            return {QuickResult::Kind::none, 0};
+        if (unclear)
+            return unsure;
+        // All three channels surely positive: so is Y.
+        const double fnj =
+            yFromLinrgb[0] * linrgb[0] + yFromLinrgb[1] * linrgb[1] + yFromLinrgb[2] * linrgb[2];
+        const double fnjSize =
+            yFromLinrgb[0] * size[0] + yFromLinrgb[1] * size[1] + yFromLinrgb[2] * size[2];
+        const double miss = std::abs(fnj - y);
+        if (std::abs(miss - 0.002) <= kQuickMargin * (fnjSize + y))
+            return unsure;
+        if (round == 4 || miss < 0.002) {
+            bool over = false;
+            for (int i = 0; i < 3; ++i) {
+                if (std::abs(linrgb[i] - 100.01) <= kQuickMargin * (size[i] + 100.01))
+                    return unsure;
+                over = over || linrgb[i] > 100.01;
+            }
+            if (over)
+                return {QuickResult::Kind::none, 0};
+            int codes[3];
+            for (int i = 0; i < 3; ++i) {
+                // The channel's own error is relative to what it is made of.
+                codes[i] = delinearizedIfClear(linrgb[i], kQuickMargin * size[i] / linrgb[i]);
+                if (codes[i] < 0)
+                    return unsure;
+            }
+            return {QuickResult::Kind::colour, argbFromRgb(codes[0], codes[1], codes[2])};
+        }
+        j = j - (fnj - y) * j / (2.0 * fnj);
+    }
+    return unsure;
+}
+
 // The in-gamut colour of that hue and tone with the most chroma up to `chroma`: solved
 // directly where the exact colour exists, else found on the gamut's surface.
 QRgb solveToArgb(double hue, double chroma, double tone) {
@@ -430,6 +642,13 @@ QRgb solveToArgb(double hue, double chroma, double tone) {
     const HueTerms terms = whole == degrees && whole < 360.0
                                ? wholeDegreeTerms()[static_cast<int>(whole)]
                                : hueTermsOf(hueRadians);
+    if (longSolveScopes == 0) {
+        const QuickResult quick = quickResultByJ(terms, chroma, y);
+        if (quick.kind == QuickResult::Kind::colour)
+            return quick.argb;
+        if (quick.kind == QuickResult::Kind::none)
+            return argbFromLinrgb(bisectToLimit(y, hueRadians));
+    }
     if (const std::optional<QRgb> exact = findResultByJ(terms, chroma, y))
         return *exact;
     return argbFromLinrgb(bisectToLimit(y, hueRadians));
@@ -443,6 +662,14 @@ Hct Hct::from(double hue, double chroma, double tone) {
 
 QRgb Hct::argbFrom(double hue, double chroma, double tone) {
     return solveToArgb(hue, chroma, tone);
+}
+
+Hct::LongSolveScope::LongSolveScope() {
+    ++longSolveScopes;
+}
+
+Hct::LongSolveScope::~LongSolveScope() {
+    --longSolveScopes;
 }
 
 }  // namespace ostrune

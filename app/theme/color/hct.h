@@ -17,6 +17,16 @@ public:
     // The colour of from() alone, without measuring its hue and chroma again.
     static QRgb argbFrom(double hue, double chroma, double tone);
 
+    // While one lives, this thread solves every colour without the quick path: for checking
+    // that the quick path gives the same colours.
+    class LongSolveScope {
+    public:
+        LongSolveScope();
+        ~LongSolveScope();
+        LongSolveScope(const LongSolveScope&) = delete;
+        LongSolveScope& operator=(const LongSolveScope&) = delete;
+    };
+
     double hue() const { return _hue; }
     double chroma() const { return _chroma; }
     double tone() const { return _tone; }
