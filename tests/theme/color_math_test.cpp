@@ -91,8 +91,8 @@ TEST(HctTest, ChromaBeyondTheGamutKeepsTheAskedHueAndTone) {
 }
 
 // The quick solve decides a colour only where the long one surely agrees. Rings of whole hues
-// at one chroma and tone are what palettes and temperatures ask for; scattered hues and the
-// edges of the range are checked too.
+// at one chroma and tone are what temperatures ask for, solved side by side and one by one;
+// scattered hues and the edges of the range are checked too.
 TEST(HctTest, QuickAndLongSolvesGiveTheSameColours) {
     int mismatches = 0;
     int compared = 0;
@@ -115,11 +115,11 @@ TEST(HctTest, QuickAndLongSolvesGiveTheSameColours) {
     while (rings.size() < 100)
         rings.emplace_back(chromaOf(random), toneOf(random));
     for (const auto& [chroma, tone] : rings) {
-        QRgb ring[360];
-        for (int hue = 0; hue < 360; ++hue)
-            ring[hue] = Hct::argbFrom(hue, chroma, tone);
-        for (int hue = 0; hue < 360; ++hue)
+        const std::array<QRgb, 360> ring = Hct::argbsOfWholeHues(chroma, tone);
+        for (int hue = 0; hue < 360; ++hue) {
             compare(hue, chroma, tone, ring[hue]);
+            compare(hue, chroma, tone, Hct::argbFrom(hue, chroma, tone));
+        }
     }
     for (int i = 0; i < 20000; ++i) {
         const double hue = hueOf(random);

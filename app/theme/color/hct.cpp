@@ -514,120 +514,186 @@ struct QuickResult {
     QRgb argb = 0;
 };
 
-// One channel of the adaptation inverted, from the quick power; unsure when the response is so
-// near its limit that the two solves could fall on either side of it.
-bool quickInverseAdaptation(double adapted, double& out) {
-    const double magnitude = std::abs(adapted);
-    if (std::abs(400.0 - magnitude) <= kQuickMargin * 400.0)
-        return false;
-    const double base = std::max(0.0, 27.13 * magnitude / (400.0 - magnitude));
-    if (base == 0.0) {
-        out = 0.0;
-        return true;
-    }
-    if (!isQuickLogArgument(base))
-        return false;
-    const double power = quickExp(quickLog(base) * (1.0 / 0.42));
-    out = adapted < 0 ? -power : power;
-    return true;
-}
-
-// findResultByJ's rounds with quick powers, deciding only where every test clears its
-// threshold by kQuickMargin; unsure otherwise, and the long solve decides.
-QuickResult quickResultByJ(const HueTerms& terms, double chroma, double y) {
-    constexpr QuickResult unsure;
+// findResultByJ's rounds with quick powers for N hues side by side (one after another, each
+// step would wait on the one before), deciding a hue only where every test clears its threshold
+// by kQuickMargin; unsure otherwise, and the long solve decides.
+template <int N>
+void quickResultsByJ(const HueTerms* terms, double chroma, double y, QuickResult* results) {
+    using Kind = QuickResult::Kind;
     const ViewingConditions& vc = ViewingConditions::standard();
-    double j = std::sqrt(y) * 11.0;
+    const double j0 = std::sqrt(y) * 11.0;
     const double tInnerCoeff = 1.0 / vc.chromaFactor;
-    const double p1 = terms.eHue * (50000.0 / 13.0) * vc.nc * vc.ncb;
-    const double hSin = terms.sin;
-    const double hCos = terms.cos;
     const ColorMatrix& toLinrgb = tables().linrgbFromScaledDiscount;
-    if (chroma == 0.0 || j == 0.0 || !isQuickLogArgument(chroma * tInnerCoeff))
-        return unsure;
+    for (int l = 0; l < N; ++l)
+        results[l] = {};
+    if (chroma == 0.0 || j0 == 0.0 || !isQuickLogArgument(chroma * tInnerCoeff))
+        return;
     const double logChromaT = quickLog(chroma * tInnerCoeff);
-    for (int round = 0; round < 5; ++round) {
-        double t;
-        double p2;
-        if (round == 0) {
-            // The long solve's own values: shared by the ring.
-            const FirstRound& first = firstRoundOf(chroma, y, j);
-            t = first.t;
-            p2 = first.p2;
-        } else {
-            const double jNormalized = j / 100.0;
-            if (!isQuickLogArgument(jNormalized))
-                return unsure;
-            const double logJ = quickLog(jNormalized);
+    const double acExponent = 1.0 / vc.c / vc.z;
+    // The long solve's own values: shared by the ring.
+    const FirstRound& first = firstRoundOf(chroma, y, j0);
+    double j[N];
+    double t[N];
+    double p2[N];
+    double adapted[N][3];
+    double scaled[N][3];
+    bool active[N];
+    int left = N;
+    for (int l = 0; l < N; ++l) {
+        j[l] = j0;
+        active[l] = true;
+    }
+    const auto finish = [&](int l, QuickResult result) {
+        results[l] = result;
+        active[l] = false;
+        --left;
+    };
+    for (int round = 0; round < 5 && left > 0; ++round) {
+        for (int l = 0; l < N; ++l) {
+            if (!active[l])
+                continue;
+            if (round == 0) {
+                t[l] = first.t;
+                p2[l] = first.p2;
+                continue;
+            }
+            const double jNormalized = j[l] / 100.0;
+            if (!isQuickLogArgument(jNormalized)) {
+                finish(l, {});
+                continue;
+            }
             // (chroma / sqrt(j) * tInnerCoeff)^(1 / 0.9) and j^(1 / c / z), from one logarithm.
+            const double logJ = quickLog(jNormalized);
             const double tPower = (logChromaT - 0.5 * logJ) * (1.0 / 0.9);
-            const double acPower = logJ * (1.0 / vc.c / vc.z);
-            if (!(std::abs(tPower) < 700.0 && std::abs(acPower) < 700.0))
-                return unsure;
-            t = quickExp(tPower);
-            p2 = vc.aw * quickExp(acPower) / vc.nbb;
+            const double acPower = logJ * acExponent;
+            if (!(std::abs(tPower) < 700.0 && std::abs(acPower) < 700.0)) {
+                finish(l, {});
+                continue;
+            }
+            t[l] = quickExp(tPower);
+            p2[l] = vc.aw * quickExp(acPower) / vc.nbb;
         }
-        const double denominator = 23.0 * p1 + 11.0 * t * hCos + 108.0 * t * hSin;
-        if (std::abs(denominator) <=
-            kQuickMargin *
-                (23.0 * std::abs(p1) + 11.0 * t * std::abs(hCos) + 108.0 * t * std::abs(hSin)))
-            return unsure;
-        const double gamma = 23.0 * (p2 + 0.305) * t / denominator;
-        const double a = gamma * hCos;
-        const double b = gamma * hSin;
-        ColorVector scaled;
-        if (!quickInverseAdaptation((460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0, scaled[0]) ||
-            !quickInverseAdaptation((460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0, scaled[1]) ||
-            !quickInverseAdaptation((460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0, scaled[2]))
-            return unsure;
-        ColorVector linrgb;
-        ColorVector size;
-        bool negative = false;
-        bool unclear = false;
-        for (int i = 0; i < 3; ++i) {
-            linrgb[i] = scaled[0] * toLinrgb[i][0] + scaled[1] * toLinrgb[i][1] +
-                        scaled[2] * toLinrgb[i][2];
-            size[i] = std::abs(scaled[0] * toLinrgb[i][0]) + std::abs(scaled[1] * toLinrgb[i][1]) +
-                      std::abs(scaled[2] * toLinrgb[i][2]);
-            if (std::abs(linrgb[i]) <= kQuickMargin * size[i])
-                unclear = true;
-            else if (linrgb[i] < 0)
-                negative = true;
+        for (int l = 0; l < N; ++l) {
+            if (!active[l])
+                continue;
+            const double p1 = terms[l].eHue * (50000.0 / 13.0) * vc.nc * vc.ncb;
+            const double hSin = terms[l].sin;
+            const double hCos = terms[l].cos;
+            const double denominator = 23.0 * p1 + 11.0 * t[l] * hCos + 108.0 * t[l] * hSin;
+            if (std::abs(denominator) <=
+                kQuickMargin * (23.0 * std::abs(p1) + 11.0 * t[l] * std::abs(hCos) +
+                                108.0 * t[l] * std::abs(hSin))) {
+                finish(l, {});
+                continue;
+            }
+            const double gamma = 23.0 * (p2[l] + 0.305) * t[l] / denominator;
+            const double a = gamma * hCos;
+            const double b = gamma * hSin;
+            adapted[l][0] = (460.0 * p2[l] + 451.0 * a + 288.0 * b) / 1403.0;
+            adapted[l][1] = (460.0 * p2[l] - 891.0 * a - 261.0 * b) / 1403.0;
+            adapted[l][2] = (460.0 * p2[l] - 220.0 * a - 6300.0 * b) / 1403.0;
         }
-        // One channel surely below zero ends the long solve as well, whatever the others do.
-        if (negative)
-            return {QuickResult::Kind::none, 0};
-        if (unclear)
-            return unsure;
-        // All three channels surely positive: so is Y.
-        const double fnj =
-            yFromLinrgb[0] * linrgb[0] + yFromLinrgb[1] * linrgb[1] + yFromLinrgb[2] * linrgb[2];
-        const double fnjSize =
-            yFromLinrgb[0] * size[0] + yFromLinrgb[1] * size[1] + yFromLinrgb[2] * size[2];
-        const double miss = std::abs(fnj - y);
-        if (std::abs(miss - 0.002) <= kQuickMargin * (fnjSize + y))
-            return unsure;
-        if (round == 4 || miss < 0.002) {
-            bool over = false;
+        // The adaptation inverted: unsure where a response is so near its limit that the two
+        // solves could fall on either side of it.
+        for (int l = 0; l < N; ++l) {
+            if (!active[l])
+                continue;
             for (int i = 0; i < 3; ++i) {
-                if (std::abs(linrgb[i] - 100.01) <= kQuickMargin * (size[i] + 100.01))
-                    return unsure;
+                const double magnitude = std::abs(adapted[l][i]);
+                const double base = 27.13 * magnitude / (400.0 - magnitude);
+                if (!std::isfinite(magnitude) ||
+                    std::abs(400.0 - magnitude) <= kQuickMargin * 400.0 ||
+                    (base > 0.0 && !isQuickLogArgument(base))) {
+                    finish(l, {});
+                    break;
+                }
+                if (!(base > 0.0)) {
+                    scaled[l][i] = 0.0;
+                    continue;
+                }
+                const double power = quickExp(quickLog(base) * (1.0 / 0.42));
+                scaled[l][i] = adapted[l][i] < 0 ? -power : power;
+            }
+        }
+        for (int l = 0; l < N; ++l) {
+            if (!active[l])
+                continue;
+            ColorVector linrgb;
+            ColorVector size;
+            bool negative = false;
+            bool unclear = false;
+            for (int i = 0; i < 3; ++i) {
+                linrgb[i] = scaled[l][0] * toLinrgb[i][0] + scaled[l][1] * toLinrgb[i][1] +
+                            scaled[l][2] * toLinrgb[i][2];
+                size[i] = std::abs(scaled[l][0] * toLinrgb[i][0]) +
+                          std::abs(scaled[l][1] * toLinrgb[i][1]) +
+                          std::abs(scaled[l][2] * toLinrgb[i][2]);
+                if (std::abs(linrgb[i]) <= kQuickMargin * size[i])
+                    unclear = true;
+                else if (linrgb[i] < 0)
+                    negative = true;
+            }
+            // One channel surely below zero ends the long solve as well, whatever the others do.
+            if (negative || unclear) {
+                finish(l, {negative ? Kind::none : Kind::unsure, 0});
+                continue;
+            }
+            // All three channels surely positive: so is Y.
+            const double fnj = yFromLinrgb[0] * linrgb[0] + yFromLinrgb[1] * linrgb[1] +
+                               yFromLinrgb[2] * linrgb[2];
+            const double fnjSize =
+                yFromLinrgb[0] * size[0] + yFromLinrgb[1] * size[1] + yFromLinrgb[2] * size[2];
+            const double miss = std::abs(fnj - y);
+            if (std::abs(miss - 0.002) <= kQuickMargin * (fnjSize + y)) {
+                finish(l, {});
+                continue;
+            }
+            if (round < 4 && miss >= 0.002) {
+                j[l] = j[l] - (fnj - y) * j[l] / (2.0 * fnj);
+                continue;
+            }
+            bool over = false;
+            bool near = false;
+            for (int i = 0; i < 3; ++i) {
+                near = near || std::abs(linrgb[i] - 100.01) <= kQuickMargin * (size[i] + 100.01);
                 over = over || linrgb[i] > 100.01;
             }
-            if (over)
-                return {QuickResult::Kind::none, 0};
+            if (near || over) {
+                finish(l, {near ? Kind::unsure : Kind::none, 0});
+                continue;
+            }
             int codes[3];
             for (int i = 0; i < 3; ++i) {
                 // The channel's own error is relative to what it is made of.
                 codes[i] = delinearizedIfClear(linrgb[i], kQuickMargin * size[i] / linrgb[i]);
-                if (codes[i] < 0)
-                    return unsure;
             }
-            return {QuickResult::Kind::colour, argbFromRgb(codes[0], codes[1], codes[2])};
+            if (codes[0] < 0 || codes[1] < 0 || codes[2] < 0)
+                finish(l, {});
+            else
+                finish(l, {Kind::colour, argbFromRgb(codes[0], codes[1], codes[2])});
         }
-        j = j - (fnj - y) * j / (2.0 * fnj);
     }
-    return unsure;
+}
+
+// The long solve: Newton's method, then the gamut's surface where that colour does not exist.
+QRgb longSolve(const HueTerms& terms, double chroma, double y, double hueRadians) {
+    if (const std::optional<QRgb> exact = findResultByJ(terms, chroma, y))
+        return *exact;
+    return argbFromLinrgb(bisectToLimit(y, hueRadians));
+}
+
+// The answer for a hue from its quick result.
+QRgb answerOf(const QuickResult& quick, const HueTerms& terms, double chroma, double y,
+              double hueRadians) {
+    switch (quick.kind) {
+        case QuickResult::Kind::colour:
+            return quick.argb;
+        case QuickResult::Kind::none:
+            return argbFromLinrgb(bisectToLimit(y, hueRadians));
+        case QuickResult::Kind::unsure:
+            break;
+    }
+    return longSolve(terms, chroma, y, hueRadians);
 }
 
 // The in-gamut colour of that hue and tone with the most chroma up to `chroma`: solved
@@ -642,16 +708,11 @@ QRgb solveToArgb(double hue, double chroma, double tone) {
     const HueTerms terms = whole == degrees && whole < 360.0
                                ? wholeDegreeTerms()[static_cast<int>(whole)]
                                : hueTermsOf(hueRadians);
-    if (longSolveScopes == 0) {
-        const QuickResult quick = quickResultByJ(terms, chroma, y);
-        if (quick.kind == QuickResult::Kind::colour)
-            return quick.argb;
-        if (quick.kind == QuickResult::Kind::none)
-            return argbFromLinrgb(bisectToLimit(y, hueRadians));
-    }
-    if (const std::optional<QRgb> exact = findResultByJ(terms, chroma, y))
-        return *exact;
-    return argbFromLinrgb(bisectToLimit(y, hueRadians));
+    if (longSolveScopes > 0)
+        return longSolve(terms, chroma, y, hueRadians);
+    QuickResult quick;
+    quickResultsByJ<1>(&terms, chroma, y, &quick);
+    return answerOf(quick, terms, chroma, y, hueRadians);
 }
 
 }  // namespace
@@ -662,6 +723,30 @@ Hct Hct::from(double hue, double chroma, double tone) {
 
 QRgb Hct::argbFrom(double hue, double chroma, double tone) {
     return solveToArgb(hue, chroma, tone);
+}
+
+std::array<QRgb, 360> Hct::argbsOfWholeHues(double chroma, double tone) {
+    std::array<QRgb, 360> answers;
+    if (longSolveScopes > 0 || chroma < 0.0001 || tone < 0.0001 || tone > 99.9999) {
+        for (int hue = 0; hue < 360; ++hue)
+            answers[hue] = solveToArgb(hue, chroma, tone);
+        return answers;
+    }
+    // As solveToArgb solves each whole degree, the quick solves four at a time.
+    constexpr int kSideBySide = 4;
+    static_assert(360 % kSideBySide == 0);
+    const double y = yFromLstar(tone);
+    const auto& terms = wholeDegreeTerms();
+    for (int firstHue = 0; firstHue < 360; firstHue += kSideBySide) {
+        QuickResult quick[kSideBySide];
+        quickResultsByJ<kSideBySide>(&terms[firstHue], chroma, y, quick);
+        for (int lane = 0; lane < kSideBySide; ++lane) {
+            const int hue = firstHue + lane;
+            const double hueRadians = double(hue) / 180.0 * pi;
+            answers[hue] = answerOf(quick[lane], terms[hue], chroma, y, hueRadians);
+        }
+    }
+    return answers;
 }
 
 Hct::LongSolveScope::LongSolveScope() {
