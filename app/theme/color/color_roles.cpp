@@ -167,6 +167,18 @@ struct SchemeCache {
         return light;
     }
 
+    // The light job queued last: the one whose caller comes last, so the best one for a waiting
+    // caller to do meanwhile.
+    std::shared_ptr<SchemeJob> lastQueuedLightLocked() const {
+        for (auto it = jobs.rbegin(); it != jobs.rend(); ++it) {
+            const auto& job = *it;
+            if (job->brightness == Brightness::light && job->state == SchemeJob::State::queued &&
+                !job->deferred)
+                return job;
+        }
+        return nullptr;
+    }
+
     bool isCurrentLocked(const std::shared_ptr<SchemeJob>& job) const {
         return std::find(jobs.begin(), jobs.end(), job) != jobs.end();
     }
@@ -279,6 +291,14 @@ ColorRoles schemeFromSeed(QRgb seed, Brightness brightness, DynamicSchemeVariant
             }
             if (!mayWaitForJobs())
                 break;
+            // Rather than wait, do a light scheme still queued: every tile needs its own.
+            if (const std::shared_ptr<SchemeJob> other = cache.lastQueuedLightLocked()) {
+                other->state = SchemeJob::State::running;
+                lock.unlock();
+                completeSchemeJob(other);
+                lock.relock();
+                continue;
+            }
             // A job ends within a millisecond: spin for it first, as putting this thread to
             // sleep and waking it again costs as much on an idle machine, for every tile.
             const quint64 seen = cache.changes.load();

@@ -88,8 +88,24 @@ const SolverTables& tables() {
 // Luminance weights of linear sRGB.
 constexpr ColorVector yFromLinrgb = {0.2126, 0.7152, 0.0722};
 
+// 2 pi split in two: the high part with its four lowest bits clear, so that it times a whole
+// number up to 15 is exact, and the low part, whose multiples are exact too.
+constexpr double kTwoPi = pi * 2.0;
+constexpr double kTwoPiHigh =
+    std::bit_cast<double>(std::bit_cast<std::uint64_t>(kTwoPi) & ~std::uint64_t(0xF));
+constexpr double kTwoPiLow = kTwoPi - kTwoPiHigh;
+
 double sanitizeRadians(double angle) {
     const double shifted = angle + pi * 8.0;
+    // positiveFmod's answer without the library's floor and fma: below 64 the quotient is at
+    // most 10, taking away its multiple of the high part is exact, and taking away that of the
+    // low part rounds once, as the fma does.
+    if (shifted >= 0.0 && shifted < 64.0) {
+        const double quotient = double(int(shifted / kTwoPi));
+        const double remainder = (shifted - quotient * kTwoPiHigh) - quotient * kTwoPiLow;
+        if (remainder >= 0.0 && remainder < kTwoPi)
+            return remainder;
+    }
     return shifted >= 0.0 ? positiveFmod(shifted, pi * 2.0) : std::fmod(shifted, pi * 2.0);
 }
 
@@ -291,7 +307,7 @@ int criticalPlaneOf(double component, bool above) {
         return std::abs(component - plane) <= kPlaneMargin * plane;
     };
     if (component >= 0.0 && component <= 100.0) {
-        const auto next = std::upper_bound(planes.begin(), planes.end(), component);
+        const auto next = planes.begin() + std::ptrdiff_t(countAtOrBelow(planes, component));
         if ((next == planes.end() || !near(*next)) && (next == planes.begin() || !near(next[-1]))) {
             const int atOrBelow = static_cast<int>(next - planes.begin());
             return above ? atOrBelow : atOrBelow - 1;
@@ -530,8 +546,9 @@ void quickResultsByJ(const HueTerms* terms, double chroma, double y, QuickResult
         return;
     const double logChromaT = quickLog(chroma * tInnerCoeff);
     const double acExponent = 1.0 / vc.c / vc.z;
-    // The long solve's own values: shared by the ring.
-    const FirstRound& first = firstRoundOf(chroma, y, j0);
+    // Side by side, the hues are a ring sharing the first round: the long solve's own values,
+    // kept for the next hues. One hue alone takes quick powers there too.
+    const FirstRound* first = N > 1 ? &firstRoundOf(chroma, y, j0) : nullptr;
     double j[N];
     double t[N];
     double p2[N];
@@ -552,9 +569,9 @@ void quickResultsByJ(const HueTerms* terms, double chroma, double y, QuickResult
         for (int l = 0; l < N; ++l) {
             if (!active[l])
                 continue;
-            if (round == 0) {
-                t[l] = first.t;
-                p2[l] = first.p2;
+            if (first) {
+                t[l] = first->t;
+                p2[l] = first->p2;
                 continue;
             }
             const double jNormalized = j[l] / 100.0;
@@ -573,6 +590,7 @@ void quickResultsByJ(const HueTerms* terms, double chroma, double y, QuickResult
             t[l] = quickExp(tPower);
             p2[l] = vc.aw * quickExp(acPower) / vc.nbb;
         }
+        first = nullptr;
         for (int l = 0; l < N; ++l) {
             if (!active[l])
                 continue;
