@@ -321,6 +321,9 @@ int criticalPlaneOf(double component, bool above) {
 // from bisectToSegment along each axis at the planes where an 8-bit code changes.
 ColorVector bisectToLimit(double y, double targetHue) {
     auto [left, right, leftHue] = bisectToSegment(y, targetHue);
+    PlaneHues& hues = planeCutsOf(y).hues;
+    // areInCyclicOrder(leftHue, targetHue, midHue), its first half kept while leftHue stays.
+    double targetFromLeft = sanitizeRadians(targetHue - leftHue);
     for (int axis = 0; axis < 3; ++axis) {
         if (left[axis] == right[axis])
             continue;
@@ -339,13 +342,14 @@ ColorVector bisectToLimit(double y, double targetHue) {
             const int mPlane = static_cast<int>(std::floor((lPlane + rPlane) / 2.0));
             const ColorVector mid =
                 setCoordinate(left, tables().criticalPlanes.at(mPlane), right, axis);
-            const double midHue = planeCutsOf(y).hues.of(mid);
-            if (areInCyclicOrder(leftHue, targetHue, midHue)) {
+            const double midHue = hues.of(mid);
+            if (targetFromLeft < sanitizeRadians(midHue - leftHue)) {
                 right = mid;
                 rPlane = mPlane;
             } else {
                 left = mid;
                 leftHue = midHue;
+                targetFromLeft = sanitizeRadians(targetHue - leftHue);
                 lPlane = mPlane;
             }
         }
