@@ -452,7 +452,8 @@ std::optional<QRgb> findResultByJ(const HueTerms& terms, double chroma, double y
 }
 
 // Logarithms and exponentials for the quick solve from tables and short series: within about
-// 1e-15 of std::log and std::exp for the sizes a solve meets, at a fraction of std::pow's cost.
+// 1e-15 of std::log and std::exp for the sizes a solve meets (so a power within 1e-13 of
+// std::pow's), at a fraction of std::pow's cost.
 struct QuickPowerTables {
     static constexpr int kBits = 8;
     static constexpr int kSize = 1 << kBits;
@@ -521,10 +522,18 @@ bool isQuickLogArgument(double x) {
     return x >= 1e-300 && x <= 1e300;
 }
 
-// Relative to the size of what they are made of, every value the quick solve decides on must
-// clear its threshold by this much. Its powers are within about 1e-14 of std::pow's, and five
-// rounds grow that by far less than the rest: what clears this decides as the long solve does.
-constexpr double kQuickMargin = 1e-7;
+// The quick solve carries a bound on how far each of its values may lie from the long solve's,
+// and decides only where every test clears its threshold by kSafety times that bound.
+// A quick power k * log x through quickExp, for |k log x| below kMostPowerLog, is within
+// kPowerError (relative) of std::pow; each stage's own roundings, in either solve, are within
+// kRounding of what they round.
+constexpr double kPowerError = 1e-13;
+constexpr double kMostPowerLog = 200.0;
+constexpr double kRounding = 1e-14;
+// Covers what a first-order bound leaves out.
+constexpr double kSafety = 16.0;
+// Past this the bound itself is no longer small enough to trust.
+constexpr double kMostError = 1e-6;
 
 thread_local int longSolveScopes = 0;
 
@@ -535,8 +544,8 @@ struct QuickResult {
 };
 
 // findResultByJ's rounds with quick powers for N hues side by side (one after another, each
-// step would wait on the one before), deciding a hue only where every test clears its threshold
-// by kQuickMargin; unsure otherwise, and the long solve decides.
+// step would wait on the one before), deciding a hue only where the long solve surely decides
+// the same; unsure otherwise, and the long solve decides.
 template <int N>
 void quickResultsByJ(const HueTerms* terms, double chroma, double y, QuickResult* results) {
     using Kind = QuickResult::Kind;
@@ -544,24 +553,36 @@ void quickResultsByJ(const HueTerms* terms, double chroma, double y, QuickResult
     const double j0 = std::sqrt(y) * 11.0;
     const double tInnerCoeff = 1.0 / vc.chromaFactor;
     const ColorMatrix& toLinrgb = tables().linrgbFromScaledDiscount;
+    constexpr double kAdaptedPower = 1.0 / 0.42;
     for (int l = 0; l < N; ++l)
         results[l] = {};
     if (chroma == 0.0 || j0 == 0.0 || !isQuickLogArgument(chroma * tInnerCoeff))
         return;
     const double logChromaT = quickLog(chroma * tInnerCoeff);
     const double acExponent = 1.0 / vc.c / vc.z;
+    const double awOverNbb = vc.aw / vc.nbb;
+    // The quick solve's values are within their bounds however they are rounded: it multiplies
+    // where it can rather than divide.
+    constexpr double kOver1403 = 1.0 / 1403.0;
     // Side by side, the hues are a ring sharing the first round: the long solve's own values,
     // kept for the next hues. One hue alone takes quick powers there too.
     const FirstRound* first = N > 1 ? &firstRoundOf(chroma, y, j0) : nullptr;
     double j[N];
+    // Bounds, relative: of j, and of t and p2.
+    double jError[N];
+    double tError[N];
     double t[N];
     double p2[N];
     double adapted[N][3];
+    // Bound, absolute, of each adapted response.
+    double adaptedError[N][3];
     double scaled[N][3];
+    double scaledError[N][3];
     bool active[N];
     int left = N;
     for (int l = 0; l < N; ++l) {
         j[l] = j0;
+        jError[l] = 0.0;
         active[l] = true;
     }
     const auto finish = [&](int l, QuickResult result) {
@@ -576,9 +597,10 @@ void quickResultsByJ(const HueTerms* terms, double chroma, double y, QuickResult
             if (first) {
                 t[l] = first->t;
                 p2[l] = first->p2;
+                tError[l] = 0.0;
                 continue;
             }
-            const double jNormalized = j[l] / 100.0;
+            const double jNormalized = j[l] * 0.01;
             if (!isQuickLogArgument(jNormalized)) {
                 finish(l, {});
                 continue;
@@ -587,12 +609,14 @@ void quickResultsByJ(const HueTerms* terms, double chroma, double y, QuickResult
             const double logJ = quickLog(jNormalized);
             const double tPower = (logChromaT - 0.5 * logJ) * (1.0 / 0.9);
             const double acPower = logJ * acExponent;
-            if (!(std::abs(tPower) < 700.0 && std::abs(acPower) < 700.0)) {
+            if (!(std::abs(tPower) < kMostPowerLog && std::abs(acPower) < kMostPowerLog)) {
                 finish(l, {});
                 continue;
             }
             t[l] = quickExp(tPower);
-            p2[l] = vc.aw * quickExp(acPower) / vc.nbb;
+            p2[l] = awOverNbb * quickExp(acPower);
+            // Both are powers of j below 1.
+            tError[l] = jError[l] + kPowerError + kRounding;
         }
         first = nullptr;
         for (int l = 0; l < N; ++l) {
@@ -602,55 +626,88 @@ void quickResultsByJ(const HueTerms* terms, double chroma, double y, QuickResult
             const double hSin = terms[l].sin;
             const double hCos = terms[l].cos;
             const double denominator = 23.0 * p1 + 11.0 * t[l] * hCos + 108.0 * t[l] * hSin;
-            if (std::abs(denominator) <=
-                kQuickMargin * (23.0 * std::abs(p1) + 11.0 * t[l] * std::abs(hCos) +
-                                108.0 * t[l] * std::abs(hSin))) {
+            const double tTerms = 11.0 * t[l] * std::abs(hCos) + 108.0 * t[l] * std::abs(hSin);
+            const double overDenominator = 1.0 / denominator;
+            const double denominatorError =
+                (tError[l] * tTerms + kRounding * (23.0 * std::abs(p1) + tTerms)) *
+                std::abs(overDenominator);
+            const double gammaError = 2.0 * tError[l] + denominatorError + kRounding;
+            if (!(denominatorError < kMostError)) {
                 finish(l, {});
                 continue;
             }
-            const double gamma = 23.0 * (p2[l] + 0.305) * t[l] / denominator;
+            const double gamma = 23.0 * (p2[l] + 0.305) * t[l] * overDenominator;
             const double a = gamma * hCos;
             const double b = gamma * hSin;
-            adapted[l][0] = (460.0 * p2[l] + 451.0 * a + 288.0 * b) / 1403.0;
-            adapted[l][1] = (460.0 * p2[l] - 891.0 * a - 261.0 * b) / 1403.0;
-            adapted[l][2] = (460.0 * p2[l] - 220.0 * a - 6300.0 * b) / 1403.0;
+            const double pTerm = 460.0 * p2[l];
+            adapted[l][0] = (pTerm + 451.0 * a + 288.0 * b) * kOver1403;
+            adapted[l][1] = (pTerm - 891.0 * a - 261.0 * b) * kOver1403;
+            adapted[l][2] = (pTerm - 220.0 * a - 6300.0 * b) * kOver1403;
+            const double pError = pTerm * tError[l];
+            const double aError = std::abs(a) * gammaError;
+            const double bError = std::abs(b) * gammaError;
+            const double absA = std::abs(a);
+            const double absB = std::abs(b);
+            adaptedError[l][0] = (pError + 451.0 * aError + 288.0 * bError +
+                                  kRounding * (pTerm + 451.0 * absA + 288.0 * absB)) /
+                                 1403.0;
+            adaptedError[l][1] = (pError + 891.0 * aError + 261.0 * bError +
+                                  kRounding * (pTerm + 891.0 * absA + 261.0 * absB)) /
+                                 1403.0;
+            adaptedError[l][2] = (pError + 220.0 * aError + 6300.0 * bError +
+                                  kRounding * (pTerm + 220.0 * absA + 6300.0 * absB)) /
+                                 1403.0;
         }
-        // The adaptation inverted: unsure where a response is so near its limit that the two
-        // solves could fall on either side of it.
+        // The adaptation inverted, unsure where a response lies so near zero or its limit of 400
+        // that the two solves could fall on either side.
         for (int l = 0; l < N; ++l) {
             if (!active[l])
                 continue;
             for (int i = 0; i < 3; ++i) {
                 const double magnitude = std::abs(adapted[l][i]);
-                const double base = 27.13 * magnitude / (400.0 - magnitude);
-                if (!std::isfinite(magnitude) ||
-                    std::abs(400.0 - magnitude) <= kQuickMargin * 400.0 ||
-                    (base > 0.0 && !isQuickLogArgument(base))) {
+                const double error = adaptedError[l][i];
+                if (!std::isfinite(magnitude) || magnitude <= kSafety * error ||
+                    std::abs(400.0 - magnitude) <= kSafety * error) {
                     finish(l, {});
                     break;
                 }
-                if (!(base > 0.0)) {
+                if (magnitude > 400.0) {
+                    // Past the limit both take no power at all.
                     scaled[l][i] = 0.0;
+                    scaledError[l][i] = 0.0;
                     continue;
                 }
-                const double power = quickExp(quickLog(base) * (1.0 / 0.42));
+                // 1 / m + 1 / (400 - m), the base's sensitivity, is 400 times this.
+                const double inverse = 1.0 / (magnitude * (400.0 - magnitude));
+                const double base = 27.13 * magnitude * magnitude * inverse;
+                const double powerLog =
+                    isQuickLogArgument(base) ? quickLog(base) * kAdaptedPower : kMostPowerLog;
+                if (!(std::abs(powerLog) < kMostPowerLog)) {
+                    finish(l, {});
+                    break;
+                }
+                const double power = quickExp(powerLog);
+                const double baseError = 400.0 * error * inverse + kRounding;
                 scaled[l][i] = adapted[l][i] < 0 ? -power : power;
+                scaledError[l][i] = power * (kAdaptedPower * baseError + kPowerError + kRounding);
             }
         }
         for (int l = 0; l < N; ++l) {
             if (!active[l])
                 continue;
             ColorVector linrgb;
-            ColorVector size;
+            ColorVector error;
             bool negative = false;
             bool unclear = false;
             for (int i = 0; i < 3; ++i) {
                 linrgb[i] = scaled[l][0] * toLinrgb[i][0] + scaled[l][1] * toLinrgb[i][1] +
                             scaled[l][2] * toLinrgb[i][2];
-                size[i] = std::abs(scaled[l][0] * toLinrgb[i][0]) +
-                          std::abs(scaled[l][1] * toLinrgb[i][1]) +
-                          std::abs(scaled[l][2] * toLinrgb[i][2]);
-                if (std::abs(linrgb[i]) <= kQuickMargin * size[i])
+                error[i] = 0.0;
+                for (int k = 0; k < 3; ++k) {
+                    error[i] += std::abs(toLinrgb[i][k]) *
+                                (scaledError[l][k] + kRounding * std::abs(scaled[l][k]));
+                }
+                if (std::abs(linrgb[i]) <= kSafety * error[i])
                     unclear = true;
                 else if (linrgb[i] < 0)
                     negative = true;
@@ -663,21 +720,25 @@ void quickResultsByJ(const HueTerms* terms, double chroma, double y, QuickResult
             // All three channels surely positive: so is Y.
             const double fnj = yFromLinrgb[0] * linrgb[0] + yFromLinrgb[1] * linrgb[1] +
                                yFromLinrgb[2] * linrgb[2];
-            const double fnjSize =
-                yFromLinrgb[0] * size[0] + yFromLinrgb[1] * size[1] + yFromLinrgb[2] * size[2];
+            const double fnjError = yFromLinrgb[0] * error[0] + yFromLinrgb[1] * error[1] +
+                                    yFromLinrgb[2] * error[2] + kRounding * fnj;
             const double miss = std::abs(fnj - y);
-            if (std::abs(miss - 0.002) <= kQuickMargin * (fnjSize + y)) {
+            if (std::abs(miss - 0.002) <= kSafety * (fnjError + kRounding * y)) {
                 finish(l, {});
                 continue;
             }
             if (round < 4 && miss >= 0.002) {
-                j[l] = j[l] - (fnj - y) * j[l] / (2.0 * fnj);
+                const double overFnj = 1.0 / fnj;
+                j[l] = j[l] - (fnj - y) * j[l] * 0.5 * overFnj;
+                jError[l] += fnjError * overFnj + kRounding;
+                if (!(jError[l] < kMostError))
+                    finish(l, {});
                 continue;
             }
             bool over = false;
             bool near = false;
             for (int i = 0; i < 3; ++i) {
-                near = near || std::abs(linrgb[i] - 100.01) <= kQuickMargin * (size[i] + 100.01);
+                near = near || std::abs(linrgb[i] - 100.01) <= kSafety * error[i];
                 over = over || linrgb[i] > 100.01;
             }
             if (near || over) {
@@ -686,8 +747,9 @@ void quickResultsByJ(const HueTerms* terms, double chroma, double y, QuickResult
             }
             int codes[3];
             for (int i = 0; i < 3; ++i) {
-                // The channel's own error is relative to what it is made of.
-                codes[i] = delinearizedIfClear(linrgb[i], kQuickMargin * size[i] / linrgb[i]);
+                // At least twice the long solve's own margin between its table and its power.
+                const double margin = std::max(kSafety * error[i] / linrgb[i], 2e-9);
+                codes[i] = delinearizedIfClear(linrgb[i], margin);
             }
             if (codes[0] < 0 || codes[1] < 0 || codes[2] < 0)
                 finish(l, {});
