@@ -10,6 +10,7 @@
 #include "theme/color/color_math.h"
 #include "theme/color/contrast.h"
 #include "theme/color/hct.h"
+#include "theme/color/quick_power.h"
 
 namespace ostrune {
 namespace {
@@ -128,6 +129,38 @@ TEST(HctTest, QuickAndLongSolvesGiveTheSameColours) {
         compare(hue, chroma, tone, Hct::argbFrom(hue, chroma, tone));
     }
     EXPECT_EQ(mismatches, 0) << "of " << compared;
+}
+
+// The quick solve's bounds rest on its powers lying within 1e-13 of std::pow's wherever
+// |k log x| < 100, for the exponents it uses, and for t's power of two logarithms.
+TEST(QuickPowerTest, PowersLieWithinTheirBoundOfTheLibrarys) {
+    std::mt19937_64 random(1);
+    std::uniform_real_distribution<double> logOf(-100.0, 100.0);
+    double worst = 0.0;
+    for (const double k : {1.0 / 0.42, 1.0 / 0.9, -0.5 / 0.9, 0.76, 1.0, 0.5}) {
+        for (int i = 0; i < 100000; ++i) {
+            const double x = std::exp(logOf(random) / std::abs(k));
+            if (!std::isnormal(x))
+                continue;
+            const double exact = std::pow(x, k);
+            worst = std::max(worst, std::abs(quickExp(k * quickLog(x)) / exact - 1.0));
+        }
+    }
+    for (int i = 0; i < 100000; ++i) {
+        const double chroma = std::exp(logOf(random) / 40.0);
+        const double j = std::exp(logOf(random) / 40.0);
+        const double exact = std::pow(chroma / std::sqrt(j), 1.0 / 0.9);
+        const double quick = quickExp((quickLog(chroma) - 0.5 * quickLog(j)) * (1.0 / 0.9));
+        worst = std::max(worst, std::abs(quick / exact - 1.0));
+    }
+    // Whole powers of two and the edges of the tables' intervals.
+    for (int e = -60; e <= 60; ++e) {
+        for (const double m : {1.0, 1.0 + 1.0 / 256.0, 1.5, 2.0 - 1e-15}) {
+            const double x = std::ldexp(m, e);
+            worst = std::max(worst, std::abs(quickExp(quickLog(x)) / x - 1.0));
+        }
+    }
+    EXPECT_LT(worst, 1e-13);
 }
 
 TEST(HctTest, AlphaHasNoPartInHueChromaAndTone) {

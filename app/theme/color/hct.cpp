@@ -12,6 +12,7 @@
 
 #include "theme/color/cam16.h"
 #include "theme/color/color_math.h"
+#include "theme/color/quick_power.h"
 
 namespace ostrune {
 
@@ -451,73 +452,6 @@ std::optional<QRgb> findResultByJ(const HueTerms& terms, double chroma, double y
     return std::nullopt;
 }
 
-// Logarithms and exponentials for the quick solve from tables and short series: within about
-// 1e-15 of std::log and std::exp for the sizes a solve meets (so a power within 1e-13 of
-// std::pow's), at a fraction of std::pow's cost.
-struct QuickPowerTables {
-    static constexpr int kBits = 8;
-    static constexpr int kSize = 1 << kBits;
-    // Per interval of the mantissa [1, 2): about the inverse of its centre, and minus the
-    // logarithm of that inverse, so that log m = log(m * inverse) + minusLogInverse.
-    std::array<double, kSize> inverse{};
-    std::array<double, kSize> minusLogInverse{};
-    // 2^(i / 256).
-    std::array<double, kSize> exp2Fraction{};
-
-    QuickPowerTables() {
-        for (int i = 0; i < kSize; ++i) {
-            inverse[i] = 1.0 / (1.0 + (i + 0.5) / kSize);
-            minusLogInverse[i] = -std::log(inverse[i]);
-            exp2Fraction[i] = std::exp2(double(i) / kSize);
-        }
-    }
-};
-
-const QuickPowerTables& quickPowerTables() {
-    static const QuickPowerTables instance;
-    return instance;
-}
-
-// ln 2 split so that a multiple of the high part by a small integer is exact.
-constexpr double kLn2High = 0x1.62e42fefa38p-1;
-constexpr double kLn2Low = 0x1.ef35793c7673p-45;
-
-// The natural logarithm of a normal positive x (the caller makes sure).
-double quickLog(double x) {
-    const QuickPowerTables& tables = quickPowerTables();
-    const auto bits = std::bit_cast<std::uint64_t>(x);
-    const double exponent = double(int(bits >> 52) - 1023);
-    const auto index =
-        std::size_t((bits >> (52 - QuickPowerTables::kBits)) & (QuickPowerTables::kSize - 1));
-    const double mantissa =
-        std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFu) | 0x3FF0000000000000u);
-    // |r| < 1/500: the series' next term is below 1e-17.
-    const double r = mantissa * tables.inverse[index] - 1.0;
-    const double r2 = r * r;
-    const double series = r - r2 * 0.5 + r2 * r * ((1.0 / 3.0) - r * 0.25 + r2 * 0.2);
-    return (exponent * kLn2High + tables.minusLogInverse[index]) + (exponent * kLn2Low + series);
-}
-
-// e^y for |y| < 700 (the caller makes sure).
-double quickExp(double y) {
-    const QuickPowerTables& tables = quickPowerTables();
-    constexpr int kSize = QuickPowerTables::kSize;
-    constexpr double kSteps = kSize;
-    // Adding 1.5 * 2^52 and taking it away rounds to a whole number of steps.
-    constexpr double kShift = 0x1.8p52;
-    const double shifted = y * (kSteps / std::numbers::ln2) + kShift;
-    const double n = shifted - kShift;
-    const auto steps = static_cast<std::int64_t>(n);
-    // |s| <= ln 2 / 512: the series' next term is below 1e-16.
-    const double s = (y - n * (kLn2High / kSteps)) - n * (kLn2Low / kSteps);
-    const double expS = 1.0 + s * (1.0 + s * (0.5 + s * ((1.0 / 6.0) + s * (1.0 / 24.0))));
-    // 2^(steps / 256): the table's fraction with the whole part added to its exponent.
-    const std::uint64_t scaled =
-        std::bit_cast<std::uint64_t>(tables.exp2Fraction[std::size_t(steps & (kSize - 1))]) +
-        (std::uint64_t(steps >> QuickPowerTables::kBits) << 52);
-    return std::bit_cast<double>(scaled) * expS;
-}
-
 bool isQuickLogArgument(double x) {
     return x >= 1e-300 && x <= 1e300;
 }
@@ -528,7 +462,7 @@ bool isQuickLogArgument(double x) {
 // kPowerError (relative) of std::pow; each stage's own roundings, in either solve, are within
 // kRounding of what they round.
 constexpr double kPowerError = 1e-13;
-constexpr double kMostPowerLog = 200.0;
+constexpr double kMostPowerLog = 100.0;
 constexpr double kRounding = 1e-14;
 // Covers what a first-order bound leaves out.
 constexpr double kSafety = 16.0;
