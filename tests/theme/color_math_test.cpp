@@ -146,9 +146,12 @@ TEST(QuickPowerTest, PowersLieWithinTheirBoundOfTheLibrarys) {
             worst = std::max(worst, std::abs(quickExp(k * quickLog(x)) / exact - 1.0));
         }
     }
+    // Chromas up to 200 and down to 1e-4, J up to about 110.
+    std::uniform_real_distribution<double> logChromaOf(-10.0, 5.5);
+    std::uniform_real_distribution<double> logJOf(-12.0, 0.1);
     for (int i = 0; i < 100000; ++i) {
-        const double chroma = std::exp(logOf(random) / 40.0);
-        const double j = std::exp(logOf(random) / 40.0);
+        const double chroma = std::exp(logChromaOf(random));
+        const double j = std::exp(logJOf(random));
         const double exact = std::pow(chroma / std::sqrt(j), 1.0 / 0.9);
         const double quick = quickExp((quickLog(chroma) - 0.5 * quickLog(j)) * (1.0 / 0.9));
         worst = std::max(worst, std::abs(quick / exact - 1.0));
