@@ -10,6 +10,7 @@
 #include "theme/color/color_math.h"
 #include "theme/color/contrast.h"
 #include "theme/color/hct.h"
+#include "theme/color/quick_power.h"
 
 namespace ostrune {
 namespace {
@@ -88,6 +89,81 @@ TEST(HctTest, ChromaBeyondTheGamutKeepsTheAskedHueAndTone) {
             EXPECT_GE(hct.chroma(), Hct::from(hue, hct.chroma() - 2.0, tone).chroma());
         }
     }
+}
+
+// The quick solve decides a colour only where the long one surely agrees. Rings of whole hues
+// at one chroma and tone are what temperatures ask for, solved side by side and one by one;
+// scattered hues and the edges of the range are checked too.
+TEST(HctTest, QuickAndLongSolvesGiveTheSameColours) {
+    int mismatches = 0;
+    int compared = 0;
+    const auto compare = [&](double hue, double chroma, double tone, QRgb quick) {
+        const Hct::LongSolveScope longSolve;
+        const QRgb exact = Hct::argbFrom(hue, chroma, tone);
+        ++compared;
+        if (exact != quick && ++mismatches <= 10) {
+            ADD_FAILURE() << "hue " << hue << " chroma " << chroma << " tone " << tone << ": "
+                          << hexOf(quick).toStdString() << " against "
+                          << hexOf(exact).toStdString();
+        }
+    };
+    std::mt19937_64 random(77);
+    std::uniform_real_distribution<double> chromaOf(0.0, 150.0);
+    std::uniform_real_distribution<double> toneOf(0.0, 100.0);
+    std::uniform_real_distribution<double> hueOf(0.0, 360.0);
+    std::vector<std::pair<double, double>> rings = {{200.0, 50.0}, {200.0, 0.5},  {200.0, 99.5},
+                                                    {48.0, 40.0},  {0.001, 50.0}, {16.0, 100.0}};
+    while (rings.size() < 100)
+        rings.emplace_back(chromaOf(random), toneOf(random));
+    for (const auto& [chroma, tone] : rings) {
+        const std::array<QRgb, 360> ring = Hct::argbsOfWholeHues(chroma, tone);
+        for (int hue = 0; hue < 360; ++hue) {
+            compare(hue, chroma, tone, ring[hue]);
+            compare(hue, chroma, tone, Hct::argbFrom(hue, chroma, tone));
+        }
+    }
+    for (int i = 0; i < 20000; ++i) {
+        const double hue = hueOf(random);
+        const double chroma = chromaOf(random);
+        const double tone = toneOf(random);
+        compare(hue, chroma, tone, Hct::argbFrom(hue, chroma, tone));
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << compared;
+}
+
+// The quick solve's bounds rest on its powers lying within 1e-13 of std::pow's wherever
+// |k log x| < 100, for the exponents it uses, and for t's power of two logarithms.
+TEST(QuickPowerTest, PowersLieWithinTheirBoundOfTheLibrarys) {
+    std::mt19937_64 random(1);
+    std::uniform_real_distribution<double> logOf(-100.0, 100.0);
+    double worst = 0.0;
+    for (const double k : {1.0 / 0.42, 1.0 / 0.9, -0.5 / 0.9, 0.76, 1.0, 0.5}) {
+        for (int i = 0; i < 100000; ++i) {
+            const double x = std::exp(logOf(random) / std::abs(k));
+            if (!std::isnormal(x))
+                continue;
+            const double exact = std::pow(x, k);
+            worst = std::max(worst, std::abs(quickExp(k * quickLog(x)) / exact - 1.0));
+        }
+    }
+    // Chromas up to 200 and down to 1e-4, J up to about 110.
+    std::uniform_real_distribution<double> logChromaOf(-10.0, 5.5);
+    std::uniform_real_distribution<double> logJOf(-12.0, 0.1);
+    for (int i = 0; i < 100000; ++i) {
+        const double chroma = std::exp(logChromaOf(random));
+        const double j = std::exp(logJOf(random));
+        const double exact = std::pow(chroma / std::sqrt(j), 1.0 / 0.9);
+        const double quick = quickExp((quickLog(chroma) - 0.5 * quickLog(j)) * (1.0 / 0.9));
+        worst = std::max(worst, std::abs(quick / exact - 1.0));
+    }
+    // Whole powers of two and the edges of the tables' intervals.
+    for (int e = -60; e <= 60; ++e) {
+        for (const double m : {1.0, 1.0 + 1.0 / 256.0, 1.5, 2.0 - 1e-15}) {
+            const double x = std::ldexp(m, e);
+            worst = std::max(worst, std::abs(quickExp(quickLog(x)) / x - 1.0));
+        }
+    }
+    EXPECT_LT(worst, 1e-13);
 }
 
 TEST(HctTest, AlphaHasNoPartInHueChromaAndTone) {

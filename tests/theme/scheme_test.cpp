@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QStringList>
 #include <atomic>
+#include <random>
+#include <vector>
 
 #include "common/worker_pool.h"
 #include "enum/enum_info.h"
@@ -124,6 +126,33 @@ TEST(SchemeFromSeedTest, CacheKeepsBrightnessesVariantsAndSeedsApart) {
             EXPECT_EQ(schemeFromSeed(each, Brightness::light, variant).primary,
                       fresh(each, Brightness::light, variant).primary)
                 << hexOf(each).toStdString();
+        }
+    }
+}
+
+// Schemes made with the quick solve equal those made with the long one alone, role for role,
+// for many seeds in every variant, light and dark.
+TEST(SchemeTest, QuickAndLongSolvesMakeTheSameSchemes) {
+    std::vector<QRgb> seeds = {0xFF6750A4, 0xFFE91E63, 0xFF009688, 0xFFD8C0C3,
+                               0xFFFFFF00, 0xFF000000, 0xFFFFFFFF, 0xFF0000FF};
+    std::mt19937 random(1077);
+    while (seeds.size() < 40)
+        seeds.push_back(0xFF000000u | (random() & 0xFFFFFFu));
+    const auto rolesOf = [](QRgb seed, DynamicSchemeVariant variant) {
+        DynamicScheme scheme = DynamicScheme::create(variant, Hct::fromArgb(seed), false);
+        const ColorRoles light = ColorRoles::fromScheme(scheme);
+        scheme.isDark = true;
+        return std::pair{light, ColorRoles::fromScheme(scheme)};
+    };
+    for (const DynamicSchemeVariant variant : enumValues<DynamicSchemeVariant>()) {
+        for (const QRgb seed : seeds) {
+            const auto quick = rolesOf(seed, variant);
+            const Hct::LongSolveScope longSolve;
+            const auto exact = rolesOf(seed, variant);
+            EXPECT_EQ(quick.first, exact.first)
+                << hexOf(seed).toStdString() << " light " << enumName(variant).toStdString();
+            EXPECT_EQ(quick.second, exact.second)
+                << hexOf(seed).toStdString() << " dark " << enumName(variant).toStdString();
         }
     }
 }

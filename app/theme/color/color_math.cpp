@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace ostrune::color {
 
@@ -27,13 +28,6 @@ double labInvf(double ft) {
 }
 
 }  // namespace
-
-ColorVector matrixMultiply(const ColorVector& row, const ColorMatrix& matrix) {
-    ColorVector out{};
-    for (int i = 0; i < 3; ++i)
-        out[i] = row[0] * matrix[i][0] + row[1] * matrix[i][1] + row[2] * matrix[i][2];
-    return out;
-}
 
 namespace {
 
@@ -96,13 +90,34 @@ int delinearized(double component) {
     if (!(component / 100.0 > 0.0031308))
         return computeDelinearized(component);
     const auto& steps = codeSteps();
-    const auto above = std::upper_bound(steps.begin(), steps.end(), component);
-    const auto index = above - steps.begin();
+    const auto index = std::ptrdiff_t(countAtOrBelow(steps, component));
+    const auto above = steps.begin() + index;
     const auto near = [component](double step) {
         return std::abs(component - step) <= kStepMargin * step;
     };
     if ((above != steps.end() && near(*above)) || (index > 0 && near(steps[index - 1])))
         return computeDelinearized(component);
+    return kFirstPowerCode + static_cast<int>(index);
+}
+
+int delinearizedIfClear(double component, double margin) {
+    const double normalized = component / 100.0;
+    if (!(normalized > 0.0) || std::abs(normalized - 0.0031308) <= margin * 0.0031308)
+        return -1;
+    if (normalized < 0.0031308) {
+        const double code = normalized * 12.92 * 255.0;
+        if (std::abs(code - std::floor(code) - 0.5) <= margin * code)
+            return -1;
+        return static_cast<int>(std::clamp(roundHalfUp(code), 0.0, 255.0));
+    }
+    const auto& steps = codeSteps();
+    const auto index = std::ptrdiff_t(countAtOrBelow(steps, component));
+    const auto above = steps.begin() + index;
+    const auto near = [component, margin](double step) {
+        return std::abs(component - step) <= margin * step;
+    };
+    if ((above != steps.end() && near(*above)) || (index > 0 && near(steps[index - 1])))
+        return -1;
     return kFirstPowerCode + static_cast<int>(index);
 }
 
@@ -149,10 +164,6 @@ double roundHalfUp(double value) {
     return value - floor >= 0.5 ? floor + 1.0 : floor;
 }
 
-double signum(double value) {
-    return value < 0 ? -1.0 : value == 0 ? 0.0 : 1.0;
-}
-
 double lerp(double start, double stop, double amount) {
     return (1.0 - amount) * start + amount * stop;
 }
@@ -178,6 +189,14 @@ double positiveFmod(double value, double divisor) {
 }
 
 double sanitizeDegrees(double degrees) {
+    // positiveFmod's answer without the library's floor and fma: a whole multiple of 360 below
+    // 2^44 is exact, and so is taking it away, as the fma's one rounding of it is.
+    if (degrees >= 0.0 && degrees < 1e12) {
+        const double quotient = double(std::int64_t(degrees / 360.0));
+        const double remainder = degrees - quotient * 360.0;
+        if (remainder >= 0.0 && remainder < 360.0)
+            return remainder;
+    }
     if (degrees >= 0.0)
         return positiveFmod(degrees, 360.0);
     degrees = std::fmod(degrees, 360.0);

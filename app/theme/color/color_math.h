@@ -5,6 +5,7 @@
 
 #include <QRgb>
 #include <array>
+#include <cstddef>
 
 namespace ostrune::color {
 
@@ -15,12 +16,34 @@ using ColorMatrix = std::array<ColorVector, 3>;
 inline constexpr ColorVector whitePointD65 = {95.047, 100.0, 108.883};
 extern const ColorMatrix srgbToXyz;
 
-ColorVector matrixMultiply(const ColorVector& row, const ColorMatrix& matrix);
+inline ColorVector matrixMultiply(const ColorVector& row, const ColorMatrix& matrix) {
+    ColorVector out{};
+    for (int i = 0; i < 3; ++i)
+        out[i] = row[0] * matrix[i][0] + row[1] * matrix[i][1] + row[2] * matrix[i][2];
+    return out;
+}
+
+// How many of the ascending values are at or below `value` (a number): std::upper_bound's
+// position, found without branches on the data, which a processor cannot guess.
+template <std::size_t N>
+std::size_t countAtOrBelow(const std::array<double, N>& ascending, double value) {
+    std::size_t base = 0;
+    std::size_t size = N;
+    while (size > 1) {
+        const std::size_t half = size / 2;
+        base = ascending[base + half] <= value ? base + half : base;
+        size -= half;
+    }
+    return base + (ascending[base] <= value ? 1 : 0);
+}
 
 // One 8-bit sRGB channel to linear light, 0 to 100.
 double linearized(int component);
 // Linear light, 0 to 100, to an 8-bit channel, rounded and clamped.
 int delinearized(double component);
+// The channel delinearized gives for any value within `margin` (relative, at least 1e-9) of this
+// positive one; -1 when the code may change in that span.
+int delinearizedIfClear(double component, double margin);
 
 QRgb argbFromRgb(int red, int green, int blue);
 QRgb argbFromLinrgb(const ColorVector& linrgb);
@@ -35,7 +58,9 @@ QRgb argbFromLstar(double lstar);
 
 // Rounds halves up, as the published reference values were made.
 double roundHalfUp(double value);
-double signum(double value);
+inline double signum(double value) {
+    return value < 0 ? -1.0 : value == 0 ? 0.0 : 1.0;
+}
 double lerp(double start, double stop, double amount);
 double clampDouble(double min, double max, double value);
 int sanitizeDegreesInt(int degrees);

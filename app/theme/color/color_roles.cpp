@@ -117,7 +117,7 @@ struct SchemeJob {
     std::optional<DynamicScheme> palettes;
     State state = State::queued;
     // Not yet handed to the pool.
-    bool deferred = false;
+    bool deferred = true;
 };
 
 struct SchemeCache {
@@ -132,6 +132,8 @@ struct SchemeCache {
     int next = 0;
     // Jobs asked for since the last clear and not yet done.
     std::vector<std::shared_ptr<SchemeJob>> jobs;
+    // Jobs handed to the pool whose task has not yet ended, before or since a clear.
+    int inFlight = 0;
 
     const ColorRoles* findLocked(QRgb rgb, Brightness brightness, DynamicSchemeVariant variant) {
         for (int i = 0; i < used; ++i) {
@@ -167,26 +169,49 @@ struct SchemeCache {
         return light;
     }
 
+    // The light job queued last: the one whose caller comes last, so the best one for a waiting
+    // caller to do meanwhile.
+    std::shared_ptr<SchemeJob> lastQueuedLightLocked() const {
+        for (auto it = jobs.rbegin(); it != jobs.rend(); ++it) {
+            const auto& job = *it;
+            if (job->brightness == Brightness::light && job->state == SchemeJob::State::queued)
+                return job;
+        }
+        return nullptr;
+    }
+
     bool isCurrentLocked(const std::shared_ptr<SchemeJob>& job) const {
         return std::find(jobs.begin(), jobs.end(), job) != jobs.end();
     }
 
     void dropLocked(const std::shared_ptr<SchemeJob>& job) { std::erase(jobs, job); }
 
-    // The dark schemes wait for the light ones to be done, so as not to slow those on shared
-    // cores; one asked for meanwhile is made by its caller from the palettes.
+    // The jobs to hand to the pool now, in the order asked for. One core is left to the caller,
+    // who builds and paints what the schemes are for. The dark schemes wait for the light ones to
+    // be done, so as not to slow those; one asked for meanwhile is made by its caller from the
+    // palettes.
     std::vector<std::shared_ptr<SchemeJob>> releaseDeferredLocked() {
         std::vector<std::shared_ptr<SchemeJob>> released;
+        const int most = std::max(1, workerPool().maxThreadCount() - 1);
         const bool lightLeft = std::any_of(jobs.begin(), jobs.end(), [](const auto& each) {
             return each->brightness == Brightness::light;
         });
         for (const auto& each : jobs) {
-            if (!lightLeft && each->deferred) {
+            if (inFlight >= most)
+                break;
+            if (each->deferred && (each->brightness == Brightness::light || !lightLeft)) {
                 each->deferred = false;
+                ++inFlight;
                 released.push_back(each);
             }
         }
         return released;
+    }
+
+    // A caller takes a job on: the pool, if it has it, will find it taken.
+    void claimLocked(const std::shared_ptr<SchemeJob>& job, SchemeJob::State state) {
+        job->state = state;
+        job->deferred = false;
     }
 };
 
@@ -228,7 +253,7 @@ void completeSchemeJob(const std::shared_ptr<SchemeJob>& job) {
             if (job->brightness == Brightness::light &&
                 !cache.findLocked(job->rgb, Brightness::dark, job->variant)) {
                 cache.jobs.push_back(std::make_shared<SchemeJob>(
-                    SchemeJob{job->rgb, job->variant, Brightness::dark, scheme, {}, true}));
+                    SchemeJob{job->rgb, job->variant, Brightness::dark, scheme}));
             }
             release = cache.releaseDeferredLocked();
         }
@@ -240,15 +265,26 @@ void completeSchemeJob(const std::shared_ptr<SchemeJob>& job) {
 
 void startSchemeJob(const std::shared_ptr<SchemeJob>& job) {
     workerPool().start([job] {
+        SchemeCache& cache = schemeCache();
+        bool claimed = false;
         {
-            SchemeCache& cache = schemeCache();
             QMutexLocker lock(&cache.mutex);
-            // Taken by a caller meanwhile, or dropped by a clear.
-            if (job->state != SchemeJob::State::queued)
-                return;
-            job->state = SchemeJob::State::running;
+            // Not when taken by a caller meanwhile, or dropped by a clear.
+            if (job->state == SchemeJob::State::queued) {
+                cache.claimLocked(job, SchemeJob::State::running);
+                claimed = true;
+            }
         }
-        completeSchemeJob(job);
+        if (claimed)
+            completeSchemeJob(job);
+        std::vector<std::shared_ptr<SchemeJob>> release;
+        {
+            QMutexLocker lock(&cache.mutex);
+            --cache.inFlight;
+            release = cache.releaseDeferredLocked();
+        }
+        for (const auto& each : release)
+            startSchemeJob(each);
     });
 }
 
@@ -270,7 +306,7 @@ ColorRoles schemeFromSeed(QRgb seed, Brightness brightness, DynamicSchemeVariant
             if (job->state == SchemeJob::State::queued) {
                 // Not started: done here at once rather than after the work queued before it.
                 if (job->brightness == brightness) {
-                    job->state = SchemeJob::State::taken;
+                    cache.claimLocked(job, SchemeJob::State::taken);
                     palettes = job->palettes;
                     cache.dropLocked(job);
                     release = cache.releaseDeferredLocked();
@@ -279,6 +315,14 @@ ColorRoles schemeFromSeed(QRgb seed, Brightness brightness, DynamicSchemeVariant
             }
             if (!mayWaitForJobs())
                 break;
+            // Rather than wait, do a light scheme still queued: every tile needs its own.
+            if (const std::shared_ptr<SchemeJob> other = cache.lastQueuedLightLocked()) {
+                cache.claimLocked(other, SchemeJob::State::running);
+                lock.unlock();
+                completeSchemeJob(other);
+                lock.relock();
+                continue;
+            }
             // A job ends within a millisecond: spin for it first, as putting this thread to
             // sleep and waking it again costs as much on an idle machine, for every tile.
             const quint64 seen = cache.changes.load();
@@ -306,6 +350,7 @@ void prepareSchemes(QRgb seed, DynamicSchemeVariant variant) {
     const QRgb rgb = seed | 0xFF000000u;
     SchemeCache& cache = schemeCache();
     auto job = std::make_shared<SchemeJob>(SchemeJob{rgb, variant, Brightness::light, {}});
+    std::vector<std::shared_ptr<SchemeJob>> release;
     {
         QMutexLocker lock(&cache.mutex);
         if ((cache.findLocked(rgb, Brightness::light, variant) &&
@@ -317,8 +362,10 @@ void prepareSchemes(QRgb seed, DynamicSchemeVariant variant) {
         if (cache.findLocked(rgb, Brightness::light, variant))
             job->brightness = Brightness::dark;
         cache.jobs.push_back(job);
+        release = cache.releaseDeferredLocked();
     }
-    startSchemeJob(job);
+    for (const auto& each : release)
+        startSchemeJob(each);
 }
 
 void clearSchemeCache() {
@@ -330,7 +377,7 @@ void clearSchemeCache() {
         // Queued jobs of before are not wanted; running ones finish without storing.
         for (const auto& job : cache.jobs) {
             if (job->state == SchemeJob::State::queued)
-                job->state = SchemeJob::State::taken;
+                cache.claimLocked(job, SchemeJob::State::taken);
         }
         cache.jobs.clear();
         ++cache.changes;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "theme/color/cam16.h"
 #include "theme/color/color_math.h"
+#include "theme/color/quick_power.h"
 
 namespace ostrune {
 
@@ -87,8 +89,24 @@ const SolverTables& tables() {
 // Luminance weights of linear sRGB.
 constexpr ColorVector yFromLinrgb = {0.2126, 0.7152, 0.0722};
 
+// 2 pi split in two: the high part with its four lowest bits clear, so that it times a whole
+// number up to 15 is exact, and the low part, whose multiples are exact too.
+constexpr double kTwoPi = pi * 2.0;
+constexpr double kTwoPiHigh =
+    std::bit_cast<double>(std::bit_cast<std::uint64_t>(kTwoPi) & ~std::uint64_t(0xF));
+constexpr double kTwoPiLow = kTwoPi - kTwoPiHigh;
+
 double sanitizeRadians(double angle) {
     const double shifted = angle + pi * 8.0;
+    // positiveFmod's answer without the library's floor and fma: below 64 the quotient is at
+    // most 10, taking away its multiple of the high part is exact, and taking away that of the
+    // low part rounds once, as the fma does.
+    if (shifted >= 0.0 && shifted < 64.0) {
+        const double quotient = double(int(shifted / kTwoPi));
+        const double remainder = (shifted - quotient * kTwoPiHigh) - quotient * kTwoPiLow;
+        if (remainder >= 0.0 && remainder < kTwoPi)
+            return remainder;
+    }
     return shifted >= 0.0 ? positiveFmod(shifted, pi * 2.0) : std::fmod(shifted, pi * 2.0);
 }
 
@@ -290,7 +308,7 @@ int criticalPlaneOf(double component, bool above) {
         return std::abs(component - plane) <= kPlaneMargin * plane;
     };
     if (component >= 0.0 && component <= 100.0) {
-        const auto next = std::upper_bound(planes.begin(), planes.end(), component);
+        const auto next = planes.begin() + std::ptrdiff_t(countAtOrBelow(planes, component));
         if ((next == planes.end() || !near(*next)) && (next == planes.begin() || !near(next[-1]))) {
             const int atOrBelow = static_cast<int>(next - planes.begin());
             return above ? atOrBelow : atOrBelow - 1;
@@ -304,6 +322,9 @@ int criticalPlaneOf(double component, bool above) {
 // from bisectToSegment along each axis at the planes where an 8-bit code changes.
 ColorVector bisectToLimit(double y, double targetHue) {
     auto [left, right, leftHue] = bisectToSegment(y, targetHue);
+    PlaneHues& hues = planeCutsOf(y).hues;
+    // areInCyclicOrder(leftHue, targetHue, midHue), its first half kept while leftHue stays.
+    double targetFromLeft = sanitizeRadians(targetHue - leftHue);
     for (int axis = 0; axis < 3; ++axis) {
         if (left[axis] == right[axis])
             continue;
@@ -322,13 +343,14 @@ ColorVector bisectToLimit(double y, double targetHue) {
             const int mPlane = static_cast<int>(std::floor((lPlane + rPlane) / 2.0));
             const ColorVector mid =
                 setCoordinate(left, tables().criticalPlanes.at(mPlane), right, axis);
-            const double midHue = planeCutsOf(y).hues.of(mid);
-            if (areInCyclicOrder(leftHue, targetHue, midHue)) {
+            const double midHue = hues.of(mid);
+            if (targetFromLeft < sanitizeRadians(midHue - leftHue)) {
                 right = mid;
                 rPlane = mPlane;
             } else {
                 left = mid;
                 leftHue = midHue;
+                targetFromLeft = sanitizeRadians(targetHue - leftHue);
                 lPlane = mPlane;
             }
         }
@@ -358,6 +380,28 @@ const std::array<HueTerms, 360>& wholeDegreeTerms() {
     return terms;
 }
 
+// The first Newton round starts from the same J for every hue: a ring of hues of one chroma and
+// tone shares its two powers.
+struct FirstRound {
+    double y = -1.0;
+    double chroma = -1.0;
+    double t = 0;
+    double p2 = 0;
+};
+
+const FirstRound& firstRoundOf(double chroma, double y, double j) {
+    thread_local FirstRound first;
+    if (first.y != y || first.chroma != chroma) {
+        const ViewingConditions& vc = ViewingConditions::standard();
+        const double jNormalized = j / 100.0;
+        const double alpha = chroma == 0.0 || j == 0.0 ? 0.0 : chroma / std::sqrt(jNormalized);
+        const double t = std::pow(alpha * (1.0 / vc.chromaFactor), 1.0 / 0.9);
+        const double ac = vc.aw * std::pow(jNormalized, 1.0 / vc.c / vc.z);
+        first = {y, chroma, t, ac / vc.nbb};
+    }
+    return first;
+}
+
 // Newton's method on J for the exact hue and chroma; none when that colour is out of gamut.
 std::optional<QRgb> findResultByJ(const HueTerms& terms, double chroma, double y) {
     const ViewingConditions& vc = ViewingConditions::standard();
@@ -367,19 +411,11 @@ std::optional<QRgb> findResultByJ(const HueTerms& terms, double chroma, double y
     const double p1 = eHue * (50000.0 / 13.0) * vc.nc * vc.ncb;
     const double hSin = terms.sin;
     const double hCos = terms.cos;
-    // The first round starts from the same J for every hue: a ring of hues of one chroma and
-    // tone shares its two powers.
-    struct FirstRound {
-        double y = -1.0;
-        double chroma = -1.0;
-        double t = 0;
-        double p2 = 0;
-    };
-    thread_local FirstRound first;
     for (int round = 0; round < 5; ++round) {
         double t;
         double p2;
-        if (round == 0 && first.y == y && first.chroma == chroma) {
+        if (round == 0) {
+            const FirstRound& first = firstRoundOf(chroma, y, j);
             t = first.t;
             p2 = first.p2;
         } else {
@@ -388,8 +424,6 @@ std::optional<QRgb> findResultByJ(const HueTerms& terms, double chroma, double y
             t = std::pow(alpha * tInnerCoeff, 1.0 / 0.9);
             const double ac = vc.aw * std::pow(jNormalized, 1.0 / vc.c / vc.z);
             p2 = ac / vc.nbb;
-            if (round == 0)
-                first = {y, chroma, t, p2};
         }
         const double gamma =
             23.0 * (p2 + 0.305) * t / (23.0 * p1 + 11.0 * t * hCos + 108.0 * t * hSin);
@@ -418,6 +452,268 @@ std::optional<QRgb> findResultByJ(const HueTerms& terms, double chroma, double y
     return std::nullopt;
 }
 
+bool isQuickLogArgument(double x) {
+    return x >= 1e-300 && x <= 1e300;
+}
+
+// The quick solve carries a bound on how far each of its values may lie from the long solve's,
+// and decides only where every test clears its threshold by kSafety times that bound.
+// A quick power k * log x through quickExp, for |k log x| below kMostPowerLog, is within
+// kPowerError (relative) of std::pow; each stage's own roundings, in either solve, are within
+// kRounding of what they round.
+constexpr double kPowerError = 1e-13;
+constexpr double kMostPowerLog = 100.0;
+constexpr double kRounding = 1e-14;
+// Covers what a first-order bound leaves out.
+constexpr double kSafety = 16.0;
+// Past this the bound itself is no longer small enough to trust.
+constexpr double kMostError = 1e-6;
+
+thread_local int longSolveScopes = 0;
+
+struct QuickResult {
+    enum class Kind { colour, none, unsure };
+    Kind kind = Kind::unsure;
+    QRgb argb = 0;
+};
+
+// findResultByJ's rounds with quick powers for N hues side by side (one after another, each
+// step would wait on the one before), deciding a hue only where the long solve surely decides
+// the same; unsure otherwise, and the long solve decides.
+template <int N>
+void quickResultsByJ(const HueTerms* terms, double chroma, double y, QuickResult* results) {
+    using Kind = QuickResult::Kind;
+    const ViewingConditions& vc = ViewingConditions::standard();
+    const double j0 = std::sqrt(y) * 11.0;
+    const double tInnerCoeff = 1.0 / vc.chromaFactor;
+    const ColorMatrix& toLinrgb = tables().linrgbFromScaledDiscount;
+    constexpr double kAdaptedPower = 1.0 / 0.42;
+    for (int l = 0; l < N; ++l)
+        results[l] = {};
+    if (chroma == 0.0 || j0 == 0.0 || !isQuickLogArgument(chroma * tInnerCoeff))
+        return;
+    const double logChromaT = quickLog(chroma * tInnerCoeff);
+    const double acExponent = 1.0 / vc.c / vc.z;
+    const double awOverNbb = vc.aw / vc.nbb;
+    // The quick solve's values are within their bounds however they are rounded: it multiplies
+    // where it can rather than divide.
+    constexpr double kOver1403 = 1.0 / 1403.0;
+    // Side by side, the hues are a ring sharing the first round: the long solve's own values,
+    // kept for the next hues. One hue alone takes quick powers there too.
+    const FirstRound* first = N > 1 ? &firstRoundOf(chroma, y, j0) : nullptr;
+    double j[N];
+    // Bounds, relative: of j, and of t and p2.
+    double jError[N];
+    double tError[N];
+    double t[N];
+    double p2[N];
+    double adapted[N][3];
+    // Bound, absolute, of each adapted response.
+    double adaptedError[N][3];
+    double scaled[N][3];
+    double scaledError[N][3];
+    bool active[N];
+    int left = N;
+    for (int l = 0; l < N; ++l) {
+        j[l] = j0;
+        jError[l] = 0.0;
+        active[l] = true;
+    }
+    const auto finish = [&](int l, QuickResult result) {
+        results[l] = result;
+        active[l] = false;
+        --left;
+    };
+    for (int round = 0; round < 5 && left > 0; ++round) {
+        for (int l = 0; l < N; ++l) {
+            if (!active[l])
+                continue;
+            if (first) {
+                t[l] = first->t;
+                p2[l] = first->p2;
+                tError[l] = 0.0;
+                continue;
+            }
+            const double jNormalized = j[l] * 0.01;
+            if (!isQuickLogArgument(jNormalized)) {
+                finish(l, {});
+                continue;
+            }
+            // (chroma / sqrt(j) * tInnerCoeff)^(1 / 0.9) and j^(1 / c / z), from one logarithm.
+            const double logJ = quickLog(jNormalized);
+            const double tPower = (logChromaT - 0.5 * logJ) * (1.0 / 0.9);
+            const double acPower = logJ * acExponent;
+            if (!(std::abs(tPower) < kMostPowerLog && std::abs(acPower) < kMostPowerLog)) {
+                finish(l, {});
+                continue;
+            }
+            t[l] = quickExp(tPower);
+            p2[l] = awOverNbb * quickExp(acPower);
+            // Both are powers of j below 1.
+            tError[l] = jError[l] + kPowerError + kRounding;
+        }
+        first = nullptr;
+        for (int l = 0; l < N; ++l) {
+            if (!active[l])
+                continue;
+            const double p1 = terms[l].eHue * (50000.0 / 13.0) * vc.nc * vc.ncb;
+            const double hSin = terms[l].sin;
+            const double hCos = terms[l].cos;
+            const double denominator = 23.0 * p1 + 11.0 * t[l] * hCos + 108.0 * t[l] * hSin;
+            const double tTerms = 11.0 * t[l] * std::abs(hCos) + 108.0 * t[l] * std::abs(hSin);
+            const double overDenominator = 1.0 / denominator;
+            const double denominatorError =
+                (tError[l] * tTerms + kRounding * (23.0 * std::abs(p1) + tTerms)) *
+                std::abs(overDenominator);
+            const double gammaError = 2.0 * tError[l] + denominatorError + kRounding;
+            if (!(denominatorError < kMostError)) {
+                finish(l, {});
+                continue;
+            }
+            const double gamma = 23.0 * (p2[l] + 0.305) * t[l] * overDenominator;
+            const double a = gamma * hCos;
+            const double b = gamma * hSin;
+            const double pTerm = 460.0 * p2[l];
+            adapted[l][0] = (pTerm + 451.0 * a + 288.0 * b) * kOver1403;
+            adapted[l][1] = (pTerm - 891.0 * a - 261.0 * b) * kOver1403;
+            adapted[l][2] = (pTerm - 220.0 * a - 6300.0 * b) * kOver1403;
+            const double pError = pTerm * tError[l];
+            const double aError = std::abs(a) * gammaError;
+            const double bError = std::abs(b) * gammaError;
+            const double absA = std::abs(a);
+            const double absB = std::abs(b);
+            adaptedError[l][0] = (pError + 451.0 * aError + 288.0 * bError +
+                                  kRounding * (pTerm + 451.0 * absA + 288.0 * absB)) /
+                                 1403.0;
+            adaptedError[l][1] = (pError + 891.0 * aError + 261.0 * bError +
+                                  kRounding * (pTerm + 891.0 * absA + 261.0 * absB)) /
+                                 1403.0;
+            adaptedError[l][2] = (pError + 220.0 * aError + 6300.0 * bError +
+                                  kRounding * (pTerm + 220.0 * absA + 6300.0 * absB)) /
+                                 1403.0;
+        }
+        // The adaptation inverted, unsure where a response lies so near zero or its limit of 400
+        // that the two solves could fall on either side.
+        for (int l = 0; l < N; ++l) {
+            if (!active[l])
+                continue;
+            for (int i = 0; i < 3; ++i) {
+                const double magnitude = std::abs(adapted[l][i]);
+                const double error = adaptedError[l][i];
+                if (!std::isfinite(magnitude) || magnitude <= kSafety * error ||
+                    std::abs(400.0 - magnitude) <= kSafety * error) {
+                    finish(l, {});
+                    break;
+                }
+                if (magnitude > 400.0) {
+                    // Past the limit both take no power at all.
+                    scaled[l][i] = 0.0;
+                    scaledError[l][i] = 0.0;
+                    continue;
+                }
+                // 1 / m + 1 / (400 - m), the base's sensitivity, is 400 times this.
+                const double inverse = 1.0 / (magnitude * (400.0 - magnitude));
+                const double base = 27.13 * magnitude * magnitude * inverse;
+                const double powerLog =
+                    isQuickLogArgument(base) ? quickLog(base) * kAdaptedPower : kMostPowerLog;
+                if (!(std::abs(powerLog) < kMostPowerLog)) {
+                    finish(l, {});
+                    break;
+                }
+                const double power = quickExp(powerLog);
+                const double baseError = 400.0 * error * inverse + kRounding;
+                scaled[l][i] = adapted[l][i] < 0 ? -power : power;
+                scaledError[l][i] = power * (kAdaptedPower * baseError + kPowerError + kRounding);
+            }
+        }
+        for (int l = 0; l < N; ++l) {
+            if (!active[l])
+                continue;
+            ColorVector linrgb;
+            ColorVector error;
+            bool negative = false;
+            bool unclear = false;
+            for (int i = 0; i < 3; ++i) {
+                linrgb[i] = scaled[l][0] * toLinrgb[i][0] + scaled[l][1] * toLinrgb[i][1] +
+                            scaled[l][2] * toLinrgb[i][2];
+                error[i] = 0.0;
+                for (int k = 0; k < 3; ++k) {
+                    error[i] += std::abs(toLinrgb[i][k]) *
+                                (scaledError[l][k] + kRounding * std::abs(scaled[l][k]));
+                }
+                if (std::abs(linrgb[i]) <= kSafety * error[i])
+                    unclear = true;
+                else if (linrgb[i] < 0)
+                    negative = true;
+            }
+            // One channel surely below zero ends the long solve as well, whatever the others do.
+            if (negative || unclear) {
+                finish(l, {negative ? Kind::none : Kind::unsure, 0});
+                continue;
+            }
+            // All three channels surely positive: so is Y.
+            const double fnj = yFromLinrgb[0] * linrgb[0] + yFromLinrgb[1] * linrgb[1] +
+                               yFromLinrgb[2] * linrgb[2];
+            const double fnjError = yFromLinrgb[0] * error[0] + yFromLinrgb[1] * error[1] +
+                                    yFromLinrgb[2] * error[2] + kRounding * fnj;
+            const double miss = std::abs(fnj - y);
+            if (std::abs(miss - 0.002) <= kSafety * (fnjError + kRounding * y)) {
+                finish(l, {});
+                continue;
+            }
+            if (round < 4 && miss >= 0.002) {
+                const double overFnj = 1.0 / fnj;
+                j[l] = j[l] - (fnj - y) * j[l] * 0.5 * overFnj;
+                jError[l] += fnjError * overFnj + kRounding;
+                if (!(jError[l] < kMostError))
+                    finish(l, {});
+                continue;
+            }
+            bool over = false;
+            bool near = false;
+            for (int i = 0; i < 3; ++i) {
+                near = near || std::abs(linrgb[i] - 100.01) <= kSafety * error[i];
+                over = over || linrgb[i] > 100.01;
+            }
+            if (near || over) {
+                finish(l, {near ? Kind::unsure : Kind::none, 0});
+                continue;
+            }
+            int codes[3];
+            for (int i = 0; i < 3; ++i) {
+                // At least twice the long solve's own margin between its table and its power.
+                const double margin = std::max(kSafety * error[i] / linrgb[i], 2e-9);
+                codes[i] = delinearizedIfClear(linrgb[i], margin);
+            }
+            if (codes[0] < 0 || codes[1] < 0 || codes[2] < 0)
+                finish(l, {});
+            else
+                finish(l, {Kind::colour, argbFromRgb(codes[0], codes[1], codes[2])});
+        }
+    }
+}
+
+// The long solve: Newton's method, then the gamut's surface where that colour does not exist.
+QRgb longSolve(const HueTerms& terms, double chroma, double y, double hueRadians) {
+    if (const std::optional<QRgb> exact = findResultByJ(terms, chroma, y))
+        return *exact;
+    return argbFromLinrgb(bisectToLimit(y, hueRadians));
+}
+
+// The answer for a hue from its quick result.
+QRgb answerOf(const QuickResult& quick, const HueTerms& terms, double chroma, double y,
+              double hueRadians) {
+    switch (quick.kind) {
+        case QuickResult::Kind::colour:
+            return quick.argb;
+        case QuickResult::Kind::none:
+            return argbFromLinrgb(bisectToLimit(y, hueRadians));
+        case QuickResult::Kind::unsure:
+            break;
+    }
+    return longSolve(terms, chroma, y, hueRadians);
+}
+
 // The in-gamut colour of that hue and tone with the most chroma up to `chroma`: solved
 // directly where the exact colour exists, else found on the gamut's surface.
 QRgb solveToArgb(double hue, double chroma, double tone) {
@@ -430,9 +726,11 @@ QRgb solveToArgb(double hue, double chroma, double tone) {
     const HueTerms terms = whole == degrees && whole < 360.0
                                ? wholeDegreeTerms()[static_cast<int>(whole)]
                                : hueTermsOf(hueRadians);
-    if (const std::optional<QRgb> exact = findResultByJ(terms, chroma, y))
-        return *exact;
-    return argbFromLinrgb(bisectToLimit(y, hueRadians));
+    if (longSolveScopes > 0)
+        return longSolve(terms, chroma, y, hueRadians);
+    QuickResult quick;
+    quickResultsByJ<1>(&terms, chroma, y, &quick);
+    return answerOf(quick, terms, chroma, y, hueRadians);
 }
 
 }  // namespace
@@ -443,6 +741,38 @@ Hct Hct::from(double hue, double chroma, double tone) {
 
 QRgb Hct::argbFrom(double hue, double chroma, double tone) {
     return solveToArgb(hue, chroma, tone);
+}
+
+std::array<QRgb, 360> Hct::argbsOfWholeHues(double chroma, double tone) {
+    std::array<QRgb, 360> answers;
+    if (longSolveScopes > 0 || chroma < 0.0001 || tone < 0.0001 || tone > 99.9999) {
+        for (int hue = 0; hue < 360; ++hue)
+            answers[hue] = solveToArgb(hue, chroma, tone);
+        return answers;
+    }
+    // As solveToArgb solves each whole degree, the quick solves four at a time.
+    constexpr int kSideBySide = 4;
+    static_assert(360 % kSideBySide == 0);
+    const double y = yFromLstar(tone);
+    const auto& terms = wholeDegreeTerms();
+    for (int firstHue = 0; firstHue < 360; firstHue += kSideBySide) {
+        QuickResult quick[kSideBySide];
+        quickResultsByJ<kSideBySide>(&terms[firstHue], chroma, y, quick);
+        for (int lane = 0; lane < kSideBySide; ++lane) {
+            const int hue = firstHue + lane;
+            const double hueRadians = double(hue) / 180.0 * pi;
+            answers[hue] = answerOf(quick[lane], terms[hue], chroma, y, hueRadians);
+        }
+    }
+    return answers;
+}
+
+Hct::LongSolveScope::LongSolveScope() {
+    ++longSolveScopes;
+}
+
+Hct::LongSolveScope::~LongSolveScope() {
+    --longSolveScopes;
 }
 
 }  // namespace ostrune

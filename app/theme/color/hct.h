@@ -4,6 +4,7 @@
 // bounded by the sRGB gamut for that hue and tone.
 
 #include <QRgb>
+#include <array>
 
 namespace ostrune {
 
@@ -16,6 +17,19 @@ public:
     static Hct from(double hue, double chroma, double tone);
     // The colour of from() alone, without measuring its hue and chroma again.
     static QRgb argbFrom(double hue, double chroma, double tone);
+
+    // argbFrom of every whole hue 0..359 at one chroma and tone.
+    static std::array<QRgb, 360> argbsOfWholeHues(double chroma, double tone);
+
+    // While one lives, this thread solves every colour without the quick path: for checking
+    // that the quick path gives the same colours.
+    class LongSolveScope {
+    public:
+        LongSolveScope();
+        ~LongSolveScope();
+        LongSolveScope(const LongSolveScope&) = delete;
+        LongSolveScope& operator=(const LongSolveScope&) = delete;
+    };
 
     double hue() const { return _hue; }
     double chroma() const { return _chroma; }

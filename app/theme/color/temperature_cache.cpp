@@ -12,8 +12,9 @@ using namespace color;
 TemperatureCache::TemperatureCache(const Hct& input) : _input(input) {
     _byHue.reserve(361);
     _tempByHue.reserve(361);
+    const std::array<QRgb, 360> ring = Hct::argbsOfWholeHues(input.chroma(), input.tone());
     for (int hue = 0; hue < 360; ++hue) {
-        const QRgb argb = Hct::argbFrom(hue, input.chroma(), input.tone());
+        const QRgb argb = ring[hue];
         // Neighbouring hues of a quiet colour often round to the same colour.
         const bool same = hue > 0 && argb == _byHue.back();
         _tempByHue.push_back(same ? _tempByHue.back() : temperatureOf(argb));
