@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QDBusConnection>
 #include <QLocale>
 #include <memory>
 #include <thread>
@@ -31,6 +32,10 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Ostrune"));
     QCoreApplication::setOrganizationName(QStringLiteral("pelmark"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("pelmark.com"));
+    // Qt's accessibility bridge connects to the session bus once the event loop runs, and waits
+    // for it: before the window shows, since start-up goes on inside the loop. Where no bus
+    // runs, that wait includes D-Bus's attempt to start one. Connected here, beside the build.
+    std::thread sessionBus([] { QDBusConnection::sessionBus(); });
     AppDelegate delegate(app);
     // Before any text is laid out: every page draws icons from this family.
     fontConfiguration.join();
@@ -55,5 +60,6 @@ int main(int argc, char** argv) {
     // The exit procedure ends the process itself; the loop's end is the fallback.
     const int code = app.exec();
     fallbacks.join();
+    sessionBus.join();
     return code;
 }
