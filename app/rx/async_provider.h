@@ -276,6 +276,12 @@ public:
         edge->loading = element.value().isLoading();
         return edge;
     }
+    bool renew(detail::Edge& edge, detail::Element<Source>& element) const {
+        if (!detail::isEdgeOf<detail::FutureEdge<T>>(edge))
+            return false;
+        static_cast<detail::FutureEdge<T>&>(edge).loading = element.value().isLoading();
+        return true;
+    }
 
 private:
     std::shared_ptr<const detail::ProviderDef> _def;
@@ -525,6 +531,9 @@ public:
     }
     std::unique_ptr<detail::Edge> edge(detail::Element<Source>&) const {
         return std::make_unique<detail::KeepEdge>();
+    }
+    bool renew(detail::Edge& edge, detail::Element<Source>&) const {
+        return detail::isEdgeOf<detail::KeepEdge>(edge);
     }
 
 private:

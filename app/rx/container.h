@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "rx/core.h"
@@ -95,11 +96,10 @@ protected:
         } else if (previous && !shouldNotify(*previous, *next)) {
             return;  // changed back within one batch or flush
         }
-        const auto copy = listeners();
-        for (const auto& listener : copy) {
-            if (listener->source != this)
-                continue;  // closed meanwhile
-            auto& typed = static_cast<Listener<V>&>(*listener);
+        const auto tell = [&](ListenerBase& listener) {
+            if (listener.source != this)
+                return;  // closed meanwhile
+            auto& typed = static_cast<Listener<V>&>(listener);
             try {
                 if (cur.error) {
                     typed.failed(cur.error);
@@ -110,7 +110,16 @@ protected:
                 if (!firstError)
                     firstError = std::current_exception();
             }
+        };
+        // Listeners may come and go while they are told: those of the moment are held.
+        if (listeners().size() == 1) {
+            const auto only = listeners().front();
+            tell(*only);
+            return;
         }
+        const auto copy = listeners();
+        for (const auto& listener : copy)
+            tell(*listener);
     }
 
     std::shared_ptr<const V> _value;
@@ -123,6 +132,12 @@ struct PlainEdge final : Edge {};
 struct KeepEdge final : Edge {
     bool affected() override { return false; }
 };
+
+// Whether a kept edge is of the kind a watch makes; such an edge needs nothing renewed.
+template <typename E>
+bool isEdgeOf(const Edge& edge) {
+    return typeid(edge) == typeid(E);
+}
 
 template <typename V, typename S>
 struct SelectEdge final : Edge {
@@ -315,15 +330,25 @@ public:
     template <typename L>
     typename L::Value watch(const L& listenable) const {
         detail::ElementBase& me = self();
-        auto& source = detail::elementOf(me.scope(), listenable);
+        using Source = detail::Element<typename L::Source>;
+        // The source the build before watched at this place keeps its edge, renewed.
+        const std::size_t kept = me.keptEdgeTo(listenable.def()->key);
+        const bool wasKept = kept != detail::ElementBase::npos;
+        auto& source = wasKept ? static_cast<Source&>(*me.keptEdge(kept).source)
+                               : detail::elementOf(me.scope(), listenable);
         source.ensureFresh();
-        auto edge = listenable.edge(source);
-        edge->source = &source;
-        detail::Edge& added = *edge;
-        me.addEdge(std::move(edge));
+        detail::Edge* edge;
+        if (wasKept && listenable.renew(me.keptEdge(kept), source)) {
+            edge = &me.reuseEdge(kept);
+        } else {
+            auto made = listenable.edge(source);
+            made->source = &source;
+            edge = made.get();
+            me.addEdge(std::move(made));
+        }
         // A selection's edge has just computed the part: it is not computed twice.
-        if constexpr (requires { listenable.getThrough(added, source); })
-            return listenable.getThrough(added, source);
+        if constexpr (requires { listenable.getThrough(*edge, source); })
+            return listenable.getThrough(*edge, source);
         else
             return listenable.get(source);
     }

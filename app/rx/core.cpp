@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QStringList>
-#include <QThread>
 #include <algorithm>
 
 #include "common/common_print.h"
@@ -87,6 +86,10 @@ void ElementBase::invalidate() {
 void ElementBase::rebuild() {
     Runtime& rt = runtime();
     endBuild();
+    // The edges of the last build wait for this one: a source it watches again keeps its edge,
+    // and only the ones it no longer watches are unhooked once it is done.
+    _keptSources.swap(_sources);
+    _keptCursor = 0;
     // A token nobody else holds cannot tell its end from a new start: it is used again.
     if (_token.use_count() == 1) {
         _token->element = this;
@@ -102,10 +105,12 @@ void ElementBase::rebuild() {
     } catch (...) {
         _building = false;
         rt._buildStack.pop_back();
+        dropEdges(_keptSources);
         throw;
     }
     _building = false;
     rt._buildStack.pop_back();
+    dropEdges(_keptSources);
     _built = true;
     _mark = Mark::clean;
 }
@@ -114,7 +119,6 @@ void ElementBase::endBuild() {
     _token->element = nullptr;
     auto disposers = std::exchange(_disposers, {});
     auto owned = std::exchange(_ownedListeners, {});
-    auto sources = std::exchange(_sources, {});
     for (auto& fn : disposers) {
         try {
             fn();
@@ -126,14 +130,41 @@ void ElementBase::endBuild() {
         if (listener->source)
             listener->source->removeListener(listener.get());
     }
-    // The sources stay until the deferred disposal pass, so a source watched again by the
-    // next build keeps its state.
-    for (auto& edge : sources) {
+}
+
+void ElementBase::dropEdges(std::vector<std::unique_ptr<Edge>>& edges) {
+    // The sources stay until the deferred disposal pass, so a source watched again soon keeps
+    // its state.
+    for (auto& edge : edges) {
+        if (!edge)
+            continue;  // taken by the build
         if (ElementBase* source = edge->source) {
             std::erase(source->_observers, edge.get());
             runtime().maybeUnused(source);
         }
     }
+    edges.clear();
+}
+
+std::size_t ElementBase::keptEdgeTo(const Key& key) const {
+    // Builds mostly watch in the same order; a watch added or left out by a condition shifts
+    // the rest by one or two. Further away an edge is made anew, so a build that reorders many
+    // watches costs no search.
+    constexpr std::size_t kLookAhead = 4;
+    const std::size_t end = std::min(_keptSources.size(), _keptCursor + kLookAhead);
+    for (std::size_t i = _keptCursor; i < end; ++i) {
+        const Edge* edge = _keptSources[i].get();
+        if (edge && edge->source && edge->source->_def->key == key)
+            return i;
+    }
+    return npos;
+}
+
+Edge& ElementBase::reuseEdge(std::size_t index) {
+    Edge& edge = *_keptSources[index];
+    _sources.push_back(std::move(_keptSources[index]));
+    _keptCursor = index + 1;
+    return edge;
 }
 
 void ElementBase::addEdge(std::unique_ptr<Edge> edge) {
@@ -205,6 +236,8 @@ void ElementBase::dispose() {
     _disposed = true;
     _life->element = nullptr;
     endBuild();
+    dropEdges(_keptSources);
+    dropEdges(_sources);
     teardown();
     for (auto& listener : std::exchange(_listeners, {}))
         listener->source = nullptr;
@@ -267,14 +300,12 @@ void endBatch(Scope& scope, bool unwinding) {
 
 // ---- Runtime ----
 
-Runtime::Runtime() : _thread(QThread::currentThread()), _poster(std::make_unique<QObject>()) {}
+Runtime::Runtime() : _thread(std::this_thread::get_id()), _poster(std::make_unique<QObject>()) {}
 
 Runtime::~Runtime() = default;
 
-void Runtime::checkThread() const {
-    if (QThread::currentThread() != _thread) {
-        throw Error(QStringLiteral("the state container is used off the thread that made it"));
-    }
+void Runtime::throwOffThread() {
+    throw Error(QStringLiteral("the state container is used off the thread that made it"));
 }
 
 void Runtime::checkMutable(const ElementBase& target) const {
@@ -362,9 +393,14 @@ void Runtime::flush() {
 }
 
 void Runtime::stabilize() {
+    // Only a flush stabilises, and flushes do not nest: the pass's list is one member.
     while (!_stale.empty()) {
-        auto stale = std::exchange(_stale, {});
-        for (ElementBase* element : stale) {
+        _staleNow.swap(_stale);
+        struct Cleared {
+            std::vector<ElementBase*>& list;
+            ~Cleared() { list.clear(); }
+        } cleared{_staleNow};
+        for (ElementBase* element : _staleNow) {
             if (!element->_disposed && element->_mark != ElementBase::Mark::clean) {
                 element->ensureFresh();
             }

@@ -219,6 +219,13 @@ public:
     void invalidate();
 
     void addEdge(std::unique_ptr<Edge> edge);
+    // While a build runs: where the build before kept an edge to the element of key, near the
+    // place this build has reached; npos when it had none there.
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::size_t keptEdgeTo(const Key& key) const;
+    Edge& keptEdge(std::size_t index) const { return *_keptSources[index]; }
+    // Takes that edge into this build; it stays where its source lists it.
+    Edge& reuseEdge(std::size_t index);
     void addListener(std::shared_ptr<ListenerBase> listener);
     void removeListener(ListenerBase* listener);
     void onDispose(std::function<void()> fn);
@@ -258,6 +265,8 @@ private:
 
     void rebuild();
     void endBuild();
+    // Unhooks the edges of edges from their sources and empties it.
+    void dropEdges(std::vector<std::unique_ptr<Edge>>& edges);
     void markDirty();
     void markCheck();
     [[noreturn]] void throwCycle() const;
@@ -265,6 +274,9 @@ private:
     Scope* _scope;
     std::shared_ptr<const ProviderDef> _def;
     std::vector<std::unique_ptr<Edge>> _sources;
+    // During a build: the edges of the build before, until this one watches the same again.
+    std::vector<std::unique_ptr<Edge>> _keptSources;
+    std::size_t _keptCursor = 0;
     std::vector<Edge*> _observers;
     std::vector<std::shared_ptr<ListenerBase>> _listeners;
     std::vector<std::shared_ptr<ListenerBase>> _ownedListeners;

@@ -33,6 +33,7 @@ public:
     const std::shared_ptr<const ProviderDef>& def() const { return _def; }
     V get(Element<V>& element) const { return element.value(); }
     std::unique_ptr<Edge> edge(Element<V>&) const { return std::make_unique<PlainEdge>(); }
+    bool renew(Edge& edge, Element<V>&) const { return isEdgeOf<PlainEdge>(edge); }
     template <typename Cb>
     std::shared_ptr<ListenerWith<V, V>> listener(Element<V>&, Cb&& cb, ErrorHandler onError) const {
         return std::make_shared<PlainListener<V>>(adapt<V>(std::forward<Cb>(cb)),
@@ -115,14 +116,15 @@ public:
     }
     std::unique_ptr<detail::Edge> edge(detail::Element<V>& element) const {
         auto edge = std::make_unique<detail::SelectEdge<V, S>>();
-        edge->select = _select;
-        // A failing selection still records the dependency; get() reports the failure.
-        try {
-            if (!element.error())
-                edge->last = _select(element.value());
-        } catch (...) {
-        }
+        take(*edge, element);
         return edge;
+    }
+    // A kept edge takes this selection (it may see other captures) and the part it selects now.
+    bool renew(detail::Edge& edge, detail::Element<V>& element) const {
+        if (!detail::isEdgeOf<detail::SelectEdge<V, S>>(edge))
+            return false;
+        take(static_cast<detail::SelectEdge<V, S>&>(edge), element);
+        return true;
     }
     template <typename Cb>
     std::shared_ptr<detail::ListenerWith<V, S>> listener(detail::Element<V>&, Cb&& cb,
@@ -132,6 +134,17 @@ public:
     }
 
 private:
+    void take(detail::SelectEdge<V, S>& edge, detail::Element<V>& element) const {
+        edge.select = _select;
+        edge.last.reset();
+        // A failing selection still records the dependency; get() reports the failure.
+        try {
+            if (!element.error())
+                edge.last = _select(element.value());
+        } catch (...) {
+        }
+    }
+
     std::shared_ptr<const detail::ProviderDef> _def;
     std::function<S(const V&)> _select;
 };
