@@ -247,9 +247,9 @@ private:
 // watch(p.future()): rebuild the watcher when a new result is on its way (loading starts or
 // data is set directly), not when the awaited loading ends.
 template <typename T>
-struct FutureEdge final : Edge {
+struct FutureEdge final : EdgeOf<FutureEdge<T>> {
     bool affected() override {
-        const auto& v = static_cast<Element<AsyncValue<T>>&>(*source).value();
+        const auto& v = static_cast<Element<AsyncValue<T>>&>(*this->source).value();
         const bool wasLoading = std::exchange(loading, v.isLoading());
         return !(wasLoading && !v.isLoading());
     }

@@ -56,7 +56,7 @@ bool ElementBase::autoDisposes() const {
     return _def->key.id->options.disposal == Disposal::autoDispose;
 }
 
-void ElementBase::ensureFresh() {
+void ElementBase::refresh() {
     if (_disposed)
         throw Error(name() + QStringLiteral(" was disposed"));
     if (_building)
@@ -96,9 +96,13 @@ void ElementBase::rebuild() {
         if (_token->def != _def)
             _token->def = _def;
     } else {
-        _token = std::make_shared<BuildToken>(BuildToken{this, _def});
+        _token = std::make_shared<BuildToken>();
+        _token->element = this;
+        _token->def = _def;
     }
     _building = true;
+    // The value is replaced by the build (also when it fails) before anything is announced.
+    ++_version;
     rt._buildStack.push_back(this);
     try {
         build();
@@ -117,6 +121,8 @@ void ElementBase::rebuild() {
 
 void ElementBase::endBuild() {
     _token->element = nullptr;
+    if (_disposers.empty() && _ownedListeners.empty())
+        return;
     auto disposers = std::exchange(_disposers, {});
     auto owned = std::exchange(_ownedListeners, {});
     for (auto& fn : disposers) {
@@ -146,25 +152,17 @@ void ElementBase::dropEdges(std::vector<std::unique_ptr<Edge>>& edges) {
     edges.clear();
 }
 
-std::size_t ElementBase::keptEdgeTo(const Key& key) const {
+std::size_t ElementBase::keptEdgeAhead(const Key& key) const {
     // Builds mostly watch in the same order; a watch added or left out by a condition shifts
     // the rest by one or two. Further away an edge is made anew, so a build that reorders many
     // watches costs no search.
     constexpr std::size_t kLookAhead = 4;
     const std::size_t end = std::min(_keptSources.size(), _keptCursor + kLookAhead);
-    for (std::size_t i = _keptCursor; i < end; ++i) {
-        const Edge* edge = _keptSources[i].get();
-        if (edge && edge->source && edge->source->_def->key == key)
+    for (std::size_t i = _keptCursor + 1; i < end; ++i) {
+        if (keptEdgeIs(i, key))
             return i;
     }
     return npos;
-}
-
-Edge& ElementBase::reuseEdge(std::size_t index) {
-    Edge& edge = *_keptSources[index];
-    _sources.push_back(std::move(_keptSources[index]));
-    _keptCursor = index + 1;
-    return edge;
 }
 
 void ElementBase::addEdge(std::unique_ptr<Edge> edge) {

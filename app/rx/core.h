@@ -158,7 +158,23 @@ struct Edge {
 
     ElementBase* source = nullptr;
     ElementBase* observer = nullptr;
+    // Which edge type this is (see EdgeOf): compared without looking through the vtable.
+    const void* kind = nullptr;
 };
+
+template <typename E>
+inline constexpr char edgeKindTag = 0;
+
+template <typename E>
+struct EdgeOf : Edge {
+    EdgeOf() { kind = &edgeKindTag<E>; }
+};
+
+// Whether a kept edge is of the kind a watch makes.
+template <typename E>
+bool isEdgeOf(const Edge& edge) {
+    return edge.kind == &edgeKindTag<E>;
+}
 
 struct ListenerBase {
     virtual ~ListenerBase() = default;
@@ -184,7 +200,7 @@ struct Current {
 QString nameOf(const Key& key);
 
 // Valid while one build of an element is the current one.
-struct BuildToken {
+struct BuildToken : std::enable_shared_from_this<BuildToken> {
     ElementBase* element = nullptr;
     std::shared_ptr<const ProviderDef> def;
 };
@@ -208,13 +224,19 @@ public:
     bool isDisposed() const { return _disposed; }
     bool isBuilding() const { return _building; }
     bool isBuilt() const { return _built; }
+    // Counts the states the element took: equal counts, the same value object.
+    quint64 version() const { return _version; }
     bool autoDisposes() const;
     bool inUse() const { return !_listeners.empty() || !_observers.empty(); }
     const std::shared_ptr<BuildToken>& token() const { return _token; }
     const std::shared_ptr<Life>& life() const { return _life; }
 
     // Builds on first use, rebuilds when a dependency changed. Throws on cycles and disposal.
-    void ensureFresh();
+    void ensureFresh() {
+        if (_built && _mark == Mark::clean && !_building && !_disposed)
+            return;  // the common case, asked on every read and watch
+        refresh();
+    }
     // Forces a rebuild at the next stabilisation.
     void invalidate();
 
@@ -222,10 +244,19 @@ public:
     // While a build runs: where the build before kept an edge to the element of key, near the
     // place this build has reached; npos when it had none there.
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-    std::size_t keptEdgeTo(const Key& key) const;
+    std::size_t keptEdgeTo(const Key& key) const {
+        if (_keptCursor < _keptSources.size() && keptEdgeIs(_keptCursor, key))
+            return _keptCursor;
+        return keptEdgeAhead(key);
+    }
     Edge& keptEdge(std::size_t index) const { return *_keptSources[index]; }
     // Takes that edge into this build; it stays where its source lists it.
-    Edge& reuseEdge(std::size_t index);
+    Edge& reuseEdge(std::size_t index) {
+        Edge& edge = *_keptSources[index];
+        _sources.push_back(std::move(_keptSources[index]));
+        _keptCursor = index + 1;
+        return edge;
+    }
     void addListener(std::shared_ptr<ListenerBase> listener);
     void removeListener(ListenerBase* listener);
     void onDispose(std::function<void()> fn);
@@ -257,16 +288,20 @@ protected:
     // Stops async work of the element (streams, pending futures).
     virtual void teardown() {}
     const std::vector<std::shared_ptr<ListenerBase>>& listeners() const { return _listeners; }
+    void newVersion() { ++_version; }
 
 private:
     friend class Runtime;
     friend class Scope;
     enum class Mark { clean, check, dirty };
 
+    void refresh();
     void rebuild();
     void endBuild();
     // Unhooks the edges of edges from their sources and empties it.
     void dropEdges(std::vector<std::unique_ptr<Edge>>& edges);
+    inline bool keptEdgeIs(std::size_t index, const Key& key) const;
+    std::size_t keptEdgeAhead(const Key& key) const;
     void markDirty();
     void markCheck();
     [[noreturn]] void throwCycle() const;
@@ -285,12 +320,18 @@ private:
     std::shared_ptr<Life> _life;
     Mark _mark = Mark::clean;
     quint64 _sequence;
+    quint64 _version = 0;
     bool _built = false;
     bool _building = false;
     bool _disposed = false;
     bool _queuedAnnounce = false;
     bool _queuedDisposal = false;
 };
+
+inline bool ElementBase::keptEdgeIs(std::size_t index, const Key& key) const {
+    const Edge* edge = _keptSources[index].get();
+    return edge && edge->source && edge->source->_def->key == key;
+}
 
 struct OverrideEntry {
     Key key;
