@@ -92,7 +92,7 @@ protected:
         return differs;
     }
 
-    void fire(const Snapshot& prev, std::exception_ptr& firstError) override {
+    void fire(const Snapshot& prev, bool sinceUnchanged, std::exception_ptr& firstError) override {
         if (listeners().empty())
             return;
         const Snapshot cur = snapshot();
@@ -101,7 +101,7 @@ protected:
         if (cur.error) {
             if (cur.error == prev.error)
                 return;
-        } else if (previous && !shouldNotify(*previous, *next)) {
+        } else if (previous && !sinceUnchanged && !shouldNotify(*previous, *next)) {
             return;  // changed back within one batch or flush
         }
         const auto tell = [&](ListenerBase& listener) {

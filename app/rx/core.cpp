@@ -28,6 +28,7 @@ void logListenerError(const QString& name, std::exception_ptr error) {
 
 ElementBase::ElementBase(Scope& scope, std::shared_ptr<const ProviderDef> def)
     : _scope(&scope),
+      _thread(scope.runtime().thread()),
       _def(std::move(def)),
       _token(std::make_shared<BuildToken>()),
       _life(std::make_shared<Life>(Life{this})),
@@ -85,7 +86,9 @@ void ElementBase::invalidate() {
 
 void ElementBase::rebuild() {
     Runtime& rt = runtime();
-    endBuild();
+    // With nothing to end and a token nobody else holds, the build before ends by itself.
+    if (_token.use_count() != 1 || !_disposers.empty() || !_ownedListeners.empty())
+        endBuild();
     // The edges of the last build wait for this one: a source it watches again keeps its edge,
     // and only the ones it no longer watches are unhooked once it is done.
     _keptSources.swap(_sources);
@@ -194,6 +197,7 @@ void ElementBase::changed(Snapshot prev) {
     Runtime& rt = runtime();
     if (!_queuedAnnounce) {
         _queuedAnnounce = true;
+        _announcedVersion = _version;
         rt._announcements.push_back({this, std::move(prev)});
     }
     for (std::size_t i = 0; i < _observers.size(); ++i) {
@@ -254,8 +258,8 @@ void ElementBase::throwCycle() const {
     throw Error(QStringLiteral("dependency cycle: ") + names.join(QStringLiteral(" -> ")));
 }
 
-void ElementBase::checkThread() const {
-    runtime().checkThread();
+void ElementBase::throwOffThread() {
+    Runtime::throwOffThread();
 }
 void ElementBase::checkMutable() const {
     runtime().checkMutable(*this);
@@ -373,7 +377,8 @@ void Runtime::flush() {
             Announcement a = std::move(_announcements.front());
             _announcements.pop_front();
             a.element->_queuedAnnounce = false;
-            a.element->fire(a.prev, firstError);
+            a.element->fire(a.prev, a.element->_announcedVersion == a.element->_version,
+                            firstError);
         }
     } catch (...) {
         for (auto& a : _announcements)

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -269,7 +270,11 @@ public:
     void dispose();
 
     // Runtime services for the templates.
-    void checkThread() const;
+    // Asked on every read, watch and change: the element keeps its container's thread.
+    void checkThread() const {
+        if (std::this_thread::get_id() != _thread)
+            throwOffThread();
+    }
     // Throws unless this element may change now (not while a provider builds).
     void checkMutable() const;
     // Recomputes what changed and tells listeners.
@@ -283,8 +288,10 @@ public:
 protected:
     // Computes the value; announces (changed) only when it differs, never on the first build.
     virtual void build() = 0;
-    // Tells the listeners, if the value still differs from prev.
-    virtual void fire(const Snapshot& prev, std::exception_ptr& firstError) = 0;
+    // Tells the listeners, if the value still differs from prev. sinceUnchanged: the value is
+    // the one that was found to differ when the change was queued.
+    virtual void fire(const Snapshot& prev, bool sinceUnchanged,
+                      std::exception_ptr& firstError) = 0;
     // Stops async work of the element (streams, pending futures).
     virtual void teardown() {}
     const std::vector<std::shared_ptr<ListenerBase>>& listeners() const { return _listeners; }
@@ -305,8 +312,10 @@ private:
     void markDirty();
     void markCheck();
     [[noreturn]] void throwCycle() const;
+    [[noreturn]] static void throwOffThread();
 
     Scope* _scope;
+    std::thread::id _thread;
     std::shared_ptr<const ProviderDef> _def;
     std::vector<std::unique_ptr<Edge>> _sources;
     // During a build: the edges of the build before, until this one watches the same again.
@@ -321,6 +330,7 @@ private:
     Mark _mark = Mark::clean;
     quint64 _sequence;
     quint64 _version = 0;
+    quint64 _announcedVersion = 0;  // the version when the queued announcement was made
     bool _built = false;
     bool _building = false;
     bool _disposed = false;

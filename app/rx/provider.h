@@ -108,8 +108,19 @@ protected:
             this->_value = std::static_pointer_cast<const T>(prev.value);
             this->_error = std::current_exception();
         }
-        if (this->isBuilt())
-            this->announceIfDiffers(std::move(prev));
+        if (!this->isBuilt())
+            return;
+        // Values of this kind follow Equality alone: compared here, not through shouldNotify.
+        bool differs;
+        if (this->_error) {
+            differs = this->_error != prev.error;
+        } else if (prev.error || !prev.value) {
+            differs = true;
+        } else {
+            differs = !statesEqual(*this->_value, *static_cast<const T*>(prev.value.get()));
+        }
+        if (differs)
+            this->changed(std::move(prev));
     }
 
 private:

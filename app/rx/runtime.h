@@ -20,11 +20,12 @@ public:
     Runtime();
     ~Runtime();
 
-    // Asked on every read and change: the thread's id is compared in place.
     void checkThread() const {
         if (std::this_thread::get_id() != _thread)
             throwOffThread();
     }
+    std::thread::id thread() const { return _thread; }
+    [[noreturn]] static void throwOffThread();
     // Changing state while a provider builds is a bug: builds are pure.
     void checkMutable(const ElementBase& target) const;
 
@@ -52,7 +53,6 @@ private:
         Snapshot prev;
     };
 
-    [[noreturn]] static void throwOffThread();
     void stabilize();
     void postDisposals();
     void runDisposals();
