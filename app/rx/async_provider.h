@@ -247,9 +247,9 @@ private:
 // watch(p.future()): rebuild the watcher when a new result is on its way (loading starts or
 // data is set directly), not when the awaited loading ends.
 template <typename T>
-struct FutureEdge final : Edge {
+struct FutureEdge final : EdgeOf<FutureEdge<T>> {
     bool affected() override {
-        const auto& v = static_cast<Element<AsyncValue<T>>&>(*source).value();
+        const auto& v = static_cast<Element<AsyncValue<T>>&>(*this->source).value();
         const bool wasLoading = std::exchange(loading, v.isLoading());
         return !(wasLoading && !v.isLoading());
     }
@@ -275,6 +275,12 @@ public:
         auto edge = std::make_unique<detail::FutureEdge<T>>();
         edge->loading = element.value().isLoading();
         return edge;
+    }
+    bool renew(detail::Edge& edge, detail::Element<Source>& element) const {
+        if (!detail::isEdgeOf<detail::FutureEdge<T>>(edge))
+            return false;
+        static_cast<detail::FutureEdge<T>&>(edge).loading = element.value().isLoading();
+        return true;
     }
 
 private:
@@ -525,6 +531,9 @@ public:
     }
     std::unique_ptr<detail::Edge> edge(detail::Element<Source>&) const {
         return std::make_unique<detail::KeepEdge>();
+    }
+    bool renew(detail::Edge& edge, detail::Element<Source>&) const {
+        return detail::isEdgeOf<detail::KeepEdge>(edge);
     }
 
 private:

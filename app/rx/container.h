@@ -35,6 +35,7 @@ private:
 namespace detail {
 
 Ref makeRef(std::shared_ptr<BuildToken> token);
+Ref borrowRef(BuildToken& token);
 
 template <typename V>
 class Element : public ElementBase {
@@ -63,6 +64,7 @@ public:
         if (!error)
             _value = std::move(value);
         _error = std::move(error);
+        newVersion();
         if (isBuilt() && !isBuilding())
             announceIfDiffers(prev);
     }
@@ -71,6 +73,14 @@ public:
 
 protected:
     void announceIfDiffers(const Snapshot& prev) {
+        if (differsFrom(prev))
+            changed(prev);
+    }
+    void announceIfDiffers(Snapshot&& prev) {
+        if (differsFrom(prev))
+            changed(std::move(prev));
+    }
+    bool differsFrom(const Snapshot& prev) const {
         bool differs;
         if (_error) {
             differs = _error != prev.error;
@@ -79,11 +89,10 @@ protected:
         } else {
             differs = shouldNotify(*static_cast<const V*>(prev.value.get()), *_value);
         }
-        if (differs)
-            changed(prev);
+        return differs;
     }
 
-    void fire(const Snapshot& prev, std::exception_ptr& firstError) override {
+    void fire(const Snapshot& prev, bool sinceUnchanged, std::exception_ptr& firstError) override {
         if (listeners().empty())
             return;
         const Snapshot cur = snapshot();
@@ -92,14 +101,13 @@ protected:
         if (cur.error) {
             if (cur.error == prev.error)
                 return;
-        } else if (previous && !shouldNotify(*previous, *next)) {
+        } else if (previous && !sinceUnchanged && !shouldNotify(*previous, *next)) {
             return;  // changed back within one batch or flush
         }
-        const auto copy = listeners();
-        for (const auto& listener : copy) {
-            if (listener->source != this)
-                continue;  // closed meanwhile
-            auto& typed = static_cast<Listener<V>&>(*listener);
+        const auto tell = [&](ListenerBase& listener) {
+            if (listener.source != this)
+                return;  // closed meanwhile
+            auto& typed = static_cast<Listener<V>&>(listener);
             try {
                 if (cur.error) {
                     typed.failed(cur.error);
@@ -110,34 +118,48 @@ protected:
                 if (!firstError)
                     firstError = std::current_exception();
             }
+        };
+        // Listeners may come and go while they are told: those of the moment are held.
+        if (listeners().size() == 1) {
+            const auto only = listeners().front();
+            tell(*only);
+            return;
         }
+        const auto copy = listeners();
+        for (const auto& listener : copy)
+            tell(*listener);
     }
 
     std::shared_ptr<const V> _value;
     std::exception_ptr _error;
 };
 
-struct PlainEdge final : Edge {};
+struct PlainEdge final : EdgeOf<PlainEdge> {};
 
 // Keeps the source alive without ever rebuilding the observer.
-struct KeepEdge final : Edge {
+struct KeepEdge final : EdgeOf<KeepEdge> {
     bool affected() override { return false; }
 };
 
 template <typename V, typename S>
-struct SelectEdge final : Edge {
+struct SelectEdge final : EdgeOf<SelectEdge<V, S>> {
     bool affected() override {
-        auto& src = static_cast<Element<V>&>(*source);
+        auto& src = static_cast<Element<V>&>(*this->source);
         if (src.error())
             return true;
         S next = select(src.value());
         if (last && statesEqual(next, *last))
             return false;
         last = std::move(next);
+        version = src.version();
         return true;
     }
 
     std::function<S(const V&)> select;
+    // The source's version last was selected from.
+    quint64 version = 0;
+    // Names select when it has no captures, so a kept edge need not take it again.
+    const void* selector = nullptr;
     std::optional<S> last;
 };
 
@@ -315,15 +337,25 @@ public:
     template <typename L>
     typename L::Value watch(const L& listenable) const {
         detail::ElementBase& me = self();
-        auto& source = detail::elementOf(me.scope(), listenable);
+        using Source = detail::Element<typename L::Source>;
+        // The source the build before watched at this place keeps its edge, renewed.
+        const std::size_t kept = me.keptEdgeTo(listenable.def()->key);
+        const bool wasKept = kept != detail::ElementBase::npos;
+        auto& source = wasKept ? static_cast<Source&>(*me.keptEdge(kept).source)
+                               : detail::elementOf(me.scope(), listenable);
         source.ensureFresh();
-        auto edge = listenable.edge(source);
-        edge->source = &source;
-        detail::Edge& added = *edge;
-        me.addEdge(std::move(edge));
+        detail::Edge* edge;
+        if (wasKept && listenable.renew(me.keptEdge(kept), source)) {
+            edge = &me.reuseEdge(kept);
+        } else {
+            auto made = listenable.edge(source);
+            made->source = &source;
+            edge = made.get();
+            me.addEdge(std::move(made));
+        }
         // A selection's edge has just computed the part: it is not computed twice.
-        if constexpr (requires { listenable.getThrough(added, source); })
-            return listenable.getThrough(added, source);
+        if constexpr (requires { listenable.getThrough(*edge, source); })
+            return listenable.getThrough(*edge, source);
         else
             return listenable.get(source);
     }
@@ -386,28 +418,59 @@ public:
     }
 
     // False once this build is over.
-    bool mounted() const { return _token && _token->element; }
+    bool mounted() const { return _at && _at->element; }
+
+    // A copy holds the build's token, also when this one only refers to it.
+    Ref(const Ref& other) : _token(other.holder()), _at(other._at) {}
+    Ref(Ref&& other) noexcept : _token(std::move(other._token)), _at(other._at) {
+        if (!_token && _at)
+            _token = _at->shared_from_this();
+    }
+    Ref& operator=(const Ref& other) {
+        _token = other.holder();
+        _at = other._at;
+        return *this;
+    }
+    Ref& operator=(Ref&& other) noexcept {
+        _token = other._token ? std::move(other._token) : other.holder();
+        _at = other._at;
+        return *this;
+    }
 
 private:
     friend Ref detail::makeRef(std::shared_ptr<detail::BuildToken> token);
-    explicit Ref(std::shared_ptr<detail::BuildToken> token) : _token(std::move(token)) {}
+    friend Ref detail::borrowRef(detail::BuildToken& token);
+    explicit Ref(std::shared_ptr<detail::BuildToken> token)
+        : _token(std::move(token)), _at(_token.get()) {}
+    // Refers to a token its element holds: for a build's own Ref, which lives no longer.
+    explicit Ref(detail::BuildToken& token) : _at(&token) {}
+
+    std::shared_ptr<detail::BuildToken> holder() const {
+        if (_token || !_at)
+            return _token;
+        return _at->shared_from_this();
+    }
 
     detail::ElementBase& self() const {
-        if (!_token || !_token->element) {
-            throw Error((_token && _token->def ? detail::nameOf(_token->def->key)
-                                               : QStringLiteral("provider")) +
-                        QStringLiteral(": ref used after the provider was rebuilt or disposed"));
+        if (!_at || !_at->element) {
+            throw Error(
+                (_at && _at->def ? detail::nameOf(_at->def->key) : QStringLiteral("provider")) +
+                QStringLiteral(": ref used after the provider was rebuilt or disposed"));
         }
-        _token->element->checkThread();
-        return *_token->element;
+        _at->element->checkThread();
+        return *_at->element;
     }
 
     std::shared_ptr<detail::BuildToken> _token;
+    detail::BuildToken* _at = nullptr;
 };
 
 namespace detail {
 inline Ref makeRef(std::shared_ptr<BuildToken> token) {
     return Ref(std::move(token));
+}
+inline Ref borrowRef(BuildToken& token) {
+    return Ref(token);
 }
 
 template <typename V>

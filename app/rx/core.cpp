@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QStringList>
-#include <QThread>
 #include <algorithm>
 
 #include "common/common_print.h"
@@ -29,6 +28,7 @@ void logListenerError(const QString& name, std::exception_ptr error) {
 
 ElementBase::ElementBase(Scope& scope, std::shared_ptr<const ProviderDef> def)
     : _scope(&scope),
+      _thread(scope.runtime().thread()),
       _def(std::move(def)),
       _token(std::make_shared<BuildToken>()),
       _life(std::make_shared<Life>(Life{this})),
@@ -57,7 +57,7 @@ bool ElementBase::autoDisposes() const {
     return _def->key.id->options.disposal == Disposal::autoDispose;
 }
 
-void ElementBase::ensureFresh() {
+void ElementBase::refresh() {
     if (_disposed)
         throw Error(name() + QStringLiteral(" was disposed"));
     if (_building)
@@ -86,35 +86,48 @@ void ElementBase::invalidate() {
 
 void ElementBase::rebuild() {
     Runtime& rt = runtime();
-    endBuild();
+    // With nothing to end and a token nobody else holds, the build before ends by itself.
+    if (_token.use_count() != 1 || !_disposers.empty() || !_ownedListeners.empty())
+        endBuild();
+    // The edges of the last build wait for this one: a source it watches again keeps its edge,
+    // and only the ones it no longer watches are unhooked once it is done.
+    _keptSources.swap(_sources);
+    _keptCursor = 0;
     // A token nobody else holds cannot tell its end from a new start: it is used again.
     if (_token.use_count() == 1) {
         _token->element = this;
         if (_token->def != _def)
             _token->def = _def;
     } else {
-        _token = std::make_shared<BuildToken>(BuildToken{this, _def});
+        _token = std::make_shared<BuildToken>();
+        _token->element = this;
+        _token->def = _def;
     }
     _building = true;
+    // The value is replaced by the build (also when it fails) before anything is announced.
+    ++_version;
     rt._buildStack.push_back(this);
     try {
         build();
     } catch (...) {
         _building = false;
         rt._buildStack.pop_back();
+        dropEdges(_keptSources);
         throw;
     }
     _building = false;
     rt._buildStack.pop_back();
+    dropEdges(_keptSources);
     _built = true;
     _mark = Mark::clean;
 }
 
 void ElementBase::endBuild() {
     _token->element = nullptr;
+    if (_disposers.empty() && _ownedListeners.empty())
+        return;
     auto disposers = std::exchange(_disposers, {});
     auto owned = std::exchange(_ownedListeners, {});
-    auto sources = std::exchange(_sources, {});
     for (auto& fn : disposers) {
         try {
             fn();
@@ -126,14 +139,33 @@ void ElementBase::endBuild() {
         if (listener->source)
             listener->source->removeListener(listener.get());
     }
-    // The sources stay until the deferred disposal pass, so a source watched again by the
-    // next build keeps its state.
-    for (auto& edge : sources) {
+}
+
+void ElementBase::dropEdges(std::vector<std::unique_ptr<Edge>>& edges) {
+    // The sources stay until the deferred disposal pass, so a source watched again soon keeps
+    // its state.
+    for (auto& edge : edges) {
+        if (!edge)
+            continue;  // taken by the build
         if (ElementBase* source = edge->source) {
             std::erase(source->_observers, edge.get());
             runtime().maybeUnused(source);
         }
     }
+    edges.clear();
+}
+
+std::size_t ElementBase::keptEdgeAhead(const Key& key) const {
+    // Builds mostly watch in the same order; a watch added or left out by a condition shifts
+    // the rest by one or two. Further away an edge is made anew, so a build that reorders many
+    // watches costs no search.
+    constexpr std::size_t kLookAhead = 4;
+    const std::size_t end = std::min(_keptSources.size(), _keptCursor + kLookAhead);
+    for (std::size_t i = _keptCursor + 1; i < end; ++i) {
+        if (keptEdgeIs(i, key))
+            return i;
+    }
+    return npos;
 }
 
 void ElementBase::addEdge(std::unique_ptr<Edge> edge) {
@@ -165,6 +197,7 @@ void ElementBase::changed(Snapshot prev) {
     Runtime& rt = runtime();
     if (!_queuedAnnounce) {
         _queuedAnnounce = true;
+        _announcedVersion = _version;
         rt._announcements.push_back({this, std::move(prev)});
     }
     for (std::size_t i = 0; i < _observers.size(); ++i) {
@@ -205,6 +238,8 @@ void ElementBase::dispose() {
     _disposed = true;
     _life->element = nullptr;
     endBuild();
+    dropEdges(_keptSources);
+    dropEdges(_sources);
     teardown();
     for (auto& listener : std::exchange(_listeners, {}))
         listener->source = nullptr;
@@ -223,8 +258,8 @@ void ElementBase::throwCycle() const {
     throw Error(QStringLiteral("dependency cycle: ") + names.join(QStringLiteral(" -> ")));
 }
 
-void ElementBase::checkThread() const {
-    runtime().checkThread();
+void ElementBase::throwOffThread() {
+    Runtime::throwOffThread();
 }
 void ElementBase::checkMutable() const {
     runtime().checkMutable(*this);
@@ -267,14 +302,12 @@ void endBatch(Scope& scope, bool unwinding) {
 
 // ---- Runtime ----
 
-Runtime::Runtime() : _thread(QThread::currentThread()), _poster(std::make_unique<QObject>()) {}
+Runtime::Runtime() : _thread(std::this_thread::get_id()), _poster(std::make_unique<QObject>()) {}
 
 Runtime::~Runtime() = default;
 
-void Runtime::checkThread() const {
-    if (QThread::currentThread() != _thread) {
-        throw Error(QStringLiteral("the state container is used off the thread that made it"));
-    }
+void Runtime::throwOffThread() {
+    throw Error(QStringLiteral("the state container is used off the thread that made it"));
 }
 
 void Runtime::checkMutable(const ElementBase& target) const {
@@ -344,7 +377,8 @@ void Runtime::flush() {
             Announcement a = std::move(_announcements.front());
             _announcements.pop_front();
             a.element->_queuedAnnounce = false;
-            a.element->fire(a.prev, firstError);
+            a.element->fire(a.prev, a.element->_announcedVersion == a.element->_version,
+                            firstError);
         }
     } catch (...) {
         for (auto& a : _announcements)
@@ -362,9 +396,14 @@ void Runtime::flush() {
 }
 
 void Runtime::stabilize() {
+    // Only a flush stabilises, and flushes do not nest: the pass's list is one member.
     while (!_stale.empty()) {
-        auto stale = std::exchange(_stale, {});
-        for (ElementBase* element : stale) {
+        _staleNow.swap(_stale);
+        struct Cleared {
+            std::vector<ElementBase*>& list;
+            ~Cleared() { list.clear(); }
+        } cleared{_staleNow};
+        for (ElementBase* element : _staleNow) {
             if (!element->_disposed && element->_mark != ElementBase::Mark::clean) {
                 element->ensureFresh();
             }

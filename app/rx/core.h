@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -158,7 +159,23 @@ struct Edge {
 
     ElementBase* source = nullptr;
     ElementBase* observer = nullptr;
+    // Which edge type this is (see EdgeOf): compared without looking through the vtable.
+    const void* kind = nullptr;
 };
+
+template <typename E>
+inline constexpr char edgeKindTag = 0;
+
+template <typename E>
+struct EdgeOf : Edge {
+    EdgeOf() { kind = &edgeKindTag<E>; }
+};
+
+// Whether a kept edge is of the kind a watch makes.
+template <typename E>
+bool isEdgeOf(const Edge& edge) {
+    return edge.kind == &edgeKindTag<E>;
+}
 
 struct ListenerBase {
     virtual ~ListenerBase() = default;
@@ -184,7 +201,7 @@ struct Current {
 QString nameOf(const Key& key);
 
 // Valid while one build of an element is the current one.
-struct BuildToken {
+struct BuildToken : std::enable_shared_from_this<BuildToken> {
     ElementBase* element = nullptr;
     std::shared_ptr<const ProviderDef> def;
 };
@@ -208,17 +225,39 @@ public:
     bool isDisposed() const { return _disposed; }
     bool isBuilding() const { return _building; }
     bool isBuilt() const { return _built; }
+    // Counts the states the element took: equal counts, the same value object.
+    quint64 version() const { return _version; }
     bool autoDisposes() const;
     bool inUse() const { return !_listeners.empty() || !_observers.empty(); }
     const std::shared_ptr<BuildToken>& token() const { return _token; }
     const std::shared_ptr<Life>& life() const { return _life; }
 
     // Builds on first use, rebuilds when a dependency changed. Throws on cycles and disposal.
-    void ensureFresh();
+    void ensureFresh() {
+        if (_built && _mark == Mark::clean && !_building && !_disposed)
+            return;  // the common case, asked on every read and watch
+        refresh();
+    }
     // Forces a rebuild at the next stabilisation.
     void invalidate();
 
     void addEdge(std::unique_ptr<Edge> edge);
+    // While a build runs: where the build before kept an edge to the element of key, near the
+    // place this build has reached; npos when it had none there.
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::size_t keptEdgeTo(const Key& key) const {
+        if (_keptCursor < _keptSources.size() && keptEdgeIs(_keptCursor, key))
+            return _keptCursor;
+        return keptEdgeAhead(key);
+    }
+    Edge& keptEdge(std::size_t index) const { return *_keptSources[index]; }
+    // Takes that edge into this build; it stays where its source lists it.
+    Edge& reuseEdge(std::size_t index) {
+        Edge& edge = *_keptSources[index];
+        _sources.push_back(std::move(_keptSources[index]));
+        _keptCursor = index + 1;
+        return edge;
+    }
     void addListener(std::shared_ptr<ListenerBase> listener);
     void removeListener(ListenerBase* listener);
     void onDispose(std::function<void()> fn);
@@ -231,7 +270,11 @@ public:
     void dispose();
 
     // Runtime services for the templates.
-    void checkThread() const;
+    // Asked on every read, watch and change: the element keeps its container's thread.
+    void checkThread() const {
+        if (std::this_thread::get_id() != _thread)
+            throwOffThread();
+    }
     // Throws unless this element may change now (not while a provider builds).
     void checkMutable() const;
     // Recomputes what changed and tells listeners.
@@ -245,26 +288,39 @@ public:
 protected:
     // Computes the value; announces (changed) only when it differs, never on the first build.
     virtual void build() = 0;
-    // Tells the listeners, if the value still differs from prev.
-    virtual void fire(const Snapshot& prev, std::exception_ptr& firstError) = 0;
+    // Tells the listeners, if the value still differs from prev. sinceUnchanged: the value is
+    // the one that was found to differ when the change was queued.
+    virtual void fire(const Snapshot& prev, bool sinceUnchanged,
+                      std::exception_ptr& firstError) = 0;
     // Stops async work of the element (streams, pending futures).
     virtual void teardown() {}
     const std::vector<std::shared_ptr<ListenerBase>>& listeners() const { return _listeners; }
+    void newVersion() { ++_version; }
 
 private:
     friend class Runtime;
     friend class Scope;
     enum class Mark { clean, check, dirty };
 
+    void refresh();
     void rebuild();
     void endBuild();
+    // Unhooks the edges of edges from their sources and empties it.
+    void dropEdges(std::vector<std::unique_ptr<Edge>>& edges);
+    inline bool keptEdgeIs(std::size_t index, const Key& key) const;
+    std::size_t keptEdgeAhead(const Key& key) const;
     void markDirty();
     void markCheck();
     [[noreturn]] void throwCycle() const;
+    [[noreturn]] static void throwOffThread();
 
     Scope* _scope;
+    std::thread::id _thread;
     std::shared_ptr<const ProviderDef> _def;
     std::vector<std::unique_ptr<Edge>> _sources;
+    // During a build: the edges of the build before, until this one watches the same again.
+    std::vector<std::unique_ptr<Edge>> _keptSources;
+    std::size_t _keptCursor = 0;
     std::vector<Edge*> _observers;
     std::vector<std::shared_ptr<ListenerBase>> _listeners;
     std::vector<std::shared_ptr<ListenerBase>> _ownedListeners;
@@ -273,12 +329,19 @@ private:
     std::shared_ptr<Life> _life;
     Mark _mark = Mark::clean;
     quint64 _sequence;
+    quint64 _version = 0;
+    quint64 _announcedVersion = 0;  // the version when the queued announcement was made
     bool _built = false;
     bool _building = false;
     bool _disposed = false;
     bool _queuedAnnounce = false;
     bool _queuedDisposal = false;
 };
+
+inline bool ElementBase::keptEdgeIs(std::size_t index, const Key& key) const {
+    const Edge* edge = _keptSources[index].get();
+    return edge && edge->source && edge->source->_def->key == key;
+}
 
 struct OverrideEntry {
     Key key;

@@ -184,6 +184,9 @@ public:
     std::unique_ptr<detail::Edge> edge(detail::Element<Source>&) const {
         return std::make_unique<detail::KeepEdge>();
     }
+    bool renew(detail::Edge& edge, detail::Element<Source>&) const {
+        return detail::isEdgeOf<detail::KeepEdge>(edge);
+    }
 
 private:
     std::shared_ptr<const detail::ProviderDef> _def;

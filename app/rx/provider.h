@@ -16,6 +16,18 @@ class Selection;
 
 namespace detail {
 
+template <typename F>
+inline constexpr char selectorTag = 0;
+
+// A selection without captures is the same function in every build: its type names it.
+template <typename F>
+const void* statelessSelector() {
+    if constexpr (std::is_empty_v<F> && std::is_default_constructible_v<F>)
+        return &selectorTag<F>;
+    else
+        return nullptr;
+}
+
 // The listening side shared by every provider whose element holds a V.
 template <typename V>
 class ValueListenable : public ProviderBase {
@@ -24,15 +36,26 @@ public:
     using Source = V;
 
     // A part of the value: watchers and listeners are told only when that part changes.
+    // Taken from a provider that is kept (a named one), the selection refers to it and is
+    // used while it lives, as in ref.watch(provider.select(...)); taken from a temporary
+    // (a family member) it holds what it needs.
     template <typename F>
-    auto select(F select) const {
+    auto select(F select) const& {
         using S = std::decay_t<std::invoke_result_t<F&, const V&>>;
-        return Selection<V, S>(_def, std::function<S(const V&)>(std::move(select)));
+        return Selection<V, S>(&_def, std::function<S(const V&)>(std::move(select)),
+                               statelessSelector<F>());
+    }
+    template <typename F>
+    auto select(F select) && {
+        using S = std::decay_t<std::invoke_result_t<F&, const V&>>;
+        return Selection<V, S>(std::move(_def), std::function<S(const V&)>(std::move(select)),
+                               statelessSelector<F>());
     }
 
     const std::shared_ptr<const ProviderDef>& def() const { return _def; }
     V get(Element<V>& element) const { return element.value(); }
     std::unique_ptr<Edge> edge(Element<V>&) const { return std::make_unique<PlainEdge>(); }
+    bool renew(Edge& edge, Element<V>&) const { return isEdgeOf<PlainEdge>(edge); }
     template <typename Cb>
     std::shared_ptr<ListenerWith<V, V>> listener(Element<V>&, Cb&& cb, ErrorHandler onError) const {
         return std::make_shared<PlainListener<V>>(adapt<V>(std::forward<Cb>(cb)),
@@ -75,16 +98,29 @@ public:
 
 protected:
     void build() override {
-        const Snapshot prev = this->snapshot();
-        Ref ref = this->ref();
+        // Nothing reads a value while it is built (that is a cycle): the old one is moved aside.
+        Snapshot prev{std::move(this->_value), std::move(this->_error)};
+        // The build's own Ref refers to the token; a copy the build keeps holds it.
+        Ref ref = borrowRef(*this->token());
         try {
             this->_value = std::make_shared<const T>(_def->build(ref));
-            this->_error = nullptr;
         } catch (...) {
+            this->_value = std::static_pointer_cast<const T>(prev.value);
             this->_error = std::current_exception();
         }
-        if (this->isBuilt())
-            this->announceIfDiffers(prev);
+        if (!this->isBuilt())
+            return;
+        // Values of this kind follow Equality alone: compared here, not through shouldNotify.
+        bool differs;
+        if (this->_error) {
+            differs = this->_error != prev.error;
+        } else if (prev.error || !prev.value) {
+            differs = true;
+        } else {
+            differs = !statesEqual(*this->_value, *static_cast<const T*>(prev.value.get()));
+        }
+        if (differs)
+            this->changed(std::move(prev));
     }
 
 private:
@@ -103,10 +139,24 @@ public:
     using Value = S;
     using Source = V;
 
-    Selection(std::shared_ptr<const detail::ProviderDef> def, std::function<S(const V&)> select)
-        : _def(std::move(def)), _select(std::move(select)) {}
+    Selection(std::shared_ptr<const detail::ProviderDef> def, std::function<S(const V&)> select,
+              const void* stateless = nullptr)
+        : _owned(std::move(def)),
+          _def(&_owned),
+          _select(std::move(select)),
+          _stateless(stateless) {}
+    // Refers to the definition a living provider holds.
+    Selection(const std::shared_ptr<const detail::ProviderDef>* def,
+              std::function<S(const V&)> select, const void* stateless = nullptr)
+        : _def(def), _select(std::move(select)), _stateless(stateless) {}
+    Selection(const Selection& other)
+        : _owned(other._owned),
+          _def(other._def == &other._owned ? &_owned : other._def),
+          _select(other._select),
+          _stateless(other._stateless) {}
+    Selection& operator=(const Selection&) = delete;
 
-    const std::shared_ptr<const detail::ProviderDef>& def() const { return _def; }
+    const std::shared_ptr<const detail::ProviderDef>& def() const { return *_def; }
     S get(detail::Element<V>& element) const { return _select(element.value()); }
     // The part the edge made by edge() took when it was made, or the failure get() reports.
     S getThrough(detail::Edge& edge, detail::Element<V>& element) const {
@@ -115,14 +165,15 @@ public:
     }
     std::unique_ptr<detail::Edge> edge(detail::Element<V>& element) const {
         auto edge = std::make_unique<detail::SelectEdge<V, S>>();
-        edge->select = _select;
-        // A failing selection still records the dependency; get() reports the failure.
-        try {
-            if (!element.error())
-                edge->last = _select(element.value());
-        } catch (...) {
-        }
+        take(*edge, element);
         return edge;
+    }
+    // A kept edge takes this selection (it may see other captures) and the part it selects now.
+    bool renew(detail::Edge& edge, detail::Element<V>& element) const {
+        if (!detail::isEdgeOf<detail::SelectEdge<V, S>>(edge))
+            return false;
+        take(static_cast<detail::SelectEdge<V, S>&>(edge), element);
+        return true;
     }
     template <typename Cb>
     std::shared_ptr<detail::ListenerWith<V, S>> listener(detail::Element<V>&, Cb&& cb,
@@ -132,8 +183,28 @@ public:
     }
 
 private:
-    std::shared_ptr<const detail::ProviderDef> _def;
+    void take(detail::SelectEdge<V, S>& edge, detail::Element<V>& element) const {
+        if (!_stateless || edge.selector != _stateless) {
+            edge.select = _select;
+            edge.selector = _stateless;
+        } else if (edge.last && edge.version == element.version() && !element.error()) {
+            return;  // the same function of the same value: the part at hand is it
+        }
+        edge.last.reset();
+        // A failing selection still records the dependency; get() reports the failure.
+        try {
+            if (!element.error()) {
+                edge.last = _select(element.value());
+                edge.version = element.version();
+            }
+        } catch (...) {
+        }
+    }
+
+    std::shared_ptr<const detail::ProviderDef> _owned;
+    const std::shared_ptr<const detail::ProviderDef>* _def;
     std::function<S(const V&)> _select;
+    const void* _stateless;
 };
 
 // A value computed by build: constant, or derived from what it watches (recomputed when

@@ -4,13 +4,13 @@
 // Only core.cpp and container.cpp include this.
 
 #include <deque>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "rx/core.h"
 
 class QObject;
-class QThread;
 
 namespace ostrune::rx::detail {
 
@@ -20,7 +20,12 @@ public:
     Runtime();
     ~Runtime();
 
-    void checkThread() const;
+    void checkThread() const {
+        if (std::this_thread::get_id() != _thread)
+            throwOffThread();
+    }
+    std::thread::id thread() const { return _thread; }
+    [[noreturn]] static void throwOffThread();
     // Changing state while a provider builds is a bug: builds are pure.
     void checkMutable(const ElementBase& target) const;
 
@@ -53,7 +58,7 @@ private:
     void runDisposals();
     void emptyGraveyard();
 
-    QThread* _thread;
+    std::thread::id _thread;
     std::unique_ptr<QObject> _poster;
     int _batchDepth = 0;
     bool _flushing = false;
@@ -62,6 +67,8 @@ private:
     bool _draining = false;
     quint64 _sequence = 0;
     std::vector<ElementBase*> _stale;
+    // The stale elements a stabilisation pass works through; kept for its storage.
+    std::vector<ElementBase*> _staleNow;
     std::deque<Announcement> _announcements;
     std::vector<ElementBase*> _buildStack;
     std::deque<ElementBase*> _disposals;

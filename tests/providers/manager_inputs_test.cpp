@@ -134,6 +134,32 @@ TEST(TrayTitleStateTest, TheNewestSampleOrAZeroOne) {
     EXPECT_EQ(container.read(trayTitleStateProvider), (TrayTitleState{Traffic{30, 40}, true}));
 }
 
+TEST(TrayTitleStateTest, ATickTellsOnlyTheTitleAndOnlyForANewSample) {
+    rx::Container container({runTimeProvider.overrideWithState(qint64{1000}),
+                             trafficsProvider.overrideWithState(FixedList<Traffic>(30))});
+    test::Told title(container, trayTitleStateProvider);
+    test::Told tray(container, trayStateProvider);
+    test::Told proxy(container, proxyStateProvider);
+    test::Told dns(container, autoSetSystemDnsStateProvider);
+    const auto runTime = container.read(runTimeProvider.notifier());
+    const auto traffics = container.read(trafficsProvider.notifier());
+    const Traffic samples[] = {{10, 20}, {10, 20}, {30, 20}};
+    qint64 ms = 1000;
+    for (const Traffic& sample : samples) {
+        runTime->set(ms += 1000);
+        traffics->addTraffic(sample);
+    }
+    EXPECT_EQ(title.count(), 2) << "the repeated sample is no change";
+    EXPECT_EQ(container.read(trayTitleStateProvider), (TrayTitleState{Traffic{30, 20}, true}));
+    EXPECT_EQ(tray.count() + proxy.count() + dns.count(), 0);
+    container.read(appSettingProvider.notifier())->update([](AppSettingProps s) {
+        s.showTrayTitle = false;
+        return s;
+    });
+    EXPECT_EQ(title.count(), 3);
+    EXPECT_FALSE(container.read(trayTitleStateProvider).showTrayTitle);
+}
+
 TEST(CheckIpTest, ADetectionCardOnEitherPageCounts) {
     AppSettingProps noCard;
     noCard.dashboardWidgets = {DashboardWidget::networkSpeed};

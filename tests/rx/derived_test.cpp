@@ -140,6 +140,87 @@ TEST(Derived, DependenciesFollowTheLastBuild) {
     EXPECT_EQ(sub.read(), 30);
 }
 
+TEST(Derived, EachBuildFollowsExactlyWhatItWatched) {
+    // A build watches the sources its plan names, in that order: kept, dropped, added,
+    // reordered further than a neighbour, and one watched twice.
+    constexpr int kSources = 8;
+    std::vector<rx::NotifierProvider<test::Holder<int>>> sources;
+    for (int i = 0; i < kSources; ++i)
+        sources.push_back(test::holderProvider<int>(QStringLiteral("s%1").arg(i), 0));
+    auto plan = test::holderProvider<QList<int>>("plan", {0, 1, 2});
+    int builds = 0;
+    rx::Provider<int> sum("sum", [&](rx::Ref& ref) {
+        ++builds;
+        int total = 0;
+        for (int i : ref.watch(plan))
+            total += ref.watch(sources[i]);
+        return total;
+    });
+    rx::Container container;
+    auto sub = container.listen(sum, [](int) {});
+    const QList<QList<int>> plans = {
+        {0, 2},                    // one in the middle dropped
+        {3, 0, 1, 2, 4},           // added in front, at the end, and back again
+        {7, 6, 5, 4, 3, 2, 1, 0},  // every one, reversed
+        {0, 1, 2, 3, 4, 5, 6, 7},  // and back
+        {5, 5, 1},                 // one twice
+        {},
+        {6},
+    };
+    int value = 1;
+    for (const QList<int>& order : plans) {
+        SCOPED_TRACE(testing::PrintToString(order));
+        container.read(plan.notifier())->set(order);
+        for (int i = 0; i < kSources; ++i) {
+            const int before = builds;
+            container.read(sources[i].notifier())->set(++value);
+            EXPECT_EQ(builds - before, order.contains(i) ? 1 : 0) << "source " << i;
+        }
+        int expected = 0;
+        for (int i : order)
+            expected += container.read(sources[i]);
+        EXPECT_EQ(sub.read(), expected);
+    }
+}
+
+TEST(Derived, AWatchedSelectionTakesTheCapturesOfTheLatestBuild) {
+    auto settings = test::holderProvider<Settings>("settings", {});
+    auto limit = test::holderProvider<int>("limit", 100);
+    rx::Provider<bool> above("above", [&](rx::Ref& ref) {
+        const int l = ref.watch(limit);
+        return ref.watch(settings.select([l](const Settings& s) { return s.port > l; }));
+    });
+    rx::Container container;
+    QList<bool> seen;
+    auto sub = container.listen(
+        above, [&](bool v) { seen << v; }, rx::Fire::immediately);
+    container.read(limit.notifier())->set(8000);
+    container.read(settings.notifier())->set(Settings{9000, "a"});  // above the new limit only
+    EXPECT_EQ(seen, (QList<bool>{true, false, true}));
+}
+
+TEST(Derived, ARebuildSeesAPartChangedWithoutAnnouncement) {
+    // This notifier announces port changes only: a new name is stored quietly.
+    struct PortsOnly : rx::Notifier<Settings> {
+        Settings build() override { return {}; }
+        bool updateShouldNotify(const Settings& previous, const Settings& next) const override {
+            return previous.port != next.port;
+        }
+    };
+    rx::NotifierProvider<PortsOnly> settings("settings");
+    auto trigger = test::holderProvider<int>("trigger", 0);
+    rx::Provider<QString> label("label", [&](rx::Ref& ref) {
+        ref.watch(trigger);
+        return ref.watch(settings.select([](const Settings& s) { return s.name; }));
+    });
+    rx::Container container;
+    auto sub = container.listen(label, [](const QString&) {});
+    container.read(settings.notifier())->set(Settings{7890, "b"});
+    EXPECT_EQ(sub.read(), "a");  // not announced: nothing rebuilt
+    container.read(trigger.notifier())->set(1);
+    EXPECT_EQ(sub.read(), "b");
+}
+
 TEST(Derived, ACycleFailsLoudlyWithItsPath) {
     std::optional<rx::Provider<int>> b;
     rx::Provider<int> a("aProvider", [&](rx::Ref& ref) { return ref.watch(*b) + 1; });

@@ -71,6 +71,25 @@ TEST(Lifecycle, AutoDisposedAtTheEndOfTheTurnNothingWatchesThem) {
     }
 }
 
+TEST(Lifecycle, ASourceWatchedAgainKeepsItsStateAndOneNoLongerWatchedGoes) {
+    auto kept = test::holderProvider<int>("kept", 1, rx::autoDispose);
+    auto dropped = test::holderProvider<int>("dropped", 1, rx::autoDispose);
+    auto useDropped = test::holderProvider<bool>("useDropped", true);
+    rx::Provider<int> derived("derived", [&](rx::Ref& ref) {
+        const int k = ref.watch(kept);
+        return ref.watch(useDropped) ? k + ref.watch(dropped) : k;
+    });
+    rx::Container container;
+    auto sub = container.listen(derived, [](int) {});
+    container.read(kept.notifier())->set(5);
+    container.read(useDropped.notifier())->set(false);
+    endOfTurn();
+    EXPECT_TRUE(container.exists(kept));
+    EXPECT_FALSE(container.exists(dropped));
+    container.read(kept.notifier())->set(6);
+    EXPECT_EQ(sub.read(), 6);
+}
+
 TEST(Lifecycle, KeptAliveProvidersStayAndAutoDisposeNotifiersStartOver) {
     auto kept = test::holderProvider<int>("kept", 1, rx::keepAlive);
     auto temp = test::holderProvider<int>("temp", 1, rx::autoDispose);
