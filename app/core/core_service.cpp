@@ -427,6 +427,8 @@ QCoro::Task<> CoreService::_start() {
     auto choosing = _hooks.coreExecutablePath ? _hooks.coreExecutablePath()
                                               : systemService().getCoreExecutablePath();
     const QString program = co_await std::move(choosing);
+    // The child may connect before its id is known here; until then it waits unaccepted.
+    _transport->allowNoPeer();
     _process = std::make_unique<CoreProcess>(program, QStringList{socketPath()});
     if (const qint64 pid = _process->pid(); pid > 0)
         _transport->allowPeer(pid);

@@ -111,6 +111,14 @@ void IPCCoreTransport::allowPeer(qint64 pid) {
     }
 }
 
+void IPCCoreTransport::allowNoPeer() {
+    try {
+        sendDetached(api().allowIpcPeer(0));
+    } catch (...) {
+        // Not initialised: no core can connect anyway.
+    }
+}
+
 void IPCCoreTransport::disconnected() {
     _connected = Completer<Unit>();
 }

@@ -37,6 +37,9 @@ public:
     // Only the process pid may connect from now on (the core just started); other processes of
     // the user that reach the socket are turned away.
     void allowPeer(qint64 pid);
+    // Nobody may connect until the next allowPeer: a core being started cannot be let in, or
+    // turned away, under the name of the one before.
+    void allowNoPeer();
     // New requests wait for the next connection; nothing is sent and no callback runs.
     void disconnected();
     QCoro::Task<> close();

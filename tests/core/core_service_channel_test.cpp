@@ -45,7 +45,11 @@ public:
         co_return;
     }
     QCoro::Task<> stopIpcServer() override { co_return; }
-    QCoro::Task<> allowIpcPeer(qint64) override { co_return; }
+    QCoro::Task<> allowIpcPeer(qint64 pid) override {
+        allowed << pid;
+        co_return;
+    }
+    QList<qint64> allowed;
 
     QStringList sentMethods() const {
         QStringList methods;
@@ -55,6 +59,10 @@ public:
         return methods;
     }
 };
+
+QCoro::Task<QString> givenText(QString text) {
+    co_return text;
+}
 
 QByteArray frame(int type, const QByteArray& payload = {}) {
     return QByteArray(1, char(type)) + payload;
@@ -72,12 +80,14 @@ struct CoreServiceChannel : ::testing::Test {
     std::unique_ptr<CoreService> service;
     std::unique_ptr<CoreController> controller;
     QStringList console;
+    QString coreProgram = QStringLiteral("/bin/false");
 
     void SetUp() override {
         commonPrint().setConsole([this](const QString& line) { console << line; });
         CoreService::Hooks hooks;
         hooks.api = [this]() -> VessixLibApi& { return api; };
         hooks.events = &events;
+        hooks.coreExecutablePath = [this] { return givenText(coreProgram); };
         service = std::make_unique<CoreService>("/run/test/QuellixSocket_1.sock", hooks);
         api.frames->add(frame(0));
         runTask(service->serverStarted());
@@ -125,6 +135,19 @@ TEST_F(CoreServiceChannel, ARequestWaitsForTheConnectionThatFollowsTheOneItWaite
     ASSERT_TRUE(fresh.has_value());
     EXPECT_EQ(*fresh, 1024);
     EXPECT_EQ(clock.elapsedMs(), 10000);
+}
+
+// A new core may connect before its id is known here: nobody is named from just before each
+// start, so its connection waits instead of being turned away under the last core's name.
+TEST_F(CoreServiceChannel, NobodyIsNamedWhileTheNextCoreIsBeingStarted) {
+    for (int start = 1; start <= 2; ++start) {
+        const std::optional<QString> failure = runTask(service->preload());
+        ASSERT_TRUE(failure.has_value()) << "the stand-in exits at once";
+        ASSERT_EQ(api.allowed.size(), 2 * start);
+        EXPECT_EQ(api.allowed[2 * start - 2], 0) << "start " << start;
+        EXPECT_GT(api.allowed[2 * start - 1], 0) << "start " << start;
+    }
+    EXPECT_NE(api.allowed[1], api.allowed[3]);
 }
 
 TEST_F(CoreServiceChannel, DamagedMessagesAreLoggedAndTheNextOnesStillCount) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -418,10 +419,26 @@ TEST_F(VessixServerTest, OnlyTheStartedCoreGetsTheChannel) {
               std::make_pair(int(VESSIX_FRAME_DATA), std::string("{\"from\":\"core\"}")));
     EXPECT_EQ(send("{}"), "");
 
+    // The core ends and the next one is being started: named nobody, a connection that comes
+    // before the new name waits instead of being judged by the old one.
+    ::kill(core, SIGKILL);
+    ::waitpid(core, nullptr, 0);
+    ::close(go[1]);
+    ASSERT_EQ(frame(frames).first, VESSIX_FRAME_DISCONNECTED);
+    allow(0);
+    const int early = connectTo(path);
+    ASSERT_GE(early, 0);
+    EXPECT_EQ(frame(frames, 300ms).first, -1);
+    allow(::getpid());
+    EXPECT_EQ(frame(frames).first, VESSIX_FRAME_CONNECTED);
+    ::close(early);
+    EXPECT_EQ(frame(frames).first, VESSIX_FRAME_DISCONNECTED);
+
+    // A negative id names nobody either: it is refused.
+    EXPECT_FALSE(dispatch(nextPort++, VESSIX_FN_ALLOW_IPC_PEER, bytes("-5")));
+
     dispatch(nextPort++, VESSIX_FN_STOP_IPC_SERVER);
     ::close(go[0]);
-    ::close(go[1]);
-    ::waitpid(core, nullptr, 0);
 }
 
 }  // namespace

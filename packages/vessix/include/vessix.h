@@ -15,7 +15,8 @@ extern "C" {
 #define VESSIX_FN_SEND_IPC_MESSAGE 5
 #define VESSIX_FN_STOP_IPC_SERVER 6
 /* Argument: the process id, as a decimal text. Only that process may connect from now on, on
- * this server and the ones that follow; until a process is named, connections wait unaccepted. */
+ * this server and the ones that follow; until a process is named, connections wait unaccepted.
+ * 0 names nobody again, so a process started next cannot connect before it is named. */
 #define VESSIX_FN_ALLOW_IPC_PEER 7
 
 /* Messages posted back to a port: one tag byte, then (for the tags with a value) a byte list:

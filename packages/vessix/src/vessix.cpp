@@ -335,6 +335,9 @@ private:
     }
 
     void acceptOne() {
+        // Named nobody since the poll: the connection waits for the next name.
+        if (gAllowedPid.load() == 0)
+            return;
         const int fd = ::accept(_listen, nullptr, nullptr);
         if (fd < 0)
             return;
@@ -569,13 +572,13 @@ VESSIX_EXPORT int32_t vessix_dispatch(VessixPort replyPort, int32_t functionId, 
         case VESSIX_FN_ALLOW_IPC_PEER: {
             ArgReader reader(args, length);
             const auto text = reader.bytes();
-            long pid = 0;
+            long pid = -1;
             try {
-                pid = text ? std::stol(std::string(*text)) : 0;
+                pid = text ? std::stol(std::string(*text)) : -1;
             } catch (...) {
-                pid = 0;
+                pid = -1;
             }
-            if (pid <= 0) {
+            if (pid < 0) {
                 postText(replyPort, VESSIX_MSG_ERROR, "allowIpcPeer: malformed arguments");
                 return 0;
             }
