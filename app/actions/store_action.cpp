@@ -84,10 +84,13 @@ void StoreAction::savePreferencesDebounce() {
 }
 
 QCoro::Task<> StoreAction::savePendingPreferences() {
-    if (!debouncer().isPending(FunctionTag::savePreferences))
+    if (debouncer().isPending(FunctionTag::savePreferences)) {
+        debouncer().cancel(FunctionTag::savePreferences);
+        co_await writeSettingsNow(ref().read(configProvider));
         co_return;
-    debouncer().cancel(FunctionTag::savePreferences);
-    co_await writeSettingsNow(ref().read(configProvider));
+    }
+    // The debounce may have fired already: its write must land before the process ends.
+    co_await preferences().settled();
 }
 
 namespace {

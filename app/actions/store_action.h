@@ -14,8 +14,9 @@ public:
 
     // 600 ms after the last call of a burst, writes the settings as they are then.
     void savePreferencesDebounce();
-    // Writes at once a save that is still waiting for its timer (cancelling the timer);
-    // nothing when none waits. The exit uses it, so a change just before leaving is kept.
+    // Writes at once a save that is still waiting for its timer (cancelling the timer), and ends
+    // once every settings write already under way has ended. The exit uses it, so a change just
+    // before leaving is kept.
     QCoro::Task<> savePendingPreferences();
     // Asks the core to delete the files of the profiles, providers and scripts folders that no
     // profile or script owns. Fails with the core's first refusal once every delete has ended.

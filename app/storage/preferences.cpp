@@ -306,6 +306,10 @@ QCoro::Task<Config> Preferences::completeDavPassword(Config config) {
     });
 }
 
+QCoro::Task<void> Preferences::settled() {
+    return _chain.run([]() -> QCoro::Task<void> { co_return; });
+}
+
 namespace {
 
 Preferences* installedPreferences = nullptr;

@@ -91,6 +91,9 @@ public:
     QCoro::Task<void> removeDavPassword();
     // The settings with the WebDAV password filled from the credential entry when it is empty.
     QCoro::Task<Config> completeDavPassword(Config config);
+    // Ends once every operation called before it has ended: the end of the process waits for a
+    // write already under way.
+    QCoro::Task<void> settled();
 
 private:
     std::shared_ptr<PreferencesBackend> _backend;

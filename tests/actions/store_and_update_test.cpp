@@ -50,6 +50,41 @@ TEST(SavePreferencesDebounceTest, TenChangesWithin600msGiveOneWriteOfTheLastValu
     setPreferences(nullptr);
 }
 
+// The debounce fired and its write is still under way when the exit flushes: the exit waits
+// for it, so the next start reads the change.
+TEST(SavePreferencesDebounceTest, TheExitsFlushWaitsForAWriteAlreadyUnderWay) {
+    VirtualScheduler clock;
+    auto backend = std::make_shared<MemoryPreferencesBackend>();
+    backend->saveDelays = {1s};
+    Preferences prefs(backend, std::make_shared<MemoryCredentialStore>());
+    setPreferences(&prefs);
+    ActionsHarness harness;
+    auto store = harness.container->read(storeActionProvider.notifier());
+    harness.container->read(appSettingProvider.notifier())->update([](AppSettingProps p) {
+        p.testUrl = QStringLiteral("https://probe.example/last");
+        return p;
+    });
+    store->savePreferencesDebounce();
+    clock.advance(600ms);
+    ASSERT_FALSE(debouncer().isPending(FunctionTag::savePreferences));
+
+    bool flushed = false;
+    auto flush = [&]() -> QCoro::Task<> {
+        co_await store->savePendingPreferences();
+        flushed = true;
+    };
+    auto flushing = flush();
+    EXPECT_FALSE(waitUntil([&] { return flushed; }, 50ms)) << "ended before the write";
+    EXPECT_EQ(backend->saves, 0);
+    clock.advance(1s);
+    EXPECT_TRUE(waitUntil([&] { return flushed; }));
+    EXPECT_EQ(backend->saves, 1);
+    const Json document = Json::parse(backend->document.value_or("{}").toStdString());
+    const Json config = Json::parse(document.value("config", std::string("{}")));
+    EXPECT_EQ(config["appSettingProps"].value("testUrl", ""), "https://probe.example/last");
+    setPreferences(nullptr);
+}
+
 class StoreActionTest : public StartUpFixture {
 protected:
     void SetUp() override {
