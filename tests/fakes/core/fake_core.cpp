@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
+#include <stdexcept>
 
 #include "test_paths.h"
 
@@ -30,30 +32,44 @@ QProcessEnvironment FakeCoreFiles::environment() const {
     return env;
 }
 
+namespace {
+
+// Written whole, so a core starting meanwhile reads the old listing or the new one.
+void writeListing(const QString& path, const QByteArray& content) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        throw std::runtime_error("cannot write the stand-in core's listing " + path.toStdString());
+}
+
+}  // namespace
+
 void FakeCoreFiles::exportToEnvironment() {
+    const QString listing = qEnvironmentVariable("QUELLIX_FAKE_FILES");
+    if (listing.isEmpty())
+        throw std::logic_error("the test program's main names no QUELLIX_FAKE_FILES");
     if (!_exported) {
-        _oldScript = qgetenv("QUELLIX_FAKE_SCRIPT");
-        _oldJournal = qgetenv("QUELLIX_FAKE_JOURNAL");
+        QFile old(listing);
+        if (old.open(QIODevice::ReadOnly))
+            _oldListing = old.readAll();
         _exported = true;
     }
-    if (QFile::exists(_script))
-        qputenv("QUELLIX_FAKE_SCRIPT", _script.toLocal8Bit());
-    else
-        qunsetenv("QUELLIX_FAKE_SCRIPT");
-    qputenv("QUELLIX_FAKE_JOURNAL", _journal.toLocal8Bit());
+    const QString script = QFile::exists(_script) ? _script : QString();
+    writeListing(listing, (script + u'\n' + _journal + u'\n').toLocal8Bit());
 }
 
 FakeCoreFiles::~FakeCoreFiles() {
     if (!_exported)
         return;
-    const auto restore = [](const char* name, const QByteArray& value) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    };
-    restore("QUELLIX_FAKE_SCRIPT", _oldScript);
-    restore("QUELLIX_FAKE_JOURNAL", _oldJournal);
+    const QString listing = qEnvironmentVariable("QUELLIX_FAKE_FILES");
+    if (_oldListing.isNull()) {
+        QFile::remove(listing);
+        return;
+    }
+    try {
+        writeListing(listing, _oldListing);
+    } catch (...) {
+        // The next test names its own files before starting a core.
+    }
 }
 
 std::vector<nlohmann::ordered_json> FakeCoreFiles::journal() const {

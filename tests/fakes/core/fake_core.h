@@ -20,8 +20,9 @@ public:
     void setScript(const nlohmann::ordered_json& script) const;
     // The process environment with the script and journal variables set.
     QProcessEnvironment environment() const;
-    // Sets (or, without a script, clears) the variables in this process, for the children it
-    // starts; the previous values come back on destruction.
+    // Names the script (none when it does not exist) and the journal to the cores this process
+    // starts, in the listing file that QUELLIX_FAKE_FILES names; the previous listing comes back
+    // on destruction. The environment itself is never changed: other threads read it meanwhile.
     void exportToEnvironment();
     // Every request received so far, in order.
     std::vector<nlohmann::ordered_json> journal() const;
@@ -36,8 +37,7 @@ private:
     QString _script;
     QString _journal;
     bool _exported = false;
-    QByteArray _oldScript;
-    QByteArray _oldJournal;
+    QByteArray _oldListing;
 };
 
 }  // namespace ostrune::test

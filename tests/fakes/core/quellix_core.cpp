@@ -6,6 +6,8 @@
 // Environment:
 //   QUELLIX_FAKE_SCRIPT   path of a JSON script (optional), see script.md beside this file
 //   QUELLIX_FAKE_JOURNAL  path of a file that gets every request received, one JSON line each
+//   QUELLIX_FAKE_FILES    where neither of the two is set: a file holding the script's path
+//                         (empty for none) on its first line and the journal's on its second
 //
 // Answers of getProxies: "all" lists DIRECT, REJECT, the proxies, the groups, then GLOBAL, in
 // config order; GLOBAL is a selector over DIRECT, REJECT, the groups and the proxies.
@@ -1119,9 +1121,30 @@ void noteSigterm(int) {
     }
 }
 
-json readScript() {
-    const char* path = std::getenv("QUELLIX_FAKE_SCRIPT");
-    if (!path || !*path)
+struct Files {
+    std::string script;
+    std::string journal;
+};
+
+Files filesOfTheTest() {
+    Files files;
+    const char* script = std::getenv("QUELLIX_FAKE_SCRIPT");
+    const char* journal = std::getenv("QUELLIX_FAKE_JOURNAL");
+    if (script || journal) {
+        files.script = script ? script : "";
+        files.journal = journal ? journal : "";
+        return files;
+    }
+    if (const char* listed = std::getenv("QUELLIX_FAKE_FILES")) {
+        std::ifstream in(listed);
+        std::getline(in, files.script);
+        std::getline(in, files.journal);
+    }
+    return files;
+}
+
+json readScript(const std::string& path) {
+    if (path.empty())
         return json::object();
     std::ifstream in(path);
     const json script = json::parse(in, nullptr, false);
@@ -1139,12 +1162,13 @@ int main(int argc, char** argv) {
         std::cerr << "usage: QuellixCore <socket path>\n";
         return 2;
     }
-    const json script = readScript();
-    const char* journal = std::getenv("QUELLIX_FAKE_JOURNAL");
+    const Files files = filesOfTheTest();
+    const json script = readScript(files.script);
     if (script.value("ignoreSigterm", false)) {
         // Each SIGTERM is noted in the journal and otherwise ignored.
-        if (journal && *journal)
-            gJournalFd = ::open(journal, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (!files.journal.empty())
+            gJournalFd =
+                ::open(files.journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
         std::signal(SIGTERM, noteSigterm);
     }
     const json startup = script.value("startup", json::object());
@@ -1165,6 +1189,6 @@ int main(int argc, char** argv) {
                   << "\n";
         return 2;
     }
-    FakeCore core(fd, script, journal ? journal : "");
+    FakeCore core(fd, script, files.journal);
     return core.run();
 }
