@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "fake_core_listing.h"
+
 // For programs that need a real window: each run starts its own Xvfb on a free display, runs
 // the tests on the xcb platform and stops that server at the end.
 namespace {
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
     }
     setenv("DISPLAY", server.display.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ostrune::test::nameFakeCoreListing();
     int result = 1;
     {
         QApplication app(argc, argv);
