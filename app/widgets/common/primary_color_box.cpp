@@ -155,10 +155,35 @@ void ColorSchemePreview::paintEvent(QPaintEvent*) {
         QPainter painter(&picture);
         for (const auto& [part, colour] : parts)
             painter.fillRect(part, QColor::fromRgba(colour));
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        painter.drawImage(0, 0, mask);
     }
+    cutByCoverage(picture, mask);
     QPainter(this).drawImage(0, 0, picture);
+}
+
+void cutByCoverage(QImage& picture, const QImage& coverage) {
+    Q_ASSERT(picture.format() == QImage::Format_ARGB32_Premultiplied);
+    Q_ASSERT(coverage.format() == QImage::Format_ARGB32_Premultiplied);
+    const int width = std::min(picture.width(), coverage.width());
+    const int height = std::min(picture.height(), coverage.height());
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        const auto* cover = reinterpret_cast<const QRgb*>(coverage.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const uint a = qAlpha(cover[x]);
+            // Most pixels lie wholly inside or outside the outline.
+            if (a == 255)
+                continue;
+            if (a == 0) {
+                line[x] = 0;
+                continue;
+            }
+            // All four channels at once, rounded as the raster engine's composition does.
+            quint64 t = ((quint64(line[x]) | (quint64(line[x]) << 24)) & 0x00ff00ff00ff00ffULL) * a;
+            t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
+            t &= 0x00ff00ff00ff00ffULL;
+            line[x] = uint(t) | uint(t >> 24);
+        }
+    }
 }
 
 }  // namespace ostrune

@@ -6,6 +6,8 @@
 
 #include "models/brightness.h"
 
+class QImage;
+
 namespace ostrune {
 
 namespace rx {
@@ -61,5 +63,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+// Multiplies every pixel of a premultiplied picture by the alpha of the same pixel of a
+// premultiplied coverage image, exactly as drawing the coverage over it in QPainter's
+// destination-in mode does, without a painter's per-pixel composition.
+void cutByCoverage(QImage& picture, const QImage& coverage);
 
 }  // namespace ostrune
