@@ -3,8 +3,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -12,6 +14,7 @@
 #include "providers/color_scheme.h"
 #include "rx/container.h"
 #include "theme/app_theme.h"
+#include "theme/rounded_superellipse.h"
 #include "widgets/card/common_card.h"
 #include "widgets/common/activate_box.h"
 #include "widgets/common/color_scheme_box.h"
@@ -216,6 +219,104 @@ TEST(ColorSchemeBoxTest, QuadrantsShowTheGeneratedScheme) {
     QTest::mouseClick(root.windowHandle(), Qt::LeftButton, {},
                       blue->mapTo(&root, blue->rect().center()));
     EXPECT_EQ(presses, 1);
+}
+
+// What the preview painted before it composed its pixels itself: the parts filled by a painter,
+// then cut to the antialiased outline in destination-in mode.
+QImage paintedPreview(QSize size, qreal dpr, QRgb primary, QRgb secondary, QRgb tertiary) {
+    const QSize device = (QSizeF(size) * dpr).toSize();
+    QImage mask(device, QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(dpr);
+    mask.fill(Qt::transparent);
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(roundedSuperellipse(QRectF(QPointF(0, 0), QSizeF(size)),
+                                             ColorSchemePreview::kRadius * size.width() /
+                                                 ColorSchemePreview::kSide),
+                         Qt::black);
+    }
+    QImage picture(device, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    const int middle = static_cast<int>(std::round(size.width() / 2.0));
+    const int right = size.width();
+    painter.fillRect(QRect(0, 0, middle, right), QColor::fromRgba(primary));
+    painter.fillRect(QRect(middle, 0, right - middle, middle), QColor::fromRgba(secondary));
+    painter.fillRect(QRect(middle, middle, right - middle, right - middle),
+                     QColor::fromRgba(tertiary));
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawImage(0, 0, mask);
+    return picture;
+}
+
+// Pixels that differ between two pictures of one size.
+int differingPixels(const QImage& a, const QImage& b) {
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    }
+    return differing;
+}
+
+TEST(ColorSchemePreviewTest, PictureIsThePaintedComposition) {
+    struct Case {
+        QSize size;
+        qreal dpr;
+        QRgb primary, secondary, tertiary;
+    };
+    const Case cases[] = {
+        {{72, 72}, 1.0, 0xFF6750A4, 0xFF625B71, 0xFF7D5260},
+        {{72, 72}, 2.0, 0xFF0061A4, 0xFF535F70, 0xFF6B5778},
+        {{72, 72}, 1.5, 0xFFB3261E, 0xFF775652, 0xFF715B2E},
+        // Odd sizes split the columns unevenly; taller than wide leaves the bottom empty.
+        {{37, 37}, 1.0, 0xFFFFFFFF, 0xFF000000, 0xFF123456},
+        {{45, 60}, 2.0, 0xFF00FF00, 0xFFFF0000, 0xFF0000FF},
+        {{60, 60}, 3.0, 0xFF386A20, 0xFF55624C, 0xFF19686A},
+        // Colours with alpha blend as the painter blends them.
+        {{72, 72}, 1.0, 0x80FF8040, 0xFF625B71, 0x40102030},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            QString("%1x%2 @%3").arg(c.size.width()).arg(c.size.height()).arg(c.dpr).toStdString());
+        const QImage expected = paintedPreview(c.size, c.dpr, c.primary, c.secondary, c.tertiary);
+        const QImage picture =
+            schemePreviewPicture(c.size, c.dpr, c.primary, c.secondary, c.tertiary);
+        ASSERT_EQ(picture.size(), expected.size());
+        EXPECT_EQ(picture.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(picture.devicePixelRatio(), c.dpr);
+        EXPECT_EQ(differingPixels(picture, expected), 0);
+        // Cut at the corners, with the curve antialiased.
+        EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+        int partial = 0;
+        for (int x = 0; x < picture.width(); ++x)
+            partial += qAlpha(picture.pixel(x, 2)) > 0 && qAlpha(picture.pixel(x, 2)) < 255;
+        EXPECT_GT(partial, 0);
+    }
+}
+
+TEST(ColorSchemePreviewTest, CutByCoverageRoundsAsDestinationIn) {
+    // Every coverage against premultiplied pixels with every channel value.
+    QImage picture(256, 256, QImage::Format_ARGB32_Premultiplied);
+    QImage coverage(256, 256, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            const int alpha = 255 - (y & 0x0F);
+            picture.setPixel(x, y, qPremultiply(qRgba(x, y, (x * 7 + y) & 0xFF, alpha)));
+            coverage.setPixel(x, y, qPremultiply(qRgba(0, 0, 0, (x + y * 3) & 0xFF)));
+        }
+    }
+    QImage expected = picture;
+    {
+        QPainter painter(&expected);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.drawImage(0, 0, coverage);
+    }
+    cutByCoverage(picture, coverage);
+    EXPECT_EQ(differingPixels(picture, expected), 0);
+    EXPECT_NE(expected.pixel(10, 0), qPremultiply(qRgba(10, 0, 70, 255)));
 }
 
 // Tiles are built apart and then placed: one on a dark page generates the dark scheme only, and

@@ -64,6 +64,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// The preview's picture for a logical size and pixel ratio: the three colours cut to the rounded
+// outline, premultiplied, at the ratio's device pixels.
+QImage schemePreviewPicture(QSize size, qreal dpr, QRgb primary, QRgb secondary, QRgb tertiary);
+
 // Multiplies every pixel of a premultiplied picture by the alpha of the same pixel of a
 // premultiplied coverage image, exactly as drawing the coverage over it in QPainter's
 // destination-in mode does, without a painter's per-pixel composition.
