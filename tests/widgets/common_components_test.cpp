@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -317,6 +319,47 @@ TEST(ColorSchemePreviewTest, CutByCoverageRoundsAsDestinationIn) {
     cutByCoverage(picture, coverage);
     EXPECT_EQ(differingPixels(picture, expected), 0);
     EXPECT_NE(expected.pixel(10, 0), qPremultiply(qRgba(10, 0, 70, 255)));
+}
+
+// The tile places its preview as a box layout with the tile's padding and a centred preview
+// would, at every size and for every question a layout around it asks.
+TEST(ColorSchemeBoxTest, PlacesThePreviewAsACentredLayout) {
+    rx::Container container;
+    QWidget root;
+    AppTheme::provideScope(&root, AppTheme{});
+    auto* box = new ColorSchemeBox(
+        container, 0xFF2196F3, false, [] {}, &root);
+    QWidget* content = box->card()->child();
+    ASSERT_NE(content, nullptr);
+    auto* preview = content->findChild<ColorSchemePreview*>();
+    ASSERT_NE(preview, nullptr);
+
+    QWidget reference;
+    auto* column = new QVBoxLayout(&reference);
+    constexpr int pad = ColorSchemeBox::kPadding;
+    column->setContentsMargins(pad, pad, pad, pad);
+    auto* expected = new ColorSchemePreview;
+    column->addWidget(expected, 0, Qt::AlignCenter);
+
+    EXPECT_EQ(content->sizeHint(), reference.sizeHint());
+    EXPECT_EQ(content->minimumSizeHint(), reference.minimumSizeHint());
+    EXPECT_EQ(content->hasHeightForWidth(), reference.hasHeightForWidth());
+    for (int width : {0, 10, 16, 17, 50, 87, 88, 89, 200})
+        EXPECT_EQ(content->heightForWidth(width), reference.heightForWidth(width)) << width;
+
+    root.show();
+    // Square, wider, taller, odd and smaller than the preview.
+    const QSize sizes[] = {{88, 88}, {95, 95}, {91, 120}, {120, 91}, {97, 96}, {60, 60}, {30, 20}};
+    for (const QSize size : sizes) {
+        box->setGeometry(QRect(QPoint(0, 0), size));
+        QApplication::sendPostedEvents();
+        column->setGeometry(QRect(QPoint(0, 0), content->size()));
+        EXPECT_EQ(preview->geometry(), expected->geometry())
+            << size.width() << "x" << size.height() << " content " << content->width() << "x"
+            << content->height();
+    }
+    // As small as its padding, as the layouts it had allowed.
+    EXPECT_EQ(box->minimumSizeHint(), QSize(2 * pad, 2 * pad));
 }
 
 // Tiles are built apart and then placed: one on a dark page generates the dark scheme only, and

@@ -1,6 +1,7 @@
 #include "widgets/common/color_scheme_box.h"
 
-#include <QVBoxLayout>
+#include <QLayoutItem>
+#include <algorithm>
 
 #include "theme/material_icon.h"
 #include "widgets/card/common_card.h"
@@ -9,13 +10,49 @@
 
 namespace ostrune {
 
+namespace {
+
+// The card's content: the preview centred inside the padding, sized and placed as a box layout
+// with that margin would, without the layout's own objects and events on every tile.
+class ColorSchemeBoxContent final : public QWidget {
+public:
+    explicit ColorSchemeBoxContent(QWidget* preview) : _preview(preview) {
+        preview->setParent(this);
+    }
+    QSize sizeHint() const override {
+        const int pad = 2 * ColorSchemeBox::kPadding;
+        return _preview->sizeHint() + QSize(pad, pad);
+    }
+    QSize minimumSizeHint() const override {
+        const int pad = 2 * ColorSchemeBox::kPadding;
+        return QSize(pad, pad);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int pad = 2 * ColorSchemeBox::kPadding;
+        return std::clamp(width - pad, 0, ColorSchemePreview::kSide) + pad;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        // As the layout's centred item: the preview's width, then its height for that width.
+        const int pad = ColorSchemeBox::kPadding;
+        const QRect r = rect().adjusted(pad, pad, -pad, -pad);
+        const int w = std::min(r.width(), ColorSchemePreview::kSide);
+        const int h = std::min(r.height(), w);
+        _preview->setGeometry(r.x() + (r.width() - w) / 2, r.y() + (r.height() - h) / 2, w, h);
+    }
+
+private:
+    QWidget* _preview;
+};
+
+}  // namespace
+
 ColorSchemeBox::ColorSchemeBox(rx::Container& container, std::optional<QRgb> primaryColor,
                                bool isSelected, std::function<void()> onPressed, QWidget* parent)
     : QWidget(parent) {
-    auto* content = new QWidget;
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    contentLayout->addWidget(new ColorSchemePreview, 0, Qt::AlignCenter);
+    auto* content = new ColorSchemeBoxContent(new ColorSchemePreview);
 
     CommonCardOptions options;
     options.onPressed = std::move(onPressed);
@@ -23,9 +60,6 @@ ColorSchemeBox::ColorSchemeBox(rx::Container& container, std::optional<QRgb> pri
     options.selectWidget = new SelectIcon;
     _card = new CommonCard(CommonCardType::plain, content, options);
     _colorBox = new PrimaryColorBox(container, primaryColor, _card, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_colorBox);
     if (!primaryColor) {
         _picker = new MaterialIcon(QStringLiteral("colorize"), kPickerSize, _colorBox);
         _picker->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -42,7 +76,13 @@ QSize ColorSchemeBox::sizeHint() const {
     return {side, side};
 }
 
+QSize ColorSchemeBox::minimumSizeHint() const {
+    // What a layout around the colour box would ask for.
+    return QWidgetItem(_colorBox).minimumSize();
+}
+
 void ColorSchemeBox::resizeEvent(QResizeEvent*) {
+    _colorBox->setGeometry(rect());
     if (_picker) {
         const QSize hint = _picker->sizeHint();
         _picker->setGeometry(width() - kPickerInset - hint.width(),
