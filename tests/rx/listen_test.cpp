@@ -174,6 +174,44 @@ TEST(Listen, AListenStartedByABuildEndsWithThatBuild) {
     EXPECT_EQ(log, (QStringList{"build 0 saw 1", "build 1 saw 2"}));
 }
 
+TEST(Listen, AListenerMayEndItsOwnSubscriptionOrTheContainerWhileTold) {
+    // The callback goes on using what it captured after the end; the sanitizer catches a
+    // listener freed under it.
+    enum class End { subscription, containerUnderABuildsListen };
+    for (const End end : {End::subscription, End::containerUnderABuildsListen}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        auto a = test::holderProvider<int>("a", 0);
+        auto container = std::make_unique<rx::Container>();
+        rx::Subscription<int> sub;
+        QStringList seen;
+        const auto told = [&, tag = QStringLiteral("told ")](int v) {
+            if (end == End::subscription)
+                sub.close();
+            else
+                container.reset();
+            seen << tag + QString::number(v);
+        };
+        // Listened to from a build, the listener is held by that build and by the source
+        // alone; the source is made during the build, so it is disposed first.
+        rx::Provider<int> owner("owner", [&](rx::Ref& ref) {
+            ref.listen(a, told);
+            return 0;
+        });
+        if (end == End::subscription)
+            sub = container->listen(a, told);
+        else
+            sub = container->listen(owner, [](int) {});
+        const auto n = container->read(a.notifier());
+        n->set(1);
+        EXPECT_FALSE(sub.isActive());
+        if (container)
+            n->set(2);
+        else
+            EXPECT_THROW(n->set(2), rx::Error);
+        EXPECT_EQ(seen, QStringList{QStringLiteral("told 1")});
+    }
+}
+
 TEST(Listen, AClosedSubscriptionIsSilentAndCannotBeRead) {
     auto a = test::holderProvider<int>("a", 0);
     rx::Container container;
