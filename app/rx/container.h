@@ -51,6 +51,7 @@ public:
         return *_value;
     }
     bool hasValue() const { return static_cast<bool>(_value); }
+    bool hasError() const { return static_cast<bool>(_error); }
     std::exception_ptr error() const { return _error; }
     Snapshot snapshot() const { return {_value, _error}; }
 

@@ -133,7 +133,8 @@ private:
     // A small plain value is written into the storage of the value before when nothing else
     // holds it, so a provider rebuilt every second allocates nothing. Larger values are not
     // kept twice.
-    static constexpr bool kReusesStorage = std::is_trivially_copyable_v<T> && sizeof(T) <= 64;
+    static constexpr bool kReusesStorage =
+        std::is_trivially_copyable_v<T> && std::is_move_assignable_v<T> && sizeof(T) <= 64;
 
     std::shared_ptr<const T> store(T value) {
         if constexpr (kReusesStorage) {
@@ -201,7 +202,12 @@ public:
     bool renew(detail::Edge& edge, detail::Element<V>& element) const {
         if (!detail::isEdgeOf<detail::SelectEdge<V, S>>(edge))
             return false;
-        take(static_cast<detail::SelectEdge<V, S>&>(edge), element);
+        auto& selecting = static_cast<detail::SelectEdge<V, S>&>(edge);
+        // The same function of the same value: the part at hand is it.
+        if (_stateless && selecting.selector == _stateless && selecting.last &&
+            selecting.version == element.version() && !element.hasError())
+            return true;
+        take(selecting, element);
         return true;
     }
     template <typename Cb>

@@ -174,6 +174,34 @@ TEST(Listen, AListenStartedByABuildEndsWithThatBuild) {
     EXPECT_EQ(log, (QStringList{"build 0 saw 1", "build 1 saw 2"}));
 }
 
+TEST(Listen, ALoneListenerKeepsTheStateItIsToldWhileItReplacesIt) {
+    // The listener replaces what it is told about by an equal state, which is not announced,
+    // then reads what it was given; the sanitizer catches a state freed under it.
+    enum class Told { notifier, derived };
+    for (const Told told : {Told::notifier, Told::derived}) {
+        SCOPED_TRACE(static_cast<int>(told));
+        auto input = test::holderProvider<QString>("input", QStringLiteral("a"));
+        rx::Provider<QString> upper("upper",
+                                    [&](rx::Ref& ref) { return ref.watch(input).toUpper(); });
+        rx::Container container;
+        const auto n = container.read(input.notifier());
+        QStringList seen;
+        const auto tell = [&](const QString& next) {
+            if (seen.isEmpty()) {
+                // "b" again for the notifier; "B" builds the same upper case again.
+                n->set(told == Told::notifier ? QStringLiteral("b") : QStringLiteral("B"));
+                EXPECT_EQ(container.read(upper), QStringLiteral("B"));
+            }
+            seen << next;
+        };
+        rx::Subscription<QString> sub =
+            told == Told::notifier ? container.listen(input, tell) : container.listen(upper, tell);
+        n->set(QStringLiteral("b"));
+        EXPECT_EQ(seen,
+                  QStringList{told == Told::notifier ? QStringLiteral("b") : QStringLiteral("B")});
+    }
+}
+
 TEST(Listen, AListenerMayEndItsOwnSubscriptionOrTheContainerWhileTold) {
     // The callback goes on using what it captured after the end; the sanitizer catches a
     // listener freed under it.
