@@ -51,6 +51,7 @@ public:
         return *_value;
     }
     bool hasValue() const { return static_cast<bool>(_value); }
+    bool hasError() const { return static_cast<bool>(_error); }
     std::exception_ptr error() const { return _error; }
     Snapshot snapshot() const { return {_value, _error}; }
 
@@ -119,10 +120,13 @@ protected:
                     firstError = std::current_exception();
             }
         };
-        // Listeners may come and go while they are told: those of the moment are held.
+        // Listeners may come and go while they are told: those of the moment are held. A lone
+        // one closed meanwhile is kept by the element until it returns.
         if (listeners().size() == 1) {
-            const auto only = listeners().front();
+            ListenerBase* only = listeners().front().get();
+            beginTelling();
             tell(*only);
+            endTelling();
             return;
         }
         const auto copy = listeners();
@@ -452,13 +456,14 @@ private:
     }
 
     detail::ElementBase& self() const {
-        if (!_at || !_at->element) {
-            throw Error(
-                (_at && _at->def ? detail::nameOf(_at->def->key) : QStringLiteral("provider")) +
-                QStringLiteral(": ref used after the provider was rebuilt or disposed"));
-        }
+        if (!_at || !_at->element) [[unlikely]]
+            throwEnded(_at);
         _at->element->checkThread();
         return *_at->element;
+    }
+    [[noreturn]] static void throwEnded(const detail::BuildToken* at) {
+        throw Error((at && at->def ? detail::nameOf(at->def->key) : QStringLiteral("provider")) +
+                    QStringLiteral(": ref used after the provider was rebuilt or disposed"));
     }
 
     std::shared_ptr<detail::BuildToken> _token;

@@ -181,7 +181,13 @@ void ElementBase::addListener(std::shared_ptr<ListenerBase> listener) {
 
 void ElementBase::removeListener(ListenerBase* listener) {
     listener->source = nullptr;
-    std::erase_if(_listeners, [listener](const auto& l) { return l.get() == listener; });
+    auto it = std::find_if(_listeners.begin(), _listeners.end(),
+                           [listener](const auto& l) { return l.get() == listener; });
+    if (it != _listeners.end()) {
+        if (_telling)
+            _leftWhileTelling.push_back(std::move(*it));
+        _listeners.erase(it);
+    }
     runtime().maybeUnused(this);
 }
 
@@ -241,8 +247,13 @@ void ElementBase::dispose() {
     dropEdges(_keptSources);
     dropEdges(_sources);
     teardown();
-    for (auto& listener : std::exchange(_listeners, {}))
+    auto gone = std::exchange(_listeners, {});
+    for (auto& listener : gone)
         listener->source = nullptr;
+    if (_telling) {
+        for (auto& listener : gone)
+            _leftWhileTelling.push_back(std::move(listener));
+    }
     for (Edge* edge : std::exchange(_observers, {}))
         edge->source = nullptr;
     runtime().forget(this);
@@ -379,6 +390,7 @@ void Runtime::flush() {
             a.element->_queuedAnnounce = false;
             a.element->fire(a.prev, a.element->_announcedVersion == a.element->_version,
                             firstError);
+            a.element->recycle(std::move(a.prev));
         }
     } catch (...) {
         for (auto& a : _announcements)

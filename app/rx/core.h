@@ -292,10 +292,22 @@ protected:
     // the one that was found to differ when the change was queued.
     virtual void fire(const Snapshot& prev, bool sinceUnchanged,
                       std::exception_ptr& firstError) = 0;
+    // Takes back the state an announcement held, once it was told.
+    virtual void recycle(Snapshot&&) {}
     // Stops async work of the element (streams, pending futures).
     virtual void teardown() {}
     const std::vector<std::shared_ptr<ListenerBase>>& listeners() const { return _listeners; }
     void newVersion() { ++_version; }
+    // While a listener is told without a copy of the list: one closed meanwhile (or the
+    // element disposed) is released only afterwards.
+    void beginTelling() { _telling = true; }
+    void endTelling() {
+        _telling = false;
+        if (!_leftWhileTelling.empty()) {
+            std::vector<std::shared_ptr<ListenerBase>> left;
+            left.swap(_leftWhileTelling);
+        }
+    }
 
 private:
     friend class Runtime;
@@ -324,6 +336,7 @@ private:
     std::vector<Edge*> _observers;
     std::vector<std::shared_ptr<ListenerBase>> _listeners;
     std::vector<std::shared_ptr<ListenerBase>> _ownedListeners;
+    std::vector<std::shared_ptr<ListenerBase>> _leftWhileTelling;
     std::vector<std::function<void()>> _disposers;
     std::shared_ptr<BuildToken> _token;
     std::shared_ptr<Life> _life;
@@ -336,6 +349,7 @@ private:
     bool _disposed = false;
     bool _queuedAnnounce = false;
     bool _queuedDisposal = false;
+    bool _telling = false;
 };
 
 inline bool ElementBase::keptEdgeIs(std::size_t index, const Key& key) const {

@@ -11,7 +11,7 @@
 
 namespace ostrune::rx {
 
-template <typename V, typename S>
+template <typename V, typename S, typename F>
 class Selection;
 
 namespace detail {
@@ -42,14 +42,12 @@ public:
     template <typename F>
     auto select(F select) const& {
         using S = std::decay_t<std::invoke_result_t<F&, const V&>>;
-        return Selection<V, S>(&_def, std::function<S(const V&)>(std::move(select)),
-                               statelessSelector<F>());
+        return Selection<V, S, F>(&_def, std::move(select), statelessSelector<F>());
     }
     template <typename F>
     auto select(F select) && {
         using S = std::decay_t<std::invoke_result_t<F&, const V&>>;
-        return Selection<V, S>(std::move(_def), std::function<S(const V&)>(std::move(select)),
-                               statelessSelector<F>());
+        return Selection<V, S, F>(std::move(_def), std::move(select), statelessSelector<F>());
     }
 
     const std::shared_ptr<const ProviderDef>& def() const { return _def; }
@@ -103,7 +101,7 @@ protected:
         // The build's own Ref refers to the token; a copy the build keeps holds it.
         Ref ref = borrowRef(*this->token());
         try {
-            this->_value = std::make_shared<const T>(_def->build(ref));
+            this->_value = store(_def->build(ref));
         } catch (...) {
             this->_value = std::static_pointer_cast<const T>(prev.value);
             this->_error = std::current_exception();
@@ -123,8 +121,38 @@ protected:
             this->changed(std::move(prev));
     }
 
+    void recycle(Snapshot&& prev) override {
+        // The value before, once told, is the storage of the next build when nobody kept it.
+        if constexpr (kReusesStorage) {
+            if (prev.value && prev.value.use_count() == 1 && prev.value != this->_value)
+                _older = std::static_pointer_cast<const T>(std::move(prev.value));
+        }
+    }
+
 private:
+    // A small plain value is written into the storage of the value before when nothing else
+    // holds it, so a provider rebuilt every second allocates nothing. Larger values are not
+    // kept twice.
+    static constexpr bool kReusesStorage =
+        std::is_trivially_copyable_v<T> && std::is_move_assignable_v<T> && sizeof(T) <= 64;
+
+    std::shared_ptr<const T> store(T value) {
+        if constexpr (kReusesStorage) {
+            if (_older && _older.use_count() == 1) {
+                // Made as a non-const T below, so writing it is sound.
+                const_cast<T&>(*_older) = std::move(value);
+                return std::move(_older);
+            }
+            _older.reset();
+            return std::shared_ptr<const T>(std::make_shared<T>(std::move(value)));
+        } else {
+            return std::make_shared<const T>(std::move(value));
+        }
+    }
+
     std::shared_ptr<const ValueDef<T>> _def;
+    // The told value before this one (small plain values only).
+    std::shared_ptr<const T> _older;
 };
 
 inline std::shared_ptr<const ProviderId> makeId(QString name, Options options) {
@@ -133,21 +161,23 @@ inline std::shared_ptr<const ProviderId> makeId(QString name, Options options) {
 
 }  // namespace detail
 
-template <typename V, typename S>
+// Holds the selecting function as given; it is wrapped only where an edge or a listener keeps
+// it, so a build that watches a part again makes no function object.
+template <typename V, typename S, typename F>
 class Selection {
 public:
     using Value = S;
     using Source = V;
 
-    Selection(std::shared_ptr<const detail::ProviderDef> def, std::function<S(const V&)> select,
+    Selection(std::shared_ptr<const detail::ProviderDef> def, F select,
               const void* stateless = nullptr)
         : _owned(std::move(def)),
           _def(&_owned),
           _select(std::move(select)),
           _stateless(stateless) {}
     // Refers to the definition a living provider holds.
-    Selection(const std::shared_ptr<const detail::ProviderDef>* def,
-              std::function<S(const V&)> select, const void* stateless = nullptr)
+    Selection(const std::shared_ptr<const detail::ProviderDef>* def, F select,
+              const void* stateless = nullptr)
         : _def(def), _select(std::move(select)), _stateless(stateless) {}
     Selection(const Selection& other)
         : _owned(other._owned),
@@ -172,14 +202,20 @@ public:
     bool renew(detail::Edge& edge, detail::Element<V>& element) const {
         if (!detail::isEdgeOf<detail::SelectEdge<V, S>>(edge))
             return false;
-        take(static_cast<detail::SelectEdge<V, S>&>(edge), element);
+        auto& selecting = static_cast<detail::SelectEdge<V, S>&>(edge);
+        // The same function of the same value: the part at hand is it.
+        if (_stateless && selecting.selector == _stateless && selecting.last &&
+            selecting.version == element.version() && !element.hasError())
+            return true;
+        take(selecting, element);
         return true;
     }
     template <typename Cb>
     std::shared_ptr<detail::ListenerWith<V, S>> listener(detail::Element<V>&, Cb&& cb,
                                                          ErrorHandler onError) const {
         return std::make_shared<detail::SelectListener<V, S>>(
-            _select, detail::adapt<S>(std::forward<Cb>(cb)), std::move(onError));
+            std::function<S(const V&)>(_select), detail::adapt<S>(std::forward<Cb>(cb)),
+            std::move(onError));
     }
 
 private:
@@ -203,7 +239,8 @@ private:
 
     std::shared_ptr<const detail::ProviderDef> _owned;
     const std::shared_ptr<const detail::ProviderDef>* _def;
-    std::function<S(const V&)> _select;
+    // Called as the std::function it once was: through a non-const target.
+    mutable F _select;
     const void* _stateless;
 };
 

@@ -263,6 +263,72 @@ TEST(Derived, AFailedBuildIsRethrownToReadersAndRecovers) {
     EXPECT_EQ(events, (QStringList{"negative", "5"}));
 }
 
+TEST(Derived, ToldValuesKeepTheirContentsAcrossRebuilds) {
+    // A small plain value, so rebuilds may write into the storage of a value told before.
+    struct Point {
+        int x = 0;
+        int y = 0;
+        bool operator==(const Point&) const = default;
+    };
+    using Told = std::pair<std::optional<Point>, Point>;
+    auto input = test::holderProvider<int>("input", 1);
+    rx::Provider<Point> point("point", [&](rx::Ref& ref) {
+        const int v = ref.watch(input);
+        if (v < 0)
+            throw std::runtime_error("negative");
+        return Point{v, v * 2};
+    });
+    rx::Container container;
+    QList<Told> told;
+    QList<Told> second;
+    int failures = 0;
+    auto sub = container.listen(
+        point,
+        [&](const std::optional<Point>& prev, const Point& next) {
+            told.append({prev, next});
+        },
+        rx::Fire::onChange, [&](std::exception_ptr) { ++failures; });
+    auto n = container.read(input.notifier());
+    // Told before the point: 11 becomes 12, so the point is built twice before it is told.
+    auto bump = container.listen(input, [&](int v) {
+        if (v == 11)
+            n->set(12);
+    });
+    n->set(2);
+    n->set(3);
+    {
+        // A second listener for a while: the list of listeners is copied while they are told.
+        auto other =
+            container.listen(point, [&](const std::optional<Point>& prev, const Point& next) {
+                second.append({prev, next});
+            });
+        n->set(4);
+        n->set(5);
+    }
+    n->set(-1);
+    n->set(6);
+    n->set(6);
+    n->set(7);
+    container.batch([&] {
+        n->set(8);
+        n->set(9);
+    });
+    n->set(10);
+    n->set(11);
+    EXPECT_EQ(told, (QList<Told>{{Point{1, 2}, Point{2, 4}},
+                                 {Point{2, 4}, Point{3, 6}},
+                                 {Point{3, 6}, Point{4, 8}},
+                                 {Point{4, 8}, Point{5, 10}},
+                                 {std::nullopt, Point{6, 12}},
+                                 {Point{6, 12}, Point{7, 14}},
+                                 {Point{7, 14}, Point{9, 18}},
+                                 {Point{9, 18}, Point{10, 20}},
+                                 {Point{10, 20}, Point{12, 24}}}));
+    EXPECT_EQ(second, (QList<Told>{{Point{3, 6}, Point{4, 8}}, {Point{4, 8}, Point{5, 10}}}));
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(container.read(point), (Point{12, 24}));
+}
+
 TEST(Derived, AFailingSelectionStillWatchesItsSource) {
     auto items = test::holderProvider<QList<int>>("items", {});
     rx::Provider<int> first("first", [&](rx::Ref& ref) {

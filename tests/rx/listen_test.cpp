@@ -174,6 +174,72 @@ TEST(Listen, AListenStartedByABuildEndsWithThatBuild) {
     EXPECT_EQ(log, (QStringList{"build 0 saw 1", "build 1 saw 2"}));
 }
 
+TEST(Listen, ALoneListenerKeepsTheStateItIsToldWhileItReplacesIt) {
+    // The listener replaces what it is told about by an equal state, which is not announced,
+    // then reads what it was given; the sanitizer catches a state freed under it.
+    enum class Told { notifier, derived };
+    for (const Told told : {Told::notifier, Told::derived}) {
+        SCOPED_TRACE(static_cast<int>(told));
+        auto input = test::holderProvider<QString>("input", QStringLiteral("a"));
+        rx::Provider<QString> upper("upper",
+                                    [&](rx::Ref& ref) { return ref.watch(input).toUpper(); });
+        rx::Container container;
+        const auto n = container.read(input.notifier());
+        QStringList seen;
+        const auto tell = [&](const QString& next) {
+            if (seen.isEmpty()) {
+                // "b" again for the notifier; "B" builds the same upper case again.
+                n->set(told == Told::notifier ? QStringLiteral("b") : QStringLiteral("B"));
+                EXPECT_EQ(container.read(upper), QStringLiteral("B"));
+            }
+            seen << next;
+        };
+        rx::Subscription<QString> sub =
+            told == Told::notifier ? container.listen(input, tell) : container.listen(upper, tell);
+        n->set(QStringLiteral("b"));
+        EXPECT_EQ(seen,
+                  QStringList{told == Told::notifier ? QStringLiteral("b") : QStringLiteral("B")});
+    }
+}
+
+TEST(Listen, AListenerMayEndItsOwnSubscriptionOrTheContainerWhileTold) {
+    // The callback goes on using what it captured after the end; the sanitizer catches a
+    // listener freed under it.
+    enum class End { subscription, containerUnderABuildsListen };
+    for (const End end : {End::subscription, End::containerUnderABuildsListen}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        auto a = test::holderProvider<int>("a", 0);
+        auto container = std::make_unique<rx::Container>();
+        rx::Subscription<int> sub;
+        QStringList seen;
+        const auto told = [&, tag = QStringLiteral("told ")](int v) {
+            if (end == End::subscription)
+                sub.close();
+            else
+                container.reset();
+            seen << tag + QString::number(v);
+        };
+        // Listened to from a build, the listener is held by that build and by the source
+        // alone; the source is made during the build, so it is disposed first.
+        rx::Provider<int> owner("owner", [&](rx::Ref& ref) {
+            ref.listen(a, told);
+            return 0;
+        });
+        if (end == End::subscription)
+            sub = container->listen(a, told);
+        else
+            sub = container->listen(owner, [](int) {});
+        const auto n = container->read(a.notifier());
+        n->set(1);
+        EXPECT_FALSE(sub.isActive());
+        if (container)
+            n->set(2);
+        else
+            EXPECT_THROW(n->set(2), rx::Error);
+        EXPECT_EQ(seen, QStringList{QStringLiteral("told 1")});
+    }
+}
+
 TEST(Listen, AClosedSubscriptionIsSilentAndCannotBeRead) {
     auto a = test::holderProvider<int>("a", 0);
     rx::Container container;
