@@ -112,11 +112,7 @@ void IPCCoreTransport::allowPeer(qint64 pid) {
 }
 
 void IPCCoreTransport::allowNoPeer() {
-    try {
-        sendDetached(api().allowIpcPeer(0));
-    } catch (...) {
-        // Not initialised: no core can connect anyway.
-    }
+    allowPeer(0);  // the library names nobody for 0
 }
 
 void IPCCoreTransport::disconnected() {
