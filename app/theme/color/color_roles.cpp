@@ -20,6 +20,7 @@
 #include "theme/color/dynamic_scheme.h"
 #include "theme/color/hct.h"
 #include "theme/color/material_dynamic_colors.h"
+#include "theme/color/temperature_cache.h"
 
 namespace ostrune {
 
@@ -120,6 +121,21 @@ struct SchemeJob {
     bool deferred = true;
 };
 
+// A scheme's ring of hues shared out in pieces: the thread running its job takes pieces, and so
+// does any thread that would otherwise end or wait, so the last schemes of a page are not each
+// left to one thread. Whoever finishes the last piece makes the scheme.
+struct RingWork {
+    static constexpr int kPieces = 6;
+    static constexpr int kPieceHues = 360 / kPieces;
+    std::shared_ptr<SchemeJob> job;
+    Hct source;
+    HueRing ring;
+    std::atomic<int> nextPiece = 0;
+    std::atomic<int> donePieces = 0;
+
+    bool hasPiecesLeft() const { return nextPiece.load() < kPieces; }
+};
+
 struct SchemeCache {
     QMutex mutex;
     // Wakes the GUI thread when a running job has stored its scheme.
@@ -132,8 +148,21 @@ struct SchemeCache {
     int next = 0;
     // Jobs asked for since the last clear and not yet done.
     std::vector<std::shared_ptr<SchemeJob>> jobs;
-    // Jobs handed to the pool whose task has not yet ended, before or since a clear.
+    // Jobs handed to the pool whose task has not yet ended, before or since a clear, and tasks
+    // started to help with rings.
     int inFlight = 0;
+    // Rings that may have pieces left.
+    std::vector<std::shared_ptr<RingWork>> rings;
+
+    // A ring with a piece left, that of `job` if it has one.
+    std::shared_ptr<RingWork> openRingLocked(const std::shared_ptr<SchemeJob>& job) {
+        std::erase_if(rings, [](const auto& each) { return !each->hasPiecesLeft(); });
+        for (const auto& each : rings) {
+            if (each->job == job)
+                return each;
+        }
+        return rings.empty() ? nullptr : rings.front();
+    }
 
     const ColorRoles* findLocked(QRgb rgb, Brightness brightness, DynamicSchemeVariant variant) {
         for (int i = 0; i < used; ++i) {
@@ -235,11 +264,11 @@ bool mayWaitForJobs() {
 }
 
 void startSchemeJob(const std::shared_ptr<SchemeJob>& job);
+void startRingHelpers(int count);
 
-// Computes a job claimed by this thread and stores its scheme.
-void completeSchemeJob(const std::shared_ptr<SchemeJob>& job) {
+// Stores the scheme of a job from its palettes.
+void storeJobScheme(const std::shared_ptr<SchemeJob>& job, DynamicScheme scheme) {
     SchemeCache& cache = schemeCache();
-    DynamicScheme scheme = job->palettes ? *job->palettes : palettesOf(job->rgb, job->variant);
     scheme.isDark = job->brightness == Brightness::dark;
     const ColorRoles roles = ColorRoles::fromScheme(scheme);
     std::vector<std::shared_ptr<SchemeJob>> release;
@@ -263,6 +292,83 @@ void completeSchemeJob(const std::shared_ptr<SchemeJob>& job) {
         startSchemeJob(each);
 }
 
+// Computes one piece of a ring; false when none was left.
+bool runRingPiece(const std::shared_ptr<RingWork>& work) {
+    const int piece = work->nextPiece.fetch_add(1);
+    if (piece >= RingWork::kPieces)
+        return false;
+    work->ring.fill(work->source, piece * RingWork::kPieceHues, RingWork::kPieceHues);
+    if (work->donePieces.fetch_add(1) + 1 == RingWork::kPieces) {
+        const SchemeJob& job = *work->job;
+        storeJobScheme(work->job,
+                       DynamicScheme::create(job.variant, work->source, false, 0.0, &work->ring));
+    }
+    return true;
+}
+
+// Computes pieces of rings, those of `job` first, until no ring has any left.
+void helpWithRings(const std::shared_ptr<SchemeJob>& job) {
+    SchemeCache& cache = schemeCache();
+    for (;;) {
+        std::shared_ptr<RingWork> work;
+        {
+            QMutexLocker lock(&cache.mutex);
+            work = cache.openRingLocked(job);
+        }
+        if (!work)
+            return;
+        while (runRingPiece(work)) {
+        }
+    }
+}
+
+// Computes a job claimed by this thread and stores its scheme, or leaves the last pieces of its
+// ring to the threads helping with it, the last of which stores it.
+void completeSchemeJob(const std::shared_ptr<SchemeJob>& job) {
+    if (job->palettes || !DynamicScheme::usesHueRing(job->variant)) {
+        storeJobScheme(job, job->palettes ? *job->palettes : palettesOf(job->rgb, job->variant));
+        return;
+    }
+    SchemeCache& cache = schemeCache();
+    auto work = std::make_shared<RingWork>();
+    work->job = job;
+    work->source = Hct::fromArgb(job->rgb);
+    int helpers = 0;
+    {
+        QMutexLocker lock(&cache.mutex);
+        cache.rings.push_back(work);
+        // Threads the pool may still use, as for jobs.
+        const int most = std::max(1, workerPool().maxThreadCount() - 1);
+        helpers = std::clamp(most - cache.inFlight, 0, RingWork::kPieces - 1);
+        cache.inFlight += helpers;
+    }
+    startRingHelpers(helpers);
+    while (runRingPiece(work)) {
+    }
+}
+
+// Ends a pool task: its place goes to a job waiting for one.
+void endPoolTask() {
+    SchemeCache& cache = schemeCache();
+    std::vector<std::shared_ptr<SchemeJob>> release;
+    {
+        QMutexLocker lock(&cache.mutex);
+        --cache.inFlight;
+        release = cache.releaseDeferredLocked();
+    }
+    for (const auto& each : release)
+        startSchemeJob(each);
+}
+
+void startRingHelpers(int count) {
+    for (int i = 0; i < count; ++i) {
+        workerPool().start([] {
+            helpWithRings(nullptr);
+            endPoolTask();
+        });
+    }
+}
+
 void startSchemeJob(const std::shared_ptr<SchemeJob>& job) {
     workerPool().start([job] {
         SchemeCache& cache = schemeCache();
@@ -277,14 +383,9 @@ void startSchemeJob(const std::shared_ptr<SchemeJob>& job) {
         }
         if (claimed)
             completeSchemeJob(job);
-        std::vector<std::shared_ptr<SchemeJob>> release;
-        {
-            QMutexLocker lock(&cache.mutex);
-            --cache.inFlight;
-            release = cache.releaseDeferredLocked();
-        }
-        for (const auto& each : release)
-            startSchemeJob(each);
+        // Schemes under way come before those not yet begun.
+        helpWithRings(nullptr);
+        endPoolTask();
     });
 }
 
@@ -315,11 +416,27 @@ ColorRoles schemeFromSeed(QRgb seed, Brightness brightness, DynamicSchemeVariant
             }
             if (!mayWaitForJobs())
                 break;
-            // Rather than wait, do a light scheme still queued: every tile needs its own.
+            // Rather than wait, help with the scheme's ring, do a light scheme still queued
+            // (every tile needs its own) or help with another scheme's ring.
+            std::shared_ptr<RingWork> work = cache.openRingLocked(job);
+            if (work && work->job == job) {
+                lock.unlock();
+                while (runRingPiece(work)) {
+                }
+                lock.relock();
+                continue;
+            }
             if (const std::shared_ptr<SchemeJob> other = cache.lastQueuedLightLocked()) {
                 cache.claimLocked(other, SchemeJob::State::running);
                 lock.unlock();
                 completeSchemeJob(other);
+                lock.relock();
+                continue;
+            }
+            if (work) {
+                lock.unlock();
+                while (runRingPiece(work)) {
+                }
                 lock.relock();
                 continue;
             }
@@ -380,6 +497,8 @@ void clearSchemeCache() {
                 cache.claimLocked(job, SchemeJob::State::taken);
         }
         cache.jobs.clear();
+        // Their threads finish the rings of before.
+        cache.rings.clear();
         ++cache.changes;
     }
     cache.jobDone.wakeAll();
