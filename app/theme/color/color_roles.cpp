@@ -107,6 +107,8 @@ struct CacheEntry {
 // Enough for the theme page's tiles in both brightnesses; the oldest entry goes first.
 constexpr int cacheSize = 32;
 
+struct RingWork;
+
 // A seed's scheme of one brightness asked of the worker pool ahead of its use. The light one
 // comes first and hands its palettes, which do not depend on the brightness, to the dark one.
 struct SchemeJob {
@@ -119,6 +121,8 @@ struct SchemeJob {
     State state = State::queued;
     // Not yet handed to the pool.
     bool deferred = true;
+    // Its ring of hues once begun.
+    std::weak_ptr<RingWork> ring{};
 };
 
 // A scheme's ring of hues shared out in pieces: the thread running its job takes pieces, and so
@@ -132,6 +136,8 @@ struct RingWork {
     HueRing ring;
     std::atomic<int> nextPiece = 0;
     std::atomic<int> donePieces = 0;
+    // Set by the thread that makes the scheme once every piece is done.
+    std::atomic<bool> finishClaimed = false;
 
     bool hasPiecesLeft() const { return nextPiece.load() < kPieces; }
 };
@@ -292,16 +298,29 @@ void storeJobScheme(const std::shared_ptr<SchemeJob>& job, DynamicScheme scheme)
         startSchemeJob(each);
 }
 
-// Computes one piece of a ring; false when none was left.
-bool runRingPiece(const std::shared_ptr<RingWork>& work) {
+// Makes and stores the scheme of a ring whose pieces are all done, unless another thread does.
+bool finishRing(const std::shared_ptr<RingWork>& work) {
+    if (work->donePieces.load() < RingWork::kPieces || work->finishClaimed.exchange(true))
+        return false;
+    const SchemeJob& job = *work->job;
+    storeJobScheme(work->job,
+                   DynamicScheme::create(job.variant, work->source, false, 0.0, &work->ring));
+    return true;
+}
+
+// Computes one piece of a ring; false when none was left. The last piece done makes the scheme
+// here, or on the pool for a caller that needs another scheme first; a caller needing this one
+// meanwhile makes it itself.
+bool runRingPiece(const std::shared_ptr<RingWork>& work, bool finishHere = true) {
     const int piece = work->nextPiece.fetch_add(1);
     if (piece >= RingWork::kPieces)
         return false;
     work->ring.fill(work->source, piece * RingWork::kPieceHues, RingWork::kPieceHues);
     if (work->donePieces.fetch_add(1) + 1 == RingWork::kPieces) {
-        const SchemeJob& job = *work->job;
-        storeJobScheme(work->job,
-                       DynamicScheme::create(job.variant, work->source, false, 0.0, &work->ring));
+        if (finishHere)
+            finishRing(work);
+        else
+            workerPool().start([work] { finishRing(work); });
     }
     return true;
 }
@@ -322,13 +341,13 @@ void helpWithRings(const std::shared_ptr<SchemeJob>& job) {
     }
 }
 
-// Computes a job claimed by this thread and stores its scheme, or leaves the last pieces of its
-// ring to the threads helping with it, the last of which stores it.
-void completeSchemeJob(const std::shared_ptr<SchemeJob>& job) {
-    if (job->palettes || !DynamicScheme::usesHueRing(job->variant)) {
-        storeJobScheme(job, job->palettes ? *job->palettes : palettesOf(job->rgb, job->variant));
-        return;
-    }
+bool usesRingWork(const SchemeJob& job) {
+    return !job.palettes && DynamicScheme::usesHueRing(job.variant);
+}
+
+// Opens the ring of a job claimed by this thread to the threads that help with rings. One that
+// leaves its pieces to others makes sure a helper comes.
+std::shared_ptr<RingWork> beginRingWork(const std::shared_ptr<SchemeJob>& job, bool leavesPieces) {
     SchemeCache& cache = schemeCache();
     auto work = std::make_shared<RingWork>();
     work->job = job;
@@ -337,12 +356,24 @@ void completeSchemeJob(const std::shared_ptr<SchemeJob>& job) {
     {
         QMutexLocker lock(&cache.mutex);
         cache.rings.push_back(work);
+        job->ring = work;
         // Threads the pool may still use, as for jobs.
         const int most = std::max(1, workerPool().maxThreadCount() - 1);
-        helpers = std::clamp(most - cache.inFlight, 0, RingWork::kPieces - 1);
+        helpers = std::clamp(most - cache.inFlight, leavesPieces ? 1 : 0, RingWork::kPieces - 1);
         cache.inFlight += helpers;
     }
     startRingHelpers(helpers);
+    return work;
+}
+
+// Computes a job claimed by this thread and stores its scheme, or leaves the last pieces of its
+// ring to the threads helping with it, the last of which stores it.
+void completeSchemeJob(const std::shared_ptr<SchemeJob>& job) {
+    if (!usesRingWork(*job)) {
+        storeJobScheme(job, job->palettes ? *job->palettes : palettesOf(job->rgb, job->variant));
+        return;
+    }
+    const std::shared_ptr<RingWork> work = beginRingWork(job, false);
     while (runRingPiece(work)) {
     }
 }
@@ -416,27 +447,36 @@ ColorRoles schemeFromSeed(QRgb seed, Brightness brightness, DynamicSchemeVariant
             }
             if (!mayWaitForJobs())
                 break;
-            // Rather than wait, help with the scheme's ring, do a light scheme still queued
-            // (every tile needs its own) or help with another scheme's ring.
-            std::shared_ptr<RingWork> work = cache.openRingLocked(job);
-            if (work && work->job == job) {
-                lock.unlock();
-                while (runRingPiece(work)) {
+            // Rather than wait, help with the scheme's ring or make it, do a light scheme still
+            // queued (every tile needs its own) or help with another scheme's ring.
+            // A piece at a time: between pieces the scheme may have become ready.
+            if (const std::shared_ptr<RingWork> own = job->ring.lock()) {
+                if (own->hasPiecesLeft()) {
+                    lock.unlock();
+                    runRingPiece(own);
+                    lock.relock();
+                    continue;
                 }
-                lock.relock();
-                continue;
+                if (own->donePieces.load() == RingWork::kPieces && !own->finishClaimed.load()) {
+                    lock.unlock();
+                    finishRing(own);
+                    lock.relock();
+                    continue;
+                }
             }
             if (const std::shared_ptr<SchemeJob> other = cache.lastQueuedLightLocked()) {
                 cache.claimLocked(other, SchemeJob::State::running);
                 lock.unlock();
-                completeSchemeJob(other);
+                if (usesRingWork(*other))
+                    runRingPiece(beginRingWork(other, true), false);
+                else
+                    completeSchemeJob(other);
                 lock.relock();
                 continue;
             }
-            if (work) {
+            if (const std::shared_ptr<RingWork> work = cache.openRingLocked(nullptr)) {
                 lock.unlock();
-                while (runRingPiece(work)) {
-                }
+                runRingPiece(work, false);
                 lock.relock();
                 continue;
             }
