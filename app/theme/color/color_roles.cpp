@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -83,11 +84,26 @@ const std::array<ColorRoles::Field, 49>& ColorRoles::fields() {
     return table;
 }
 
+namespace {
+
+constexpr bool isTertiaryRole(std::string_view name) {
+    return name.find("ertiary") != std::string_view::npos;
+}
+
+}  // namespace
+
 ColorRoles ColorRoles::fromScheme(const DynamicScheme& scheme) {
+    return fromScheme(scheme, Roles::all, ColorRoles{});
+}
+
+ColorRoles ColorRoles::fromScheme(const DynamicScheme& scheme, Roles which,
+                                  const ColorRoles& others) {
     const MaterialDynamicColors& rules = MaterialDynamicColors::instance();
     const ToneMemo memo(scheme);
-    ColorRoles roles;
-#define OSTRUNE_RESOLVE(name) roles.name = rules.name.getArgb(scheme);
+    ColorRoles roles = others;
+#define OSTRUNE_RESOLVE(name)                                                       \
+    if (which == Roles::all || (which == Roles::tertiary) == isTertiaryRole(#name)) \
+        roles.name = rules.name.getArgb(scheme);
     OSTRUNE_COLOR_ROLES(OSTRUNE_RESOLVE)
 #undef OSTRUNE_RESOLVE
     return roles;
@@ -129,11 +145,15 @@ struct SchemeJob {
 // does any thread that would otherwise end or wait, so the last schemes of a page are not each
 // left to one thread. Whoever finishes the last piece makes the scheme.
 struct RingWork {
-    static constexpr int kPieces = 6;
-    static constexpr int kPieceHues = 360 / kPieces;
+    static constexpr int kRingPieces = 10;
+    static constexpr int kPieceHues = 360 / kRingPieces;
+    // The first piece resolves the roles that do not read the tertiary palette, which alone
+    // comes from the ring.
+    static constexpr int kPieces = kRingPieces + 1;
     std::shared_ptr<SchemeJob> job;
     Hct source;
     HueRing ring;
+    ColorRoles otherRoles;
     std::atomic<int> nextPiece = 0;
     std::atomic<int> donePieces = 0;
     // Set by the thread that makes the scheme once every piece is done.
@@ -273,10 +293,12 @@ void startSchemeJob(const std::shared_ptr<SchemeJob>& job);
 void startRingHelpers(int count);
 
 // Stores the scheme of a job from its palettes.
-void storeJobScheme(const std::shared_ptr<SchemeJob>& job, DynamicScheme scheme) {
+// Stores the scheme of a job from its palettes, with its roles when already resolved.
+void storeJobScheme(const std::shared_ptr<SchemeJob>& job, DynamicScheme scheme,
+                    const std::optional<ColorRoles>& resolved = std::nullopt) {
     SchemeCache& cache = schemeCache();
     scheme.isDark = job->brightness == Brightness::dark;
-    const ColorRoles roles = ColorRoles::fromScheme(scheme);
+    const ColorRoles roles = resolved ? *resolved : ColorRoles::fromScheme(scheme);
     std::vector<std::shared_ptr<SchemeJob>> release;
     {
         QMutexLocker lock(&cache.mutex);
@@ -303,8 +325,13 @@ bool finishRing(const std::shared_ptr<RingWork>& work) {
     if (work->donePieces.load() < RingWork::kPieces || work->finishClaimed.exchange(true))
         return false;
     const SchemeJob& job = *work->job;
-    storeJobScheme(work->job,
-                   DynamicScheme::create(job.variant, work->source, false, 0.0, &work->ring));
+    DynamicScheme scheme = DynamicScheme::createWithTertiary(
+        job.variant, work->source, false, 0.0,
+        DynamicScheme::tertiaryFromRing(job.variant, work->source, &work->ring));
+    scheme.isDark = job.brightness == Brightness::dark;
+    const ColorRoles roles =
+        ColorRoles::fromScheme(scheme, ColorRoles::Roles::tertiary, work->otherRoles);
+    storeJobScheme(work->job, scheme, roles);
     return true;
 }
 
@@ -315,7 +342,18 @@ bool runRingPiece(const std::shared_ptr<RingWork>& work, bool finishHere = true)
     const int piece = work->nextPiece.fetch_add(1);
     if (piece >= RingWork::kPieces)
         return false;
-    work->ring.fill(work->source, piece * RingWork::kPieceHues, RingWork::kPieceHues);
+    if (piece == 0) {
+        const SchemeJob& job = *work->job;
+        // Any tertiary palette: its roles are resolved again once the ring is done.
+        DynamicScheme scheme = DynamicScheme::createWithTertiary(
+            job.variant, work->source, false, 0.0, TonalPalette::fromHueAndChroma(0.0, 0.0));
+        scheme.isDark = job.brightness == Brightness::dark;
+        work->otherRoles =
+            ColorRoles::fromScheme(scheme, ColorRoles::Roles::allButTertiary, ColorRoles{});
+    } else {
+        const int first = (piece - 1) * RingWork::kPieceHues;
+        work->ring.fill(work->source, first, RingWork::kPieceHues);
+    }
     if (work->donePieces.fetch_add(1) + 1 == RingWork::kPieces) {
         if (finishHere)
             finishRing(work);

@@ -98,13 +98,33 @@ DynamicScheme DynamicScheme::tonalSpot(const Hct& source, bool isDark, double co
 
 DynamicScheme DynamicScheme::fidelity(const Hct& source, bool isDark, double contrastLevel,
                                       const HueRing* ring) {
+    return createWithTertiary(DynamicSchemeVariant::fidelity, source, isDark, contrastLevel,
+                              tertiaryFromRing(DynamicSchemeVariant::fidelity, source, ring));
+}
+
+TonalPalette DynamicScheme::tertiaryFromRing(DynamicSchemeVariant variant, const Hct& source,
+                                             const HueRing* ring) {
+    const TemperatureCache temperatures(source, ring);
+    const Hct tertiary =
+        fixIfDisliked(variant == DynamicSchemeVariant::fidelity ? temperatures.complement()
+                                                                : temperatures.analogous(3, 6)[2]);
+    return Palette::fromArgb(tertiary.toArgb());
+}
+
+DynamicScheme DynamicScheme::createWithTertiary(DynamicSchemeVariant variant, const Hct& source,
+                                                bool isDark, double contrastLevel,
+                                                const TonalPalette& tertiary) {
+    if (!usesHueRing(variant)) {
+        DynamicScheme scheme = create(variant, source, isDark, contrastLevel);
+        scheme.tertiaryPalette = tertiary;
+        return scheme;
+    }
+    // Fidelity and content differ only in how the tertiary comes from the ring.
     const double hue = source.hue();
     const double chroma = source.chroma();
-    const Hct tertiary = fixIfDisliked(TemperatureCache(source, ring).complement());
-    return make(DynamicSchemeVariant::fidelity, source, isDark, contrastLevel,
-                {byHue(hue, chroma), byHue(hue, std::max(chroma - 32.0, chroma * 0.5)),
-                 Palette::fromArgb(tertiary.toArgb()), byHue(hue, chroma / 8.0),
-                 byHue(hue, chroma / 8.0 + 4.0)});
+    return make(variant, source, isDark, contrastLevel,
+                {byHue(hue, chroma), byHue(hue, std::max(chroma - 32.0, chroma * 0.5)), tertiary,
+                 byHue(hue, chroma / 8.0), byHue(hue, chroma / 8.0 + 4.0)});
 }
 
 DynamicScheme DynamicScheme::monochrome(const Hct& source, bool isDark, double contrastLevel) {
@@ -150,13 +170,8 @@ DynamicScheme DynamicScheme::expressive(const Hct& source, bool isDark, double c
 
 DynamicScheme DynamicScheme::content(const Hct& source, bool isDark, double contrastLevel,
                                      const HueRing* ring) {
-    const double hue = source.hue();
-    const double chroma = source.chroma();
-    const Hct tertiary = fixIfDisliked(TemperatureCache(source, ring).analogous(3, 6)[2]);
-    return make(DynamicSchemeVariant::content, source, isDark, contrastLevel,
-                {byHue(hue, chroma), byHue(hue, std::max(chroma - 32.0, chroma * 0.5)),
-                 Palette::fromArgb(tertiary.toArgb()), byHue(hue, chroma / 8.0),
-                 byHue(hue, chroma / 8.0 + 4.0)});
+    return createWithTertiary(DynamicSchemeVariant::content, source, isDark, contrastLevel,
+                              tertiaryFromRing(DynamicSchemeVariant::content, source, ring));
 }
 
 DynamicScheme DynamicScheme::rainbow(const Hct& source, bool isDark, double contrastLevel) {

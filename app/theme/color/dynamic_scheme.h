@@ -31,6 +31,13 @@ struct DynamicScheme {
                                 double contrastLevel, const HueRing* ring);
     // Whether the variant measures the temperature of the source's whole ring of hues.
     static bool usesHueRing(DynamicSchemeVariant variant);
+    // The tertiary palette of such a variant, from the ring when given.
+    static TonalPalette tertiaryFromRing(DynamicSchemeVariant variant, const Hct& source,
+                                         const HueRing* ring = nullptr);
+    // As create(), with the tertiary palette given: only the tertiary roles read it.
+    static DynamicScheme createWithTertiary(DynamicSchemeVariant variant, const Hct& source,
+                                            bool isDark, double contrastLevel,
+                                            const TonalPalette& tertiary);
 
     // Calm: a muted primary of the seed's hue, a tertiary 60 degrees on.
     static DynamicScheme tonalSpot(const Hct& source, bool isDark, double contrastLevel = 0.0);
