@@ -292,7 +292,6 @@ bool mayWaitForJobs() {
 void startSchemeJob(const std::shared_ptr<SchemeJob>& job);
 void startRingHelpers(int count);
 
-// Stores the scheme of a job from its palettes.
 // Stores the scheme of a job from its palettes, with its roles when already resolved.
 void storeJobScheme(const std::shared_ptr<SchemeJob>& job, DynamicScheme scheme,
                     const std::optional<ColorRoles>& resolved = std::nullopt) {
@@ -575,7 +574,7 @@ void clearSchemeCache() {
                 cache.claimLocked(job, SchemeJob::State::taken);
         }
         cache.jobs.clear();
-        // Their threads finish the rings of before.
+        // Nobody helps with the rings of before: their schemes are not wanted.
         cache.rings.clear();
         ++cache.changes;
     }
