@@ -473,7 +473,15 @@ ColorRoles schemeFromSeed(QRgb seed, Brightness brightness, DynamicSchemeVariant
             if (!job)
                 break;
             if (job->state == SchemeJob::State::queued) {
-                // Not started: done here at once rather than after the work queued before it.
+                // Not started: begun here at once rather than after the work queued before it,
+                // its ring open to idle workers where this caller may wait for them.
+                if (job->brightness == brightness && mayWaitForJobs() && usesRingWork(*job)) {
+                    cache.claimLocked(job, SchemeJob::State::running);
+                    lock.unlock();
+                    beginRingWork(job, false);
+                    lock.relock();
+                    continue;
+                }
                 if (job->brightness == brightness) {
                     cache.claimLocked(job, SchemeJob::State::taken);
                     palettes = job->palettes;
