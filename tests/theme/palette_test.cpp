@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "golden.h"
 #include "theme/color/dislike.h"
 #include "theme/color/hct.h"
@@ -75,6 +79,42 @@ TEST(TemperatureCacheTest, ComplementAndAnalogousColoursMatchTheOracle) {
         EXPECT_EQ(hexOf(cache.complement().toArgb()), row[1].toString());
         EXPECT_EQ(hexes(cache.analogous(3, 6)), strings(row[2].toArray()));
         EXPECT_EQ(hexes(cache.analogous()), strings(row[3].toArray()));
+    }
+}
+
+// A ring filled piece by piece, in any order, holds every whole hue's colour and temperature,
+// and the cache made from it gives the oracle's answers.
+TEST(TemperatureCacheTest, ARingFilledInPiecesIsTheWholeRing) {
+    const QJsonArray rows = paletteGolden().value(QStringLiteral("temperature")).toArray();
+    ASSERT_FALSE(rows.isEmpty());
+    // (first hue, count) in the order filled.
+    const std::vector<std::vector<std::pair<int, int>>> splits = {
+        {{0, 360}},
+        {{300, 60}, {0, 60}, {120, 60}, {60, 60}, {240, 60}, {180, 60}},
+        {{356, 4}, {4, 352}, {0, 4}},
+    };
+    for (const QJsonValue& value : rows) {
+        const QJsonArray row = value.toArray();
+        const Hct input = Hct::fromArgb(argbOf(row[0]));
+        for (std::size_t split = 0; split < splits.size(); ++split) {
+            SCOPED_TRACE(row[0].toString().toStdString() + " split " + std::to_string(split));
+            HueRing ring;
+            ring.argbs.fill(0x12345678);
+            ring.temperatures.fill(-100.0);
+            for (const auto& [first, count] : splits[split])
+                ring.fill(input, first, count);
+            int wrong = 0;
+            for (int hue = 0; hue < 360; ++hue) {
+                const QRgb argb = Hct::argbFrom(hue, input.chroma(), input.tone());
+                if (ring.argbs[hue] != argb ||
+                    ring.temperatures[hue] != TemperatureCache::rawTemperature(Hct::fromArgb(argb)))
+                    ++wrong;
+            }
+            EXPECT_EQ(wrong, 0);
+            const TemperatureCache cache(input, &ring);
+            EXPECT_EQ(hexOf(cache.complement().toArgb()), row[1].toString());
+            EXPECT_EQ(hexes(cache.analogous(3, 6)), strings(row[2].toArray()));
+        }
     }
 }
 

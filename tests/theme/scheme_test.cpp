@@ -204,6 +204,30 @@ TEST(SchemeFromSeedTest, APreparedSchemeQueuedBehindBusyWorkersIsComputedByTheCa
     EXPECT_EQ(roles, fresh(seed, Brightness::light, variant));
 }
 
+// On a few threads, the rings of schemes asked for ahead are shared out among the workers and a
+// waiting caller; every scheme equals the one computed directly.
+TEST(SchemeFromSeedTest, SchemesSharedOutOnFewThreadsMatchDirectOnes) {
+    const QRgb seeds[] = {0xFF6750A4, 0xFFE91E63, 0xFF009688, 0xFFD8C0C3,
+                          0xFF3F51B5, 0xFFFF9800, 0xFF795548, 0xFF00BCD4};
+    for (const int threads : {2, 3, 4}) {
+        for (const auto variant : {DynamicSchemeVariant::content, DynamicSchemeVariant::fidelity}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads " + enumName(variant).toStdString());
+            const test::SmallPools pools(threads);
+            clearSchemeCache();
+            for (const QRgb seed : seeds)
+                prepareSchemes(seed, variant);
+            for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+                for (const QRgb seed : seeds) {
+                    EXPECT_EQ(schemeFromSeed(seed, brightness, variant),
+                              fresh(seed, brightness, variant))
+                        << hexOf(seed).toStdString();
+                }
+            }
+            workerPool().waitForDone();
+        }
+    }
+}
+
 // Remembered tones belong to the scheme they were resolved for: another scheme resolved while
 // the memo lives, or the same scheme after it ends, gets its own.
 TEST(ToneMemoTest, RemembersTonesOfItsOwnSchemeOnly) {

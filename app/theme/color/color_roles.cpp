@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "theme/color/dynamic_scheme.h"
 #include "theme/color/hct.h"
 #include "theme/color/material_dynamic_colors.h"
+#include "theme/color/temperature_cache.h"
 
 namespace ostrune {
 
@@ -82,11 +84,26 @@ const std::array<ColorRoles::Field, 49>& ColorRoles::fields() {
     return table;
 }
 
+namespace {
+
+constexpr bool isTertiaryRole(std::string_view name) {
+    return name.find("ertiary") != std::string_view::npos;
+}
+
+}  // namespace
+
 ColorRoles ColorRoles::fromScheme(const DynamicScheme& scheme) {
+    return fromScheme(scheme, Roles::all, ColorRoles{});
+}
+
+ColorRoles ColorRoles::fromScheme(const DynamicScheme& scheme, Roles which,
+                                  const ColorRoles& others) {
     const MaterialDynamicColors& rules = MaterialDynamicColors::instance();
     const ToneMemo memo(scheme);
-    ColorRoles roles;
-#define OSTRUNE_RESOLVE(name) roles.name = rules.name.getArgb(scheme);
+    ColorRoles roles = others;
+#define OSTRUNE_RESOLVE(name)                                                       \
+    if (which == Roles::all || (which == Roles::tertiary) == isTertiaryRole(#name)) \
+        roles.name = rules.name.getArgb(scheme);
     OSTRUNE_COLOR_ROLES(OSTRUNE_RESOLVE)
 #undef OSTRUNE_RESOLVE
     return roles;
@@ -106,6 +123,8 @@ struct CacheEntry {
 // Enough for the theme page's tiles in both brightnesses; the oldest entry goes first.
 constexpr int cacheSize = 32;
 
+struct RingWork;
+
 // A seed's scheme of one brightness asked of the worker pool ahead of its use. The light one
 // comes first and hands its palettes, which do not depend on the brightness, to the dark one.
 struct SchemeJob {
@@ -118,6 +137,29 @@ struct SchemeJob {
     State state = State::queued;
     // Not yet handed to the pool.
     bool deferred = true;
+    // Its ring of hues once begun.
+    std::weak_ptr<RingWork> ring{};
+};
+
+// A scheme's ring of hues shared out in pieces: the thread running its job takes pieces, and so
+// does any thread that would otherwise end or wait, so the last schemes of a page are not each
+// left to one thread. Whoever finishes the last piece makes the scheme.
+struct RingWork {
+    static constexpr int kRingPieces = 10;
+    static constexpr int kPieceHues = 360 / kRingPieces;
+    // The first piece resolves the roles that do not read the tertiary palette, which alone
+    // comes from the ring.
+    static constexpr int kPieces = kRingPieces + 1;
+    std::shared_ptr<SchemeJob> job;
+    Hct source;
+    HueRing ring;
+    ColorRoles otherRoles;
+    std::atomic<int> nextPiece = 0;
+    std::atomic<int> donePieces = 0;
+    // Set by the thread that makes the scheme once every piece is done.
+    std::atomic<bool> finishClaimed = false;
+
+    bool hasPiecesLeft() const { return nextPiece.load() < kPieces; }
 };
 
 struct SchemeCache {
@@ -132,8 +174,21 @@ struct SchemeCache {
     int next = 0;
     // Jobs asked for since the last clear and not yet done.
     std::vector<std::shared_ptr<SchemeJob>> jobs;
-    // Jobs handed to the pool whose task has not yet ended, before or since a clear.
+    // Jobs handed to the pool whose task has not yet ended, before or since a clear, and tasks
+    // started to help with rings.
     int inFlight = 0;
+    // Rings that may have pieces left.
+    std::vector<std::shared_ptr<RingWork>> rings;
+
+    // A ring with a piece left, that of `job` if it has one.
+    std::shared_ptr<RingWork> openRingLocked(const std::shared_ptr<SchemeJob>& job) {
+        std::erase_if(rings, [](const auto& each) { return !each->hasPiecesLeft(); });
+        for (const auto& each : rings) {
+            if (each->job == job)
+                return each;
+        }
+        return rings.empty() ? nullptr : rings.front();
+    }
 
     const ColorRoles* findLocked(QRgb rgb, Brightness brightness, DynamicSchemeVariant variant) {
         for (int i = 0; i < used; ++i) {
@@ -235,13 +290,14 @@ bool mayWaitForJobs() {
 }
 
 void startSchemeJob(const std::shared_ptr<SchemeJob>& job);
+void startRingHelpers(int count);
 
-// Computes a job claimed by this thread and stores its scheme.
-void completeSchemeJob(const std::shared_ptr<SchemeJob>& job) {
+// Stores the scheme of a job from its palettes, with its roles when already resolved.
+void storeJobScheme(const std::shared_ptr<SchemeJob>& job, DynamicScheme scheme,
+                    const std::optional<ColorRoles>& resolved = std::nullopt) {
     SchemeCache& cache = schemeCache();
-    DynamicScheme scheme = job->palettes ? *job->palettes : palettesOf(job->rgb, job->variant);
     scheme.isDark = job->brightness == Brightness::dark;
-    const ColorRoles roles = ColorRoles::fromScheme(scheme);
+    const ColorRoles roles = resolved ? *resolved : ColorRoles::fromScheme(scheme);
     std::vector<std::shared_ptr<SchemeJob>> release;
     {
         QMutexLocker lock(&cache.mutex);
@@ -263,6 +319,124 @@ void completeSchemeJob(const std::shared_ptr<SchemeJob>& job) {
         startSchemeJob(each);
 }
 
+// Makes and stores the scheme of a ring whose pieces are all done, unless another thread does.
+bool finishRing(const std::shared_ptr<RingWork>& work) {
+    if (work->donePieces.load() < RingWork::kPieces || work->finishClaimed.exchange(true))
+        return false;
+    const SchemeJob& job = *work->job;
+    DynamicScheme scheme = DynamicScheme::createWithTertiary(
+        job.variant, work->source, false, 0.0,
+        DynamicScheme::tertiaryFromRing(job.variant, work->source, &work->ring));
+    scheme.isDark = job.brightness == Brightness::dark;
+    const ColorRoles roles =
+        ColorRoles::fromScheme(scheme, ColorRoles::Roles::tertiary, work->otherRoles);
+    storeJobScheme(work->job, scheme, roles);
+    return true;
+}
+
+// Computes one piece of a ring; false when none was left. The last piece done makes the scheme
+// here, or on the pool for a caller that needs another scheme first; a caller needing this one
+// meanwhile makes it itself.
+bool runRingPiece(const std::shared_ptr<RingWork>& work, bool finishHere = true) {
+    const int piece = work->nextPiece.fetch_add(1);
+    if (piece >= RingWork::kPieces)
+        return false;
+    if (piece == 0) {
+        const SchemeJob& job = *work->job;
+        // Any tertiary palette: its roles are resolved again once the ring is done.
+        DynamicScheme scheme = DynamicScheme::createWithTertiary(
+            job.variant, work->source, false, 0.0, TonalPalette::fromHueAndChroma(0.0, 0.0));
+        scheme.isDark = job.brightness == Brightness::dark;
+        work->otherRoles =
+            ColorRoles::fromScheme(scheme, ColorRoles::Roles::allButTertiary, ColorRoles{});
+    } else {
+        const int first = (piece - 1) * RingWork::kPieceHues;
+        work->ring.fill(work->source, first, RingWork::kPieceHues);
+    }
+    if (work->donePieces.fetch_add(1) + 1 == RingWork::kPieces) {
+        if (finishHere)
+            finishRing(work);
+        else
+            workerPool().start([work] { finishRing(work); });
+    }
+    return true;
+}
+
+// Computes pieces of rings, those of `job` first, until no ring has any left.
+void helpWithRings(const std::shared_ptr<SchemeJob>& job) {
+    SchemeCache& cache = schemeCache();
+    for (;;) {
+        std::shared_ptr<RingWork> work;
+        {
+            QMutexLocker lock(&cache.mutex);
+            work = cache.openRingLocked(job);
+        }
+        if (!work)
+            return;
+        while (runRingPiece(work)) {
+        }
+    }
+}
+
+bool usesRingWork(const SchemeJob& job) {
+    return !job.palettes && DynamicScheme::usesHueRing(job.variant);
+}
+
+// Opens the ring of a job claimed by this thread to the threads that help with rings. One that
+// leaves its pieces to others makes sure a helper comes.
+std::shared_ptr<RingWork> beginRingWork(const std::shared_ptr<SchemeJob>& job, bool leavesPieces) {
+    SchemeCache& cache = schemeCache();
+    auto work = std::make_shared<RingWork>();
+    work->job = job;
+    work->source = Hct::fromArgb(job->rgb);
+    int helpers = 0;
+    {
+        QMutexLocker lock(&cache.mutex);
+        cache.rings.push_back(work);
+        job->ring = work;
+        // Threads the pool may still use, as for jobs.
+        const int most = std::max(1, workerPool().maxThreadCount() - 1);
+        helpers = std::clamp(most - cache.inFlight, leavesPieces ? 1 : 0, RingWork::kPieces - 1);
+        cache.inFlight += helpers;
+    }
+    startRingHelpers(helpers);
+    return work;
+}
+
+// Computes a job claimed by this thread and stores its scheme, or leaves the last pieces of its
+// ring to the threads helping with it, the last of which stores it.
+void completeSchemeJob(const std::shared_ptr<SchemeJob>& job) {
+    if (!usesRingWork(*job)) {
+        storeJobScheme(job, job->palettes ? *job->palettes : palettesOf(job->rgb, job->variant));
+        return;
+    }
+    const std::shared_ptr<RingWork> work = beginRingWork(job, false);
+    while (runRingPiece(work)) {
+    }
+}
+
+// Ends a pool task: its place goes to a job waiting for one.
+void endPoolTask() {
+    SchemeCache& cache = schemeCache();
+    std::vector<std::shared_ptr<SchemeJob>> release;
+    {
+        QMutexLocker lock(&cache.mutex);
+        --cache.inFlight;
+        release = cache.releaseDeferredLocked();
+    }
+    for (const auto& each : release)
+        startSchemeJob(each);
+}
+
+void startRingHelpers(int count) {
+    for (int i = 0; i < count; ++i) {
+        workerPool().start([] {
+            helpWithRings(nullptr);
+            endPoolTask();
+        });
+    }
+}
+
 void startSchemeJob(const std::shared_ptr<SchemeJob>& job) {
     workerPool().start([job] {
         SchemeCache& cache = schemeCache();
@@ -277,14 +451,9 @@ void startSchemeJob(const std::shared_ptr<SchemeJob>& job) {
         }
         if (claimed)
             completeSchemeJob(job);
-        std::vector<std::shared_ptr<SchemeJob>> release;
-        {
-            QMutexLocker lock(&cache.mutex);
-            --cache.inFlight;
-            release = cache.releaseDeferredLocked();
-        }
-        for (const auto& each : release)
-            startSchemeJob(each);
+        // Schemes under way come before those not yet begun.
+        helpWithRings(nullptr);
+        endPoolTask();
     });
 }
 
@@ -304,7 +473,15 @@ ColorRoles schemeFromSeed(QRgb seed, Brightness brightness, DynamicSchemeVariant
             if (!job)
                 break;
             if (job->state == SchemeJob::State::queued) {
-                // Not started: done here at once rather than after the work queued before it.
+                // Not started: begun here at once rather than after the work queued before it,
+                // its ring open to idle workers where this caller may wait for them.
+                if (job->brightness == brightness && mayWaitForJobs() && usesRingWork(*job)) {
+                    cache.claimLocked(job, SchemeJob::State::running);
+                    lock.unlock();
+                    beginRingWork(job, false);
+                    lock.relock();
+                    continue;
+                }
                 if (job->brightness == brightness) {
                     cache.claimLocked(job, SchemeJob::State::taken);
                     palettes = job->palettes;
@@ -315,11 +492,36 @@ ColorRoles schemeFromSeed(QRgb seed, Brightness brightness, DynamicSchemeVariant
             }
             if (!mayWaitForJobs())
                 break;
-            // Rather than wait, do a light scheme still queued: every tile needs its own.
+            // Rather than wait, help with the scheme's ring or make it, do a light scheme still
+            // queued (every tile needs its own) or help with another scheme's ring.
+            // A piece at a time: between pieces the scheme may have become ready.
+            if (const std::shared_ptr<RingWork> own = job->ring.lock()) {
+                if (own->hasPiecesLeft()) {
+                    lock.unlock();
+                    runRingPiece(own);
+                    lock.relock();
+                    continue;
+                }
+                if (own->donePieces.load() == RingWork::kPieces && !own->finishClaimed.load()) {
+                    lock.unlock();
+                    finishRing(own);
+                    lock.relock();
+                    continue;
+                }
+            }
             if (const std::shared_ptr<SchemeJob> other = cache.lastQueuedLightLocked()) {
                 cache.claimLocked(other, SchemeJob::State::running);
                 lock.unlock();
-                completeSchemeJob(other);
+                if (usesRingWork(*other))
+                    runRingPiece(beginRingWork(other, true), false);
+                else
+                    completeSchemeJob(other);
+                lock.relock();
+                continue;
+            }
+            if (const std::shared_ptr<RingWork> work = cache.openRingLocked(nullptr)) {
+                lock.unlock();
+                runRingPiece(work, false);
                 lock.relock();
                 continue;
             }
@@ -380,6 +582,8 @@ void clearSchemeCache() {
                 cache.claimLocked(job, SchemeJob::State::taken);
         }
         cache.jobs.clear();
+        // Nobody helps with the rings of before: their schemes are not wanted.
+        cache.rings.clear();
         ++cache.changes;
     }
     cache.jobDone.wakeAll();

@@ -72,7 +72,12 @@ struct ColorRoles {
     // Every role by name, in declaration order.
     static const std::array<Field, 49>& fields();
 
+    // Which roles to resolve: the tertiary ones are all that read the tertiary palette.
+    enum class Roles { all, allButTertiary, tertiary };
     static ColorRoles fromScheme(const DynamicScheme& scheme);
+    // The roles asked for resolved from the scheme, the others kept from `others`.
+    static ColorRoles fromScheme(const DynamicScheme& scheme, Roles which,
+                                 const ColorRoles& others);
 };
 
 // The scheme of a seed colour for one brightness and variant, at the standard contrast. The

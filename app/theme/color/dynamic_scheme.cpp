@@ -57,11 +57,20 @@ Palette byHue(double hue, double chroma) {
 
 DynamicScheme DynamicScheme::create(DynamicSchemeVariant variant, const Hct& source, bool isDark,
                                     double contrastLevel) {
+    return create(variant, source, isDark, contrastLevel, nullptr);
+}
+
+bool DynamicScheme::usesHueRing(DynamicSchemeVariant variant) {
+    return variant == DynamicSchemeVariant::fidelity || variant == DynamicSchemeVariant::content;
+}
+
+DynamicScheme DynamicScheme::create(DynamicSchemeVariant variant, const Hct& source, bool isDark,
+                                    double contrastLevel, const HueRing* ring) {
     switch (variant) {
         case DynamicSchemeVariant::tonalSpot:
             return tonalSpot(source, isDark, contrastLevel);
         case DynamicSchemeVariant::fidelity:
-            return fidelity(source, isDark, contrastLevel);
+            return fidelity(source, isDark, contrastLevel, ring);
         case DynamicSchemeVariant::monochrome:
             return monochrome(source, isDark, contrastLevel);
         case DynamicSchemeVariant::neutral:
@@ -71,7 +80,7 @@ DynamicScheme DynamicScheme::create(DynamicSchemeVariant variant, const Hct& sou
         case DynamicSchemeVariant::expressive:
             return expressive(source, isDark, contrastLevel);
         case DynamicSchemeVariant::content:
-            return content(source, isDark, contrastLevel);
+            return content(source, isDark, contrastLevel, ring);
         case DynamicSchemeVariant::rainbow:
             return rainbow(source, isDark, contrastLevel);
         case DynamicSchemeVariant::fruitSalad:
@@ -87,14 +96,35 @@ DynamicScheme DynamicScheme::tonalSpot(const Hct& source, bool isDark, double co
                  byHue(hue, 6.0), byHue(hue, 8.0)});
 }
 
-DynamicScheme DynamicScheme::fidelity(const Hct& source, bool isDark, double contrastLevel) {
+DynamicScheme DynamicScheme::fidelity(const Hct& source, bool isDark, double contrastLevel,
+                                      const HueRing* ring) {
+    return createWithTertiary(DynamicSchemeVariant::fidelity, source, isDark, contrastLevel,
+                              tertiaryFromRing(DynamicSchemeVariant::fidelity, source, ring));
+}
+
+TonalPalette DynamicScheme::tertiaryFromRing(DynamicSchemeVariant variant, const Hct& source,
+                                             const HueRing* ring) {
+    const TemperatureCache temperatures(source, ring);
+    const Hct tertiary =
+        fixIfDisliked(variant == DynamicSchemeVariant::fidelity ? temperatures.complement()
+                                                                : temperatures.analogous(3, 6)[2]);
+    return Palette::fromArgb(tertiary.toArgb());
+}
+
+DynamicScheme DynamicScheme::createWithTertiary(DynamicSchemeVariant variant, const Hct& source,
+                                                bool isDark, double contrastLevel,
+                                                const TonalPalette& tertiary) {
+    if (!usesHueRing(variant)) {
+        DynamicScheme scheme = create(variant, source, isDark, contrastLevel);
+        scheme.tertiaryPalette = tertiary;
+        return scheme;
+    }
+    // Fidelity and content differ only in how the tertiary comes from the ring.
     const double hue = source.hue();
     const double chroma = source.chroma();
-    const Hct tertiary = fixIfDisliked(TemperatureCache(source).complement());
-    return make(DynamicSchemeVariant::fidelity, source, isDark, contrastLevel,
-                {byHue(hue, chroma), byHue(hue, std::max(chroma - 32.0, chroma * 0.5)),
-                 Palette::fromArgb(tertiary.toArgb()), byHue(hue, chroma / 8.0),
-                 byHue(hue, chroma / 8.0 + 4.0)});
+    return make(variant, source, isDark, contrastLevel,
+                {byHue(hue, chroma), byHue(hue, std::max(chroma - 32.0, chroma * 0.5)), tertiary,
+                 byHue(hue, chroma / 8.0), byHue(hue, chroma / 8.0 + 4.0)});
 }
 
 DynamicScheme DynamicScheme::monochrome(const Hct& source, bool isDark, double contrastLevel) {
@@ -138,14 +168,10 @@ DynamicScheme DynamicScheme::expressive(const Hct& source, bool isDark, double c
          byHue(sanitizeDegrees(hue + 15.0), 8.0), byHue(sanitizeDegrees(hue + 15.0), 12.0)});
 }
 
-DynamicScheme DynamicScheme::content(const Hct& source, bool isDark, double contrastLevel) {
-    const double hue = source.hue();
-    const double chroma = source.chroma();
-    const Hct tertiary = fixIfDisliked(TemperatureCache(source).analogous(3, 6)[2]);
-    return make(DynamicSchemeVariant::content, source, isDark, contrastLevel,
-                {byHue(hue, chroma), byHue(hue, std::max(chroma - 32.0, chroma * 0.5)),
-                 Palette::fromArgb(tertiary.toArgb()), byHue(hue, chroma / 8.0),
-                 byHue(hue, chroma / 8.0 + 4.0)});
+DynamicScheme DynamicScheme::content(const Hct& source, bool isDark, double contrastLevel,
+                                     const HueRing* ring) {
+    return createWithTertiary(DynamicSchemeVariant::content, source, isDark, contrastLevel,
+                              tertiaryFromRing(DynamicSchemeVariant::content, source, ring));
 }
 
 DynamicScheme DynamicScheme::rainbow(const Hct& source, bool isDark, double contrastLevel) {

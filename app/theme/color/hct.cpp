@@ -745,26 +745,31 @@ QRgb Hct::argbFrom(double hue, double chroma, double tone) {
 
 std::array<QRgb, 360> Hct::argbsOfWholeHues(double chroma, double tone) {
     std::array<QRgb, 360> answers;
+    argbsOfWholeHues(chroma, tone, 0, 360, answers.data());
+    return answers;
+}
+
+void Hct::argbsOfWholeHues(double chroma, double tone, int firstHue, int count, QRgb* out) {
     if (longSolveScopes > 0 || chroma < 0.0001 || tone < 0.0001 || tone > 99.9999) {
-        for (int hue = 0; hue < 360; ++hue)
-            answers[hue] = solveToArgb(hue, chroma, tone);
-        return answers;
+        for (int i = 0; i < count; ++i)
+            out[i] = solveToArgb(firstHue + i, chroma, tone);
+        return;
     }
     // As solveToArgb solves each whole degree, the quick solves four at a time.
     constexpr int kSideBySide = 4;
-    static_assert(360 % kSideBySide == 0);
+    Q_ASSERT(firstHue % kSideBySide == 0 && count % kSideBySide == 0);
+    Q_ASSERT(firstHue >= 0 && firstHue + count <= 360);
     const double y = yFromLstar(tone);
     const auto& terms = wholeDegreeTerms();
-    for (int firstHue = 0; firstHue < 360; firstHue += kSideBySide) {
+    for (int first = firstHue; first < firstHue + count; first += kSideBySide) {
         QuickResult quick[kSideBySide];
-        quickResultsByJ<kSideBySide>(&terms[firstHue], chroma, y, quick);
+        quickResultsByJ<kSideBySide>(&terms[first], chroma, y, quick);
         for (int lane = 0; lane < kSideBySide; ++lane) {
-            const int hue = firstHue + lane;
+            const int hue = first + lane;
             const double hueRadians = double(hue) / 180.0 * pi;
-            answers[hue] = answerOf(quick[lane], terms[hue], chroma, y, hueRadians);
+            out[hue - firstHue] = answerOf(quick[lane], terms[hue], chroma, y, hueRadians);
         }
     }
-    return answers;
 }
 
 Hct::LongSolveScope::LongSolveScope() {

@@ -20,6 +20,8 @@ public:
 
     // argbFrom of every whole hue 0..359 at one chroma and tone.
     static std::array<QRgb, 360> argbsOfWholeHues(double chroma, double tone);
+    // The same for the `count` hues from `firstHue` into `out`; both multiples of 4.
+    static void argbsOfWholeHues(double chroma, double tone, int firstHue, int count, QRgb* out);
 
     // While one lives, this thread solves every colour without the quick path: for checking
     // that the quick path gives the same colours.

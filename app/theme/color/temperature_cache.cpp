@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "theme/color/color_math.h"
 
@@ -9,17 +10,27 @@ namespace ostrune {
 
 using namespace color;
 
-TemperatureCache::TemperatureCache(const Hct& input) : _input(input) {
+void HueRing::fill(const Hct& input, int firstHue, int count) {
+    Hct::argbsOfWholeHues(input.chroma(), input.tone(), firstHue, count, &argbs[firstHue]);
+    for (int hue = firstHue; hue < firstHue + count; ++hue) {
+        // Neighbouring hues of a quiet colour often round to the same colour.
+        const bool same = hue > firstHue && argbs[hue] == argbs[hue - 1];
+        temperatures[hue] =
+            same ? temperatures[hue - 1] : TemperatureCache::temperatureOf(argbs[hue]);
+    }
+}
+
+TemperatureCache::TemperatureCache(const Hct& input, const HueRing* ring) : _input(input) {
+    std::optional<HueRing> own;
+    if (!ring) {
+        own.emplace();
+        own->fill(input, 0, 360);
+        ring = &*own;
+    }
     _byHue.reserve(361);
     _tempByHue.reserve(361);
-    const std::array<QRgb, 360> ring = Hct::argbsOfWholeHues(input.chroma(), input.tone());
-    for (int hue = 0; hue < 360; ++hue) {
-        const QRgb argb = ring[hue];
-        // Neighbouring hues of a quiet colour often round to the same colour.
-        const bool same = hue > 0 && argb == _byHue.back();
-        _tempByHue.push_back(same ? _tempByHue.back() : temperatureOf(argb));
-        _byHue.push_back(argb);
-    }
+    _byHue.assign(ring->argbs.begin(), ring->argbs.end());
+    _tempByHue.assign(ring->temperatures.begin(), ring->temperatures.end());
     // 360 degrees is hue 0 again.
     _byHue.push_back(_byHue.front());
     _tempByHue.push_back(_tempByHue.front());

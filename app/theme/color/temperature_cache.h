@@ -4,15 +4,27 @@
 // complementary accents that look right rather than sit at fixed hue angles.
 
 #include <QList>
+#include <array>
 #include <vector>
 
 #include "theme/color/hct.h"
 
 namespace ostrune {
 
+// Every whole hue's colour at one colour's chroma and tone, with its temperature: the costly
+// part of a cache, which several threads can fill in pieces.
+struct HueRing {
+    std::array<QRgb, 360> argbs{};
+    std::array<double, 360> temperatures{};
+
+    // Hues [firstHue, firstHue + count) of the input's ring; both multiples of 4.
+    void fill(const Hct& input, int firstHue, int count);
+};
+
 class TemperatureCache {
 public:
-    explicit TemperatureCache(const Hct& input);
+    // From the input's whole ring when given, else computing it.
+    explicit TemperatureCache(const Hct& input, const HueRing* ring = nullptr);
 
     // The colour of the input's chroma and tone whose temperature mirrors the input's between
     // the coldest and the warmest hue.
@@ -30,6 +42,7 @@ public:
     static bool isBetween(double angle, double a, double b);
 
 private:
+    friend struct HueRing;
     static double temperatureOf(QRgb argb);
     double relativeTemperatureOfHue(int hue) const;
     Hct byHue(int hue) const { return Hct::fromArgb(_byHue[hue]); }
