@@ -44,10 +44,8 @@ public:
 
     // The value; a failed build's error is thrown instead.
     const V& value() const {
-        if (_error)
-            std::rethrow_exception(_error);
-        if (!_value)
-            throw Error(name() + QStringLiteral(" has no value yet"));
+        if (_error || !_value) [[unlikely]]
+            throwNoValue();
         return *_value;
     }
     bool hasValue() const { return static_cast<bool>(_value); }
@@ -75,7 +73,7 @@ public:
 protected:
     void announceIfDiffers(const Snapshot& prev) {
         if (differsFrom(prev))
-            changed(prev);
+            changed(Snapshot(prev));
     }
     void announceIfDiffers(Snapshot&& prev) {
         if (differsFrom(prev))
@@ -94,48 +92,59 @@ protected:
     }
 
     void fire(const Snapshot& prev, bool sinceUnchanged, std::exception_ptr& firstError) override {
-        if (listeners().empty())
+        const auto& all = listeners();
+        if (all.empty())
             return;
-        const Snapshot cur = snapshot();
         const V* previous = prev.error ? nullptr : static_cast<const V*>(prev.value.get());
-        const V* next = static_cast<const V*>(cur.value.get());
-        if (cur.error) {
-            if (cur.error == prev.error)
+        if (_error) {
+            if (_error == prev.error)
                 return;
-        } else if (previous && !sinceUnchanged && !shouldNotify(*previous, *next)) {
+        } else if (previous && !sinceUnchanged && !shouldNotify(*previous, *_value)) {
             return;  // changed back within one batch or flush
         }
-        const auto tell = [&](ListenerBase& listener) {
-            if (listener.source != this)
-                return;  // closed meanwhile
-            auto& typed = static_cast<Listener<V>&>(listener);
-            try {
-                if (cur.error) {
-                    typed.failed(cur.error);
-                } else {
-                    typed.changed(previous, *next);
-                }
-            } catch (...) {
-                if (!firstError)
-                    firstError = std::current_exception();
-            }
-        };
+        // Held while listeners run: one may replace the state it is told.
+        const Snapshot cur = snapshot();
         // Listeners may come and go while they are told: those of the moment are held. A lone
         // one closed meanwhile is kept by the element until it returns.
-        if (listeners().size() == 1) {
-            ListenerBase* only = listeners().front().get();
+        if (all.size() == 1) {
+            ListenerBase& only = *all.front();
             beginTelling();
-            tell(*only);
+            tell(only, cur, previous, firstError);
             endTelling();
             return;
         }
-        const auto copy = listeners();
+        const auto copy = all;
         for (const auto& listener : copy)
-            tell(*listener);
+            tell(*listener, cur, previous, firstError);
     }
 
     std::shared_ptr<const V> _value;
     std::exception_ptr _error;
+
+private:
+    [[gnu::always_inline]] void tell(ListenerBase& listener, const Snapshot& cur, const V* previous,
+                                     std::exception_ptr& firstError) {
+        if (listener.source != this)
+            return;  // closed meanwhile
+        auto& typed = static_cast<Listener<V>&>(listener);
+        try {
+            if (cur.error) {
+                typed.failed(cur.error);
+            } else {
+                typed.changed(previous, *static_cast<const V*>(cur.value.get()));
+            }
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+    }
+
+    // Out of line, so reading a value stays small where it is inlined.
+    [[noreturn]] [[gnu::noinline]] void throwNoValue() const {
+        if (_error)
+            std::rethrow_exception(_error);
+        throw Error(name() + QStringLiteral(" has no value yet"));
+    }
 };
 
 struct PlainEdge final : EdgeOf<PlainEdge> {};
@@ -149,7 +158,7 @@ template <typename V, typename S>
 struct SelectEdge final : EdgeOf<SelectEdge<V, S>> {
     bool affected() override {
         auto& src = static_cast<Element<V>&>(*this->source);
-        if (src.error())
+        if (src.hasError())
             return true;
         S next = select(src.value());
         if (last && statesEqual(next, *last))
@@ -344,13 +353,12 @@ public:
         using Source = detail::Element<typename L::Source>;
         // The source the build before watched at this place keeps its edge, renewed.
         const std::size_t kept = me.keptEdgeTo(listenable.def()->key);
-        const bool wasKept = kept != detail::ElementBase::npos;
-        auto& source = wasKept ? static_cast<Source&>(*me.keptEdge(kept).source)
-                               : detail::elementOf(me.scope(), listenable);
+        detail::Edge* edge = kept != detail::ElementBase::npos ? &me.keptEdge(kept) : nullptr;
+        auto& source =
+            edge ? static_cast<Source&>(*edge->source) : detail::elementOf(me.scope(), listenable);
         source.ensureFresh();
-        detail::Edge* edge;
-        if (wasKept && listenable.renew(me.keptEdge(kept), source)) {
-            edge = &me.reuseEdge(kept);
+        if (edge && listenable.renew(*edge, source)) {
+            me.reuseEdge(kept);
         } else {
             auto made = listenable.edge(source);
             made->source = &source;

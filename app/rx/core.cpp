@@ -32,7 +32,9 @@ ElementBase::ElementBase(Scope& scope, std::shared_ptr<const ProviderDef> def)
       _def(std::move(def)),
       _token(std::make_shared<BuildToken>()),
       _life(std::make_shared<Life>(Life{this})),
-      _sequence(scope.runtime().nextSequence()) {}
+      _sequence(scope.runtime().nextSequence()) {
+    _token->def = _def;
+}
 
 ElementBase::~ElementBase() {
     _life->element = nullptr;
@@ -57,52 +59,22 @@ bool ElementBase::autoDisposes() const {
     return _def->key.id->options.disposal == Disposal::autoDispose;
 }
 
-void ElementBase::refresh() {
-    if (_disposed)
-        throw Error(name() + QStringLiteral(" was disposed"));
-    if (_building)
-        throwCycle();
-    if (!_built) {
-        rebuild();
-        return;
-    }
-    if (_mark == Mark::check) {
-        // Something upstream may have changed: settle the sources first, in order; one that
-        // announces a change marks this element dirty.
-        for (std::size_t i = 0; i < _sources.size() && _mark == Mark::check; ++i) {
-            if (ElementBase* source = _sources[i]->source)
-                source->ensureFresh();
+[[gnu::always_inline]] void ElementBase::rebuild() {
+    Runtime& rt = runtime();
+    // With nothing to end and a token nobody else holds, the build before ends by itself, and
+    // the token, which cannot tell its end from a new start, is used again.
+    if (_token.use_count() != 1 || !_disposers.empty() || !_ownedListeners.empty()) [[unlikely]] {
+        endBuild();
+        if (_token.use_count() != 1) {
+            _token = std::make_shared<BuildToken>();
+            _token->def = _def;
         }
     }
-    if (_mark == Mark::dirty)
-        rebuild();
-    _mark = Mark::clean;
-}
-
-void ElementBase::invalidate() {
-    if (_built)
-        markDirty();
-}
-
-void ElementBase::rebuild() {
-    Runtime& rt = runtime();
-    // With nothing to end and a token nobody else holds, the build before ends by itself.
-    if (_token.use_count() != 1 || !_disposers.empty() || !_ownedListeners.empty())
-        endBuild();
+    _token->element = this;
     // The edges of the last build wait for this one: a source it watches again keeps its edge,
     // and only the ones it no longer watches are unhooked once it is done.
-    _keptSources.swap(_sources);
+    _inPlace = true;
     _keptCursor = 0;
-    // A token nobody else holds cannot tell its end from a new start: it is used again.
-    if (_token.use_count() == 1) {
-        _token->element = this;
-        if (_token->def != _def)
-            _token->def = _def;
-    } else {
-        _token = std::make_shared<BuildToken>();
-        _token->element = this;
-        _token->def = _def;
-    }
     _building = true;
     // The value is replaced by the build (also when it fails) before anything is announced.
     ++_version;
@@ -112,14 +84,47 @@ void ElementBase::rebuild() {
     } catch (...) {
         _building = false;
         rt._buildStack.pop_back();
-        dropEdges(_keptSources);
+        dropUnwatchedEdges();
         throw;
     }
     _building = false;
     rt._buildStack.pop_back();
-    dropEdges(_keptSources);
+    dropUnwatchedEdges();
     _built = true;
     _mark = Mark::clean;
+}
+
+[[gnu::always_inline]] void ElementBase::markDirty() {
+    const Mark before = _mark;
+    _mark = Mark::dirty;
+    if (before != Mark::clean)
+        return;
+    runtime()._stale.push_back(this);
+    for (Edge* edge : _observers)
+        edge->observer->markCheck();
+}
+
+void ElementBase::refresh() {
+    if (_disposed)
+        throw Error(name() + QStringLiteral(" was disposed"));
+    if (_building)
+        throwCycle();
+    if (_built && _mark == Mark::check) {
+        // Something upstream may have changed: settle the sources first, in order; one that
+        // announces a change marks this element dirty.
+        for (std::size_t i = 0; i < _sources.size() && _mark == Mark::check; ++i) {
+            if (ElementBase* source = _sources[i]->source)
+                source->ensureFresh();
+        }
+    }
+    if (!_built || _mark == Mark::dirty)
+        rebuild();
+    _mark = Mark::clean;
+}
+
+void ElementBase::invalidate() {
+    if (_built)
+        markDirty();
 }
 
 void ElementBase::endBuild() {
@@ -141,18 +146,45 @@ void ElementBase::endBuild() {
     }
 }
 
-void ElementBase::dropEdges(std::vector<std::unique_ptr<Edge>>& edges) {
+void ElementBase::dropEdges(std::vector<std::unique_ptr<Edge>>& edges, std::size_t from) {
     // The sources stay until the deferred disposal pass, so a source watched again soon keeps
     // its state.
-    for (auto& edge : edges) {
+    for (std::size_t i = from; i < edges.size(); ++i) {
+        Edge* edge = edges[i].get();
         if (!edge)
             continue;  // taken by the build
         if (ElementBase* source = edge->source) {
-            std::erase(source->_observers, edge.get());
+            std::erase(source->_observers, edge);
             runtime().maybeUnused(source);
         }
     }
-    edges.clear();
+    edges.resize(std::min(from, edges.size()));
+}
+
+void ElementBase::dropUnwatchedElsewhere() {
+    if (_inPlace) {
+        _inPlace = false;
+        if (_keptCursor < _sources.size())
+            dropEdges(_sources, _keptCursor);
+        return;
+    }
+    dropEdges(_keptSources);
+}
+
+std::size_t ElementBase::keptEdgeElsewhere(const Key& key) {
+    if (_inPlace)
+        leaveInPlace();
+    if (_keptCursor < _keptSources.size() && edgeIs(_keptSources[_keptCursor].get(), key))
+        return _keptCursor;
+    return keptEdgeAhead(key);
+}
+
+void ElementBase::leaveInPlace() {
+    _inPlace = false;
+    const auto rest = _sources.begin() + static_cast<std::ptrdiff_t>(_keptCursor);
+    _keptSources.assign(std::make_move_iterator(rest), std::make_move_iterator(_sources.end()));
+    _sources.erase(rest, _sources.end());
+    _keptCursor = 0;
 }
 
 std::size_t ElementBase::keptEdgeAhead(const Key& key) const {
@@ -162,13 +194,15 @@ std::size_t ElementBase::keptEdgeAhead(const Key& key) const {
     constexpr std::size_t kLookAhead = 4;
     const std::size_t end = std::min(_keptSources.size(), _keptCursor + kLookAhead);
     for (std::size_t i = _keptCursor + 1; i < end; ++i) {
-        if (keptEdgeIs(i, key))
+        if (edgeIs(_keptSources[i].get(), key))
             return i;
     }
     return npos;
 }
 
 void ElementBase::addEdge(std::unique_ptr<Edge> edge) {
+    if (_inPlace)
+        leaveInPlace();  // a new edge goes after the ones watched again, before the rest
     edge->observer = this;
     edge->source->_observers.push_back(edge.get());
     _sources.push_back(std::move(edge));
@@ -199,13 +233,17 @@ void ElementBase::ownListener(std::shared_ptr<ListenerBase> listener) {
     _ownedListeners.push_back(std::move(listener));
 }
 
-void ElementBase::changed(Snapshot prev) {
-    Runtime& rt = runtime();
+void ElementBase::changed(Snapshot&& prev) {
     if (!_queuedAnnounce) {
         _queuedAnnounce = true;
         _announcedVersion = _version;
-        rt._announcements.push_back({this, std::move(prev)});
+        runtime()._announcements.push_back({this, std::move(prev)});
     }
+    if (!_observers.empty())
+        markObservers();
+}
+
+void ElementBase::markObservers() {
     for (std::size_t i = 0; i < _observers.size(); ++i) {
         Edge* edge = _observers[i];
         bool hit = true;
@@ -217,16 +255,6 @@ void ElementBase::changed(Snapshot prev) {
         if (hit)
             edge->observer->markDirty();
     }
-}
-
-void ElementBase::markDirty() {
-    const Mark before = _mark;
-    _mark = Mark::dirty;
-    if (before != Mark::clean)
-        return;
-    runtime()._stale.push_back(this);
-    for (Edge* edge : _observers)
-        edge->observer->markCheck();
 }
 
 void ElementBase::markCheck() {
@@ -244,6 +272,7 @@ void ElementBase::dispose() {
     _disposed = true;
     _life->element = nullptr;
     endBuild();
+    _inPlace = false;
     dropEdges(_keptSources);
     dropEdges(_sources);
     teardown();

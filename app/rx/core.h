@@ -245,14 +245,23 @@ public:
     // While a build runs: where the build before kept an edge to the element of key, near the
     // place this build has reached; npos when it had none there.
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-    std::size_t keptEdgeTo(const Key& key) const {
-        if (_keptCursor < _keptSources.size() && keptEdgeIs(_keptCursor, key))
+    std::size_t keptEdgeTo(const Key& key) {
+        // A build that watches what the one before watched, in the same order, finds each edge
+        // in place: nothing moves and nothing is left to unhook.
+        if (_inPlace && _keptCursor < _sources.size() && edgeIs(_sources[_keptCursor].get(), key))
+            [[likely]]
             return _keptCursor;
-        return keptEdgeAhead(key);
+        return keptEdgeElsewhere(key);
     }
-    Edge& keptEdge(std::size_t index) const { return *_keptSources[index]; }
+    Edge& keptEdge(std::size_t index) const {
+        return _inPlace ? *_sources[index] : *_keptSources[index];
+    }
     // Takes that edge into this build; it stays where its source lists it.
     Edge& reuseEdge(std::size_t index) {
+        if (_inPlace) {
+            _keptCursor = index + 1;
+            return *_sources[index];
+        }
         Edge& edge = *_keptSources[index];
         _sources.push_back(std::move(_keptSources[index]));
         _keptCursor = index + 1;
@@ -265,7 +274,7 @@ public:
     void ownListener(std::shared_ptr<ListenerBase> listener);
 
     // The value changed from prev: queue the announcement, mark what watches it.
-    void changed(Snapshot prev);
+    void changed(Snapshot&& prev);
 
     void dispose();
 
@@ -318,9 +327,24 @@ private:
     void rebuild();
     void endBuild();
     // Unhooks the edges of edges from their sources and empties it.
-    void dropEdges(std::vector<std::unique_ptr<Edge>>& edges);
-    inline bool keptEdgeIs(std::size_t index, const Key& key) const;
+    void dropEdges(std::vector<std::unique_ptr<Edge>>& edges, std::size_t from = 0);
+    // Unhooks the edges of the build before that this build did not watch again.
+    void dropUnwatchedEdges() {
+        if (_inPlace && _keptCursor == _sources.size()) {
+            _inPlace = false;
+            return;  // it watched all of them again
+        }
+        dropUnwatchedElsewhere();
+    }
+    void dropUnwatchedElsewhere();
+    std::size_t keptEdgeElsewhere(const Key& key);
+    // The build watches something else than the build before at this place: the edges it has
+    // not reached yet wait aside.
+    void leaveInPlace();
+    static inline bool edgeIs(const Edge* edge, const Key& key);
     std::size_t keptEdgeAhead(const Key& key) const;
+    // After a change: the observers whose edge says so are to rebuild.
+    void markObservers();
     void markDirty();
     void markCheck();
     [[noreturn]] void throwCycle() const;
@@ -333,6 +357,9 @@ private:
     // During a build: the edges of the build before, until this one watches the same again.
     std::vector<std::unique_ptr<Edge>> _keptSources;
     std::size_t _keptCursor = 0;
+    // During a build: the edges of the build before are still in _sources, the first
+    // _keptCursor of them watched again.
+    bool _inPlace = false;
     std::vector<Edge*> _observers;
     std::vector<std::shared_ptr<ListenerBase>> _listeners;
     std::vector<std::shared_ptr<ListenerBase>> _ownedListeners;
@@ -352,8 +379,7 @@ private:
     bool _telling = false;
 };
 
-inline bool ElementBase::keptEdgeIs(std::size_t index, const Key& key) const {
-    const Edge* edge = _keptSources[index].get();
+inline bool ElementBase::edgeIs(const Edge* edge, const Key& key) {
     return edge && edge->source && edge->source->_def->key == key;
 }
 

@@ -101,7 +101,7 @@ protected:
         // The build's own Ref refers to the token; a copy the build keeps holds it.
         Ref ref = borrowRef(*this->token());
         try {
-            this->_value = store(_def->build(ref));
+            buildValue(ref);
         } catch (...) {
             this->_value = std::static_pointer_cast<const T>(prev.value);
             this->_error = std::current_exception();
@@ -119,6 +119,8 @@ protected:
         }
         if (differs)
             this->changed(std::move(prev));
+        else
+            ValueElement::recycle(std::move(prev));  // an equal result: the one before is storage
     }
 
     void recycle(Snapshot&& prev) override {
@@ -136,17 +138,20 @@ private:
     static constexpr bool kReusesStorage =
         std::is_trivially_copyable_v<T> && std::is_move_assignable_v<T> && sizeof(T) <= 64;
 
-    std::shared_ptr<const T> store(T value) {
+    // Sets _value, which the build moved aside, to the build's result.
+    void buildValue(Ref& ref) {
         if constexpr (kReusesStorage) {
             if (_older && _older.use_count() == 1) {
-                // Made as a non-const T below, so writing it is sound.
-                const_cast<T&>(*_older) = std::move(value);
-                return std::move(_older);
+                // Made as a non-const T below and trivially destructible: the build returns its
+                // result right into that storage, so it is not copied after the call.
+                ::new (static_cast<void*>(const_cast<T*>(_older.get()))) T(_def->build(ref));
+                this->_value.swap(_older);
+                return;
             }
             _older.reset();
-            return std::shared_ptr<const T>(std::make_shared<T>(std::move(value)));
+            this->_value = std::shared_ptr<const T>(std::make_shared<T>(_def->build(ref)));
         } else {
-            return std::make_shared<const T>(std::move(value));
+            this->_value = std::make_shared<const T>(_def->build(ref));
         }
     }
 
@@ -223,13 +228,13 @@ private:
         if (!_stateless || edge.selector != _stateless) {
             edge.select = _select;
             edge.selector = _stateless;
-        } else if (edge.last && edge.version == element.version() && !element.error()) {
+        } else if (edge.last && edge.version == element.version() && !element.hasError()) {
             return;  // the same function of the same value: the part at hand is it
         }
         edge.last.reset();
         // A failing selection still records the dependency; get() reports the failure.
         try {
-            if (!element.error()) {
+            if (!element.hasError()) {
                 edge.last = _select(element.value());
                 edge.version = element.version();
             }

@@ -183,6 +183,66 @@ TEST(Derived, EachBuildFollowsExactlyWhatItWatched) {
     }
 }
 
+TEST(Derived, ASourceWatchedAnotherWayAtTheSamePlaceFollowsTheLatestWay) {
+    // The same source at the same place, watched whole in one build and through a part of it
+    // in the next: the edge of the build before must not stay behind.
+    auto wholeMode = test::holderProvider<bool>("wholeMode", true);
+    auto settings = test::holderProvider<Settings>("settings", {});
+    int builds = 0;
+    rx::Provider<int> port("port", [&](rx::Ref& ref) {
+        ++builds;
+        if (ref.watch(wholeMode))
+            return ref.watch(settings).port;
+        return ref.watch(settings.select([](const Settings& s) { return s.port; }));
+    });
+    rx::Container container;
+    auto sub = container.listen(port, [](int) {});
+    auto mode = container.read(wholeMode.notifier());
+    auto n = container.read(settings.notifier());
+    const auto rename = [&](const char* name) {
+        n->update([name](Settings s) {
+            s.name = QString::fromLatin1(name);
+            return s;
+        });
+    };
+    rename("b");
+    EXPECT_EQ(builds, 2);  // watched whole: any change rebuilds
+    mode->set(false);
+    EXPECT_EQ(builds, 3);
+    rename("c");
+    EXPECT_EQ(builds, 3);  // only the port is watched now
+    n->update([](Settings s) {
+        s.port = 1;
+        return s;
+    });
+    EXPECT_EQ(builds, 4);
+    EXPECT_EQ(sub.read(), 1);
+    mode->set(true);
+    rename("d");
+    EXPECT_EQ(builds, 6);
+}
+
+TEST(Derived, AnEqualResultIsNotToldAndTheValuesAfterItAreTold) {
+    // A small plain value: an equal result gives its storage back, and later builds write into
+    // it while the value told last stays as it was.
+    struct Tens {
+        int tens = 0;
+        bool operator==(const Tens&) const = default;
+    };
+    auto input = test::holderProvider<int>("input", 10);
+    rx::Provider<Tens> tens("tens", [&](rx::Ref& ref) { return Tens{ref.watch(input) / 10}; });
+    rx::Container container;
+    QList<std::pair<int, int>> told;
+    auto sub = container.listen(tens, [&](const std::optional<Tens>& prev, const Tens& next) {
+        told.append({prev ? prev->tens : -1, next.tens});
+    });
+    auto n = container.read(input.notifier());
+    for (int v : {11, 12, 20, 21, 30, 35, 40})
+        n->set(v);
+    EXPECT_EQ(told, (QList<std::pair<int, int>>{{1, 2}, {2, 3}, {3, 4}}));
+    EXPECT_EQ(sub.read().tens, 4);
+}
+
 TEST(Derived, AWatchedSelectionTakesTheCapturesOfTheLatestBuild) {
     auto settings = test::holderProvider<Settings>("settings", {});
     auto limit = test::holderProvider<int>("limit", 100);
