@@ -55,22 +55,17 @@ Palette byHue(double hue, double chroma) {
 
 }  // namespace
 
-DynamicScheme DynamicScheme::create(DynamicSchemeVariant variant, const Hct& source, bool isDark,
-                                    double contrastLevel) {
-    return create(variant, source, isDark, contrastLevel, nullptr);
-}
-
 bool DynamicScheme::usesHueRing(DynamicSchemeVariant variant) {
     return variant == DynamicSchemeVariant::fidelity || variant == DynamicSchemeVariant::content;
 }
 
 DynamicScheme DynamicScheme::create(DynamicSchemeVariant variant, const Hct& source, bool isDark,
-                                    double contrastLevel, const HueRing* ring) {
+                                    double contrastLevel) {
     switch (variant) {
         case DynamicSchemeVariant::tonalSpot:
             return tonalSpot(source, isDark, contrastLevel);
         case DynamicSchemeVariant::fidelity:
-            return fidelity(source, isDark, contrastLevel, ring);
+            return fidelity(source, isDark, contrastLevel);
         case DynamicSchemeVariant::monochrome:
             return monochrome(source, isDark, contrastLevel);
         case DynamicSchemeVariant::neutral:
@@ -80,7 +75,7 @@ DynamicScheme DynamicScheme::create(DynamicSchemeVariant variant, const Hct& sou
         case DynamicSchemeVariant::expressive:
             return expressive(source, isDark, contrastLevel);
         case DynamicSchemeVariant::content:
-            return content(source, isDark, contrastLevel, ring);
+            return content(source, isDark, contrastLevel);
         case DynamicSchemeVariant::rainbow:
             return rainbow(source, isDark, contrastLevel);
         case DynamicSchemeVariant::fruitSalad:
@@ -96,10 +91,9 @@ DynamicScheme DynamicScheme::tonalSpot(const Hct& source, bool isDark, double co
                  byHue(hue, 6.0), byHue(hue, 8.0)});
 }
 
-DynamicScheme DynamicScheme::fidelity(const Hct& source, bool isDark, double contrastLevel,
-                                      const HueRing* ring) {
+DynamicScheme DynamicScheme::fidelity(const Hct& source, bool isDark, double contrastLevel) {
     return createWithTertiary(DynamicSchemeVariant::fidelity, source, isDark, contrastLevel,
-                              tertiaryFromRing(DynamicSchemeVariant::fidelity, source, ring));
+                              tertiaryFromRing(DynamicSchemeVariant::fidelity, source));
 }
 
 TonalPalette DynamicScheme::tertiaryFromRing(DynamicSchemeVariant variant, const Hct& source,
@@ -114,12 +108,8 @@ TonalPalette DynamicScheme::tertiaryFromRing(DynamicSchemeVariant variant, const
 DynamicScheme DynamicScheme::createWithTertiary(DynamicSchemeVariant variant, const Hct& source,
                                                 bool isDark, double contrastLevel,
                                                 const TonalPalette& tertiary) {
-    if (!usesHueRing(variant)) {
-        DynamicScheme scheme = create(variant, source, isDark, contrastLevel);
-        scheme.tertiaryPalette = tertiary;
-        return scheme;
-    }
     // Fidelity and content differ only in how the tertiary comes from the ring.
+    Q_ASSERT(usesHueRing(variant));
     const double hue = source.hue();
     const double chroma = source.chroma();
     return make(variant, source, isDark, contrastLevel,
@@ -168,10 +158,9 @@ DynamicScheme DynamicScheme::expressive(const Hct& source, bool isDark, double c
          byHue(sanitizeDegrees(hue + 15.0), 8.0), byHue(sanitizeDegrees(hue + 15.0), 12.0)});
 }
 
-DynamicScheme DynamicScheme::content(const Hct& source, bool isDark, double contrastLevel,
-                                     const HueRing* ring) {
+DynamicScheme DynamicScheme::content(const Hct& source, bool isDark, double contrastLevel) {
     return createWithTertiary(DynamicSchemeVariant::content, source, isDark, contrastLevel,
-                              tertiaryFromRing(DynamicSchemeVariant::content, source, ring));
+                              tertiaryFromRing(DynamicSchemeVariant::content, source));
 }
 
 DynamicScheme DynamicScheme::rainbow(const Hct& source, bool isDark, double contrastLevel) {

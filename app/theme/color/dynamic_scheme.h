@@ -26,15 +26,13 @@ struct DynamicScheme {
 
     static DynamicScheme create(DynamicSchemeVariant variant, const Hct& source, bool isDark,
                                 double contrastLevel = 0.0);
-    // With the source's ring of hues computed ahead, for the variants that use one.
-    static DynamicScheme create(DynamicSchemeVariant variant, const Hct& source, bool isDark,
-                                double contrastLevel, const HueRing* ring);
     // Whether the variant measures the temperature of the source's whole ring of hues.
     static bool usesHueRing(DynamicSchemeVariant variant);
     // The tertiary palette of such a variant, from the ring when given.
     static TonalPalette tertiaryFromRing(DynamicSchemeVariant variant, const Hct& source,
                                          const HueRing* ring = nullptr);
-    // As create(), with the tertiary palette given: only the tertiary roles read it.
+    // As create() for such a variant, with the tertiary palette given: only the tertiary roles
+    // read it.
     static DynamicScheme createWithTertiary(DynamicSchemeVariant variant, const Hct& source,
                                             bool isDark, double contrastLevel,
                                             const TonalPalette& tertiary);
@@ -42,8 +40,7 @@ struct DynamicScheme {
     // Calm: a muted primary of the seed's hue, a tertiary 60 degrees on.
     static DynamicScheme tonalSpot(const Hct& source, bool isDark, double contrastLevel = 0.0);
     // The seed's own chroma in primary; tertiary its temperature complement.
-    static DynamicScheme fidelity(const Hct& source, bool isDark, double contrastLevel = 0.0,
-                                  const HueRing* ring = nullptr);
+    static DynamicScheme fidelity(const Hct& source, bool isDark, double contrastLevel = 0.0);
     // Greys only.
     static DynamicScheme monochrome(const Hct& source, bool isDark, double contrastLevel = 0.0);
     // Near-greys tinted with the seed's hue.
@@ -53,8 +50,7 @@ struct DynamicScheme {
     // Primary turned 240 degrees away from the seed.
     static DynamicScheme expressive(const Hct& source, bool isDark, double contrastLevel = 0.0);
     // The seed's own chroma in primary; tertiary an analogous colour by temperature.
-    static DynamicScheme content(const Hct& source, bool isDark, double contrastLevel = 0.0,
-                                 const HueRing* ring = nullptr);
+    static DynamicScheme content(const Hct& source, bool isDark, double contrastLevel = 0.0);
     // Colourful accents on grey surfaces.
     static DynamicScheme rainbow(const Hct& source, bool isDark, double contrastLevel = 0.0);
     // Primary and secondary turned 50 degrees back, tertiary the seed's hue.
