@@ -95,7 +95,9 @@ protected:
         fire(prev, sinceUnchanged, firstError);
     }
 
-    void fire(const Snapshot& prev, bool sinceUnchanged, std::exception_ptr& firstError) {
+    // Inlined into announce: telling a change is one call from the flush.
+    [[gnu::always_inline]] void fire(const Snapshot& prev, bool sinceUnchanged,
+                                     std::exception_ptr& firstError) {
         const auto& all = listeners();
         if (all.empty())
             return;

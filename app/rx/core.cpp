@@ -94,7 +94,7 @@ bool ElementBase::autoDisposes() const {
     _mark = Mark::clean;
 }
 
-[[gnu::always_inline]] void ElementBase::markDirty() {
+[[gnu::noinline]] void ElementBase::markDirty() {
     const Mark before = _mark;
     _mark = Mark::dirty;
     if (before != Mark::clean)

@@ -144,7 +144,7 @@ private:
         std::is_trivially_copyable_v<T> && std::is_move_assignable_v<T> && sizeof(T) <= 64;
 
     // Sets _value, which the build moved aside, to the build's result.
-    void buildValue(Ref& ref) {
+    [[gnu::always_inline]] void buildValue(Ref& ref) {
         if constexpr (kReusesStorage) {
             if (_older && _older.use_count() == 1) {
                 // Made as a non-const T below and trivially destructible: the build returns its
