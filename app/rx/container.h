@@ -91,51 +91,70 @@ protected:
         return differs;
     }
 
-    void fire(const Snapshot& prev, bool sinceUnchanged, std::exception_ptr& firstError) override {
+    void announce(Snapshot&& prev, bool sinceUnchanged, std::exception_ptr& firstError) override {
+        fire(prev, sinceUnchanged, firstError);
+    }
+
+    // Inlined into announce: telling a change is one call from the flush.
+    [[gnu::always_inline]] void fire(const Snapshot& prev, bool sinceUnchanged,
+                                     std::exception_ptr& firstError) {
         const auto& all = listeners();
         if (all.empty())
             return;
-        const V* previous = prev.error ? nullptr : static_cast<const V*>(prev.value.get());
-        if (_error) {
-            if (_error == prev.error)
-                return;
-        } else if (previous && !sinceUnchanged && !shouldNotify(*previous, *_value)) {
-            return;  // changed back within one batch or flush
+        if (_error) [[unlikely]] {
+            fireError(prev, firstError);
+            return;
         }
+        const V* previous = prev.error ? nullptr : static_cast<const V*>(prev.value.get());
+        if (previous && !sinceUnchanged && !shouldNotify(*previous, *_value))
+            return;  // changed back within one batch or flush
         // Held while listeners run: one may replace the state it is told.
-        const Snapshot cur = snapshot();
+        const std::shared_ptr<const V> held = _value;
         // Listeners may come and go while they are told: those of the moment are held. A lone
         // one closed meanwhile is kept by the element until it returns.
         if (all.size() == 1) {
             ListenerBase& only = *all.front();
             beginTelling();
-            tell(only, cur, previous, firstError);
+            tell(only, previous, *held, firstError);
             endTelling();
             return;
         }
         const auto copy = all;
         for (const auto& listener : copy)
-            tell(*listener, cur, previous, firstError);
+            tell(*listener, previous, *held, firstError);
     }
 
     std::shared_ptr<const V> _value;
     std::exception_ptr _error;
 
 private:
-    [[gnu::always_inline]] void tell(ListenerBase& listener, const Snapshot& cur, const V* previous,
+    [[gnu::always_inline]] void tell(ListenerBase& listener, const V* previous, const V& next,
                                      std::exception_ptr& firstError) {
         if (listener.source != this)
             return;  // closed meanwhile
-        auto& typed = static_cast<Listener<V>&>(listener);
         try {
-            if (cur.error) {
-                typed.failed(cur.error);
-            } else {
-                typed.changed(previous, *static_cast<const V*>(cur.value.get()));
-            }
+            static_cast<Listener<V>&>(listener).changed(previous, next);
         } catch (...) {
             if (!firstError)
                 firstError = std::current_exception();
+        }
+    }
+
+    // The listeners told of a failure, unless it is the one they were told before.
+    [[gnu::noinline]] void fireError(const Snapshot& prev, std::exception_ptr& firstError) {
+        if (_error == prev.error)
+            return;
+        const std::exception_ptr error = _error;
+        const auto copy = listeners();
+        for (const auto& listener : copy) {
+            if (listener->source != this)
+                continue;  // closed meanwhile
+            try {
+                static_cast<Listener<V>&>(*listener).failed(error);
+            } catch (...) {
+                if (!firstError)
+                    firstError = std::current_exception();
+            }
         }
     }
 

@@ -29,8 +29,8 @@ void logListenerError(const QString& name, std::exception_ptr error) {
 ElementBase::ElementBase(Scope& scope, std::shared_ptr<const ProviderDef> def)
     : _scope(&scope),
       _thread(scope.runtime().thread()),
-      _def(std::move(def)),
       _token(std::make_shared<BuildToken>()),
+      _def(std::move(def)),
       _life(std::make_shared<Life>(Life{this})),
       _sequence(scope.runtime().nextSequence()) {
     _token->def = _def;
@@ -94,7 +94,7 @@ bool ElementBase::autoDisposes() const {
     _mark = Mark::clean;
 }
 
-[[gnu::always_inline]] void ElementBase::markDirty() {
+[[gnu::noinline]] void ElementBase::markDirty() {
     const Mark before = _mark;
     _mark = Mark::dirty;
     if (before != Mark::clean)
@@ -204,6 +204,9 @@ void ElementBase::addEdge(std::unique_ptr<Edge> edge) {
     if (_inPlace)
         leaveInPlace();  // a new edge goes after the ones watched again, before the rest
     edge->observer = this;
+    const Key& sourceKey = edge->source->_def->key;
+    edge->sourceId = sourceKey.id;
+    edge->sourceArg = sourceKey.arg.get();
     edge->source->_observers.push_back(edge.get());
     _sources.push_back(std::move(edge));
 }
@@ -218,8 +221,10 @@ void ElementBase::removeListener(ListenerBase* listener) {
     auto it = std::find_if(_listeners.begin(), _listeners.end(),
                            [listener](const auto& l) { return l.get() == listener; });
     if (it != _listeners.end()) {
-        if (_telling)
+        if (_telling != Telling::no) {
             _leftWhileTelling.push_back(std::move(*it));
+            _telling = Telling::someLeft;
+        }
         _listeners.erase(it);
     }
     runtime().maybeUnused(this);
@@ -279,12 +284,15 @@ void ElementBase::dispose() {
     auto gone = std::exchange(_listeners, {});
     for (auto& listener : gone)
         listener->source = nullptr;
-    if (_telling) {
+    if (_telling != Telling::no) {
         for (auto& listener : gone)
             _leftWhileTelling.push_back(std::move(listener));
+        _telling = Telling::someLeft;
     }
-    for (Edge* edge : std::exchange(_observers, {}))
+    for (Edge* edge : std::exchange(_observers, {})) {
         edge->source = nullptr;
+        edge->sourceId = nullptr;
+    }
     runtime().forget(this);
 }
 
@@ -407,24 +415,27 @@ void Runtime::flush() {
     try {
         for (;;) {
             stabilize();
-            if (_announcements.empty())
+            if (_announced == _announcements.size())
                 break;
             if (++count > kMaxAnnouncements) {
                 throw Error(
                     QStringLiteral("state keeps changing: listeners change what they "
                                    "listen to without end"));
             }
-            Announcement a = std::move(_announcements.front());
-            _announcements.pop_front();
+            Announcement a = std::move(_announcements[_announced]);
+            if (++_announced == _announcements.size()) {
+                _announcements.clear();
+                _announced = 0;
+            }
             a.element->_queuedAnnounce = false;
-            a.element->fire(a.prev, a.element->_announcedVersion == a.element->_version,
-                            firstError);
-            a.element->recycle(std::move(a.prev));
+            a.element->announce(std::move(a.prev),
+                                a.element->_announcedVersion == a.element->_version, firstError);
         }
     } catch (...) {
-        for (auto& a : _announcements)
-            a.element->_queuedAnnounce = false;
+        for (std::size_t i = _announced; i < _announcements.size(); ++i)
+            _announcements[i].element->_queuedAnnounce = false;
         _announcements.clear();
+        _announced = 0;
         _flushing = false;
         emptyGraveyard();
         throw;
@@ -509,7 +520,15 @@ void Runtime::retire(std::unique_ptr<ElementBase> element) {
 
 void Runtime::forget(ElementBase* element) {
     std::erase(_stale, element);
-    std::erase_if(_announcements, [element](const auto& a) { return a.element == element; });
+    // Only those not told yet: the told ones before them were moved from.
+    const auto pending = _announcements.begin() + static_cast<std::ptrdiff_t>(_announced);
+    _announcements.erase(std::remove_if(pending, _announcements.end(),
+                                        [element](const auto& a) { return a.element == element; }),
+                         _announcements.end());
+    if (_announced == _announcements.size()) {
+        _announcements.clear();
+        _announced = 0;
+    }
     std::erase(_disposals, element);
 }
 

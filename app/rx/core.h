@@ -161,6 +161,10 @@ struct Edge {
     ElementBase* observer = nullptr;
     // Which edge type this is (see EdgeOf): compared without looking through the vtable.
     const void* kind = nullptr;
+    // The source's key, kept here: a rebuild matches its watches to its edges without loading
+    // each source. The id is null once the source is gone.
+    const ProviderId* sourceId = nullptr;
+    const ArgBase* sourceArg = nullptr;
 };
 
 template <typename E>
@@ -297,22 +301,21 @@ public:
 protected:
     // Computes the value; announces (changed) only when it differs, never on the first build.
     virtual void build() = 0;
-    // Tells the listeners, if the value still differs from prev. sinceUnchanged: the value is
-    // the one that was found to differ when the change was queued.
-    virtual void fire(const Snapshot& prev, bool sinceUnchanged,
-                      std::exception_ptr& firstError) = 0;
-    // Takes back the state an announcement held, once it was told.
-    virtual void recycle(Snapshot&&) {}
+    // Tells the listeners, if the value still differs from prev, then takes back the state prev
+    // held. sinceUnchanged: the value is the one that was found to differ when the change was
+    // queued.
+    virtual void announce(Snapshot&& prev, bool sinceUnchanged, std::exception_ptr& firstError) = 0;
     // Stops async work of the element (streams, pending futures).
     virtual void teardown() {}
     const std::vector<std::shared_ptr<ListenerBase>>& listeners() const { return _listeners; }
     void newVersion() { ++_version; }
     // While a listener is told without a copy of the list: one closed meanwhile (or the
     // element disposed) is released only afterwards.
-    void beginTelling() { _telling = true; }
+    void beginTelling() { _telling = Telling::yes; }
     void endTelling() {
-        _telling = false;
-        if (!_leftWhileTelling.empty()) {
+        const bool someLeft = _telling == Telling::someLeft;
+        _telling = Telling::no;
+        if (someLeft) {
             std::vector<std::shared_ptr<ListenerBase>> left;
             left.swap(_leftWhileTelling);
         }
@@ -321,7 +324,9 @@ protected:
 private:
     friend class Runtime;
     friend class Scope;
-    enum class Mark { clean, check, dirty };
+    enum class Mark : quint8 { clean, check, dirty };
+    // Whether a listener is being told, and whether one left meanwhile (see endTelling).
+    enum class Telling : quint8 { no, yes, someLeft };
 
     void refresh();
     void rebuild();
@@ -350,37 +355,44 @@ private:
     [[noreturn]] void throwCycle() const;
     [[noreturn]] static void throwOffThread();
 
+    // What a tick of a source and a rebuild of an observer touch comes first, in few cache
+    // lines; the rest of the bookkeeping after it.
     Scope* _scope;
     std::thread::id _thread;
-    std::shared_ptr<const ProviderDef> _def;
     std::vector<std::unique_ptr<Edge>> _sources;
-    // During a build: the edges of the build before, until this one watches the same again.
-    std::vector<std::unique_ptr<Edge>> _keptSources;
     std::size_t _keptCursor = 0;
+    std::vector<Edge*> _observers;
+    std::vector<std::shared_ptr<ListenerBase>> _listeners;
+    quint64 _version = 0;
+    quint64 _announcedVersion = 0;  // the version when the queued announcement was made
+    Mark _mark = Mark::clean;
     // During a build: the edges of the build before are still in _sources, the first
     // _keptCursor of them watched again.
     bool _inPlace = false;
-    std::vector<Edge*> _observers;
-    std::vector<std::shared_ptr<ListenerBase>> _listeners;
-    std::vector<std::shared_ptr<ListenerBase>> _ownedListeners;
-    std::vector<std::shared_ptr<ListenerBase>> _leftWhileTelling;
-    std::vector<std::function<void()>> _disposers;
-    std::shared_ptr<BuildToken> _token;
-    std::shared_ptr<Life> _life;
-    Mark _mark = Mark::clean;
-    quint64 _sequence;
-    quint64 _version = 0;
-    quint64 _announcedVersion = 0;  // the version when the queued announcement was made
     bool _built = false;
     bool _building = false;
     bool _disposed = false;
     bool _queuedAnnounce = false;
     bool _queuedDisposal = false;
-    bool _telling = false;
+    Telling _telling = Telling::no;
+    std::shared_ptr<BuildToken> _token;
+    std::vector<std::shared_ptr<ListenerBase>> _ownedListeners;
+    std::vector<std::function<void()>> _disposers;
+    std::vector<std::shared_ptr<ListenerBase>> _leftWhileTelling;
+    std::shared_ptr<const ProviderDef> _def;
+    // During a build: the edges of the build before, until this one watches the same again.
+    std::vector<std::unique_ptr<Edge>> _keptSources;
+    std::shared_ptr<Life> _life;
+    quint64 _sequence;
 };
 
 inline bool ElementBase::edgeIs(const Edge* edge, const Key& key) {
-    return edge && edge->source && edge->source->_def->key == key;
+    if (!edge || edge->sourceId != key.id)
+        return false;
+    const ArgBase* arg = key.arg.get();
+    if (!arg || !edge->sourceArg)
+        return arg == edge->sourceArg;
+    return arg == edge->sourceArg || edge->sourceArg->equals(*arg);
 }
 
 struct OverrideEntry {

@@ -123,7 +123,13 @@ protected:
             ValueElement::recycle(std::move(prev));  // an equal result: the one before is storage
     }
 
-    void recycle(Snapshot&& prev) override {
+    void announce(Snapshot&& prev, bool sinceUnchanged, std::exception_ptr& firstError) override {
+        Element<T>::fire(prev, sinceUnchanged, firstError);
+        recycle(std::move(prev));
+    }
+
+private:
+    void recycle(Snapshot&& prev) {
         // The value before, once told, is the storage of the next build when nobody kept it.
         if constexpr (kReusesStorage) {
             if (prev.value && prev.value.use_count() == 1 && prev.value != this->_value)
@@ -131,7 +137,6 @@ protected:
         }
     }
 
-private:
     // A small plain value is written into the storage of the value before when nothing else
     // holds it, so a provider rebuilt every second allocates nothing. Larger values are not
     // kept twice.
@@ -139,7 +144,7 @@ private:
         std::is_trivially_copyable_v<T> && std::is_move_assignable_v<T> && sizeof(T) <= 64;
 
     // Sets _value, which the build moved aside, to the build's result.
-    void buildValue(Ref& ref) {
+    [[gnu::always_inline]] void buildValue(Ref& ref) {
         if constexpr (kReusesStorage) {
             if (_older && _older.use_count() == 1) {
                 // Made as a non-const T below and trivially destructible: the build returns its
@@ -208,9 +213,10 @@ public:
         if (!detail::isEdgeOf<detail::SelectEdge<V, S>>(edge))
             return false;
         auto& selecting = static_cast<detail::SelectEdge<V, S>&>(edge);
-        // The same function of the same value: the part at hand is it.
+        // The same function of the same value: the part at hand is it. A part is kept only when
+        // selected from a value, and a failure is a new version: the source need not be asked.
         if (_stateless && selecting.selector == _stateless && selecting.last &&
-            selecting.version == element.version() && !element.hasError())
+            selecting.version == element.version())
             return true;
         take(selecting, element);
         return true;
@@ -228,7 +234,7 @@ private:
         if (!_stateless || edge.selector != _stateless) {
             edge.select = _select;
             edge.selector = _stateless;
-        } else if (edge.last && edge.version == element.version() && !element.hasError()) {
+        } else if (edge.last && edge.version == element.version()) {
             return;  // the same function of the same value: the part at hand is it
         }
         edge.last.reset();

@@ -69,7 +69,10 @@ private:
     std::vector<ElementBase*> _stale;
     // The stale elements a stabilisation pass works through; kept for its storage.
     std::vector<ElementBase*> _staleNow;
-    std::deque<Announcement> _announcements;
+    // Queued in order; those before _announced were told. Emptied once all are told, so the
+    // queue keeps its storage from flush to flush.
+    std::vector<Announcement> _announcements;
+    std::size_t _announced = 0;
     std::vector<ElementBase*> _buildStack;
     std::deque<ElementBase*> _disposals;
     std::vector<std::unique_ptr<ElementBase>> _graveyard;

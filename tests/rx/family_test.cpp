@@ -82,6 +82,34 @@ TEST(Family, NotifierFamiliesKeepOneIndependentNotifierPerKey) {
     EXPECT_FALSE(container.read(isUpdatingProvider("provider_7")));
 }
 
+TEST(Family, ABuildWatchingAnotherMemberAtTheSamePlaceFollowsIt) {
+    // One build watches the member of the chosen key, the next one another member at the same
+    // place: the member watched before must not stand in for it, nor rebuild it any more.
+    rx::NotifierProviderFamily<IsUpdating, QString> isUpdatingProvider("isUpdatingProvider");
+    auto chosen = test::holderProvider<QString>("chosen", QStringLiteral("a"));
+    int builds = 0;
+    rx::Provider<QString> shown("shown", [&](rx::Ref& ref) {
+        ++builds;
+        const QString key = ref.watch(chosen);
+        return key +
+               (ref.watch(isUpdatingProvider(key)) ? QStringLiteral("+") : QStringLiteral("-"));
+    });
+    rx::Container container;
+    auto sub = container.listen(shown, [](const QString&) {});
+    const auto a = container.read(isUpdatingProvider("a").notifier());
+    const auto b = container.read(isUpdatingProvider("b").notifier());
+    a->set(true);
+    EXPECT_EQ(sub.read(), QStringLiteral("a+"));
+    container.read(chosen.notifier())->set(QStringLiteral("b"));
+    EXPECT_EQ(sub.read(), QStringLiteral("b-"));
+    const int before = builds;
+    a->set(false);
+    EXPECT_EQ(builds, before);
+    b->set(true);
+    EXPECT_EQ(sub.read(), QStringLiteral("b+"));
+    EXPECT_EQ(builds, before + 1);
+}
+
 TEST(Family, DiagnosticsNameTheMemberWithItsArgument) {
     std::optional<rx::ProviderFamily<int, int>> family;
     family.emplace("chainProvider", [&](rx::Ref& ref, const int& n) {

@@ -240,6 +240,33 @@ TEST(Listen, AListenerMayEndItsOwnSubscriptionOrTheContainerWhileTold) {
     }
 }
 
+TEST(Listen, AScopeClosedByAListenerLeavesTheChangesQueuedAfterItToBeTold) {
+    // One change of a reaches three derived values, told in turn; the second one's listener
+    // closes the scope it lives in. The one queued after it is still told, in that flush and in
+    // the next.
+    auto a = test::holderProvider<int>("a", 1);
+    auto b = test::holderProvider<int>("b", 0);
+    rx::Provider<int> first("first", [&](rx::Ref& ref) { return ref.watch(a) + 1; });
+    rx::Provider<int> inScope("inScope", [&](rx::Ref& ref) { return ref.watch(a) + ref.watch(b); },
+                              {rx::autoDispose, {&b}});
+    rx::Provider<int> last("last", [&](rx::Ref& ref) { return ref.watch(a) * 2; });
+    rx::Container root;
+    auto scope = std::make_unique<rx::Container>(root, std::vector{b.overrideWithState(10)});
+    QStringList told;
+    auto s1 = root.listen(first, [&](int v) { told << QStringLiteral("first %1").arg(v); });
+    auto s2 = scope->listen(inScope, [&](int v) {
+        told << QStringLiteral("inScope %1").arg(v);
+        scope.reset();
+    });
+    auto s3 = root.listen(last, [&](int v) { told << QStringLiteral("last %1").arg(v); });
+    const auto n = root.read(a.notifier());
+    n->set(2);
+    EXPECT_EQ(told, (QStringList{"first 3", "inScope 12", "last 4"}));
+    EXPECT_FALSE(s2.isActive());
+    n->set(3);
+    EXPECT_EQ(told, (QStringList{"first 3", "inScope 12", "last 4", "first 4", "last 6"}));
+}
+
 TEST(Listen, AClosedSubscriptionIsSilentAndCannotBeRead) {
     auto a = test::holderProvider<int>("a", 0);
     rx::Container container;
