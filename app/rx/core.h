@@ -331,7 +331,7 @@ private:
     void refresh();
     void rebuild();
     void endBuild();
-    // Unhooks the edges of edges from their sources and empties it.
+    // Unhooks edges[from..] from their sources and drops them.
     void dropEdges(std::vector<std::unique_ptr<Edge>>& edges, std::size_t from = 0);
     // Unhooks the edges of the build before that this build did not watch again.
     void dropUnwatchedEdges() {
