@@ -3,7 +3,14 @@
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QHash>
 #include <QTextLayout>
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+#include <optional>
 
 #ifdef OSTRUNE_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
@@ -111,6 +118,73 @@ std::thread FontRegistry::prepareFallbacksAside(const QString& sample) {
         layout.createLine();
         layout.endLayout();
     });
+}
+
+namespace {
+
+// The weights of the upright faces of a family, lightest first.
+QList<int> uprightWeightsIn(const QString& family) {
+    QList<int> weights;
+    for (const QString& style : QFontDatabase::styles(family)) {
+        if (QFontDatabase::italic(family, style))
+            continue;
+        const int weight = QFontDatabase::weight(family, style);
+        if (weight > 0 && !weights.contains(weight))
+            weights.append(weight);
+    }
+    std::sort(weights.begin(), weights.end());
+    return weights;
+}
+
+// Qt lists the generic names ("Sans Serif") as families with made-up styles of one weight: where
+// a family shows fewer than two weights, the faces are those of the family it is drawn from.
+QList<int> drawnWeightsOf(const QString& family) {
+    QList<int> weights = uprightWeightsIn(family);
+    if (weights.size() > 1)
+        return weights;
+    QFont font;
+    if (!family.isEmpty())
+        font.setFamilies({family});
+    const QString drawn = QFontInfo(font).family();
+    return drawn.compare(family, Qt::CaseInsensitive) == 0 ? weights : uprightWeightsIn(drawn);
+}
+
+}  // namespace
+
+int FontRegistry::drawnWeight(const QStringList& families, int weight) {
+    static std::mutex mutex;
+    static QHash<QString, QList<int>> weightsByFamily;
+    const QString family = families.value(0);
+    std::optional<QList<int>> known;
+    {
+        const std::lock_guard lock(mutex);
+        const auto found = weightsByFamily.constFind(family);
+        if (found != weightsByFamily.cend())
+            known = *found;
+    }
+    if (!known) {
+        known = drawnWeightsOf(family);
+        const std::lock_guard lock(mutex);
+        weightsByFamily.insert(family, *known);
+    }
+    const QList<int>& weights = *known;
+    int nearest = weight;
+    int distance = std::numeric_limits<int>::max();
+    bool tie = false;
+    for (const int face : weights) {
+        const int d = std::abs(face - weight);
+        if (d < distance) {
+            nearest = face;
+            distance = d;
+            tie = false;
+        } else if (d == distance) {
+            tie = true;
+        }
+    }
+    // A bold asked of lighter faces is drawn emboldened: moved down, it would lose that.
+    if (tie || (weight >= QFont::Bold && nearest < QFont::Bold))
+        return weight;
+    return nearest;
 }
 
 QString FontRegistry::emojiFamily() {

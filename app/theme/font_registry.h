@@ -36,6 +36,13 @@ public:
     // the process and guards them, so the first text on the interface's thread finds them ready
     // or waits for them. Needs the application object; call after preferPlainFace.
     static std::thread prepareFallbacksAside(const QString& sample);
+
+    // The weight text in families is drawn at when weight is asked: the nearest that an upright
+    // face of the first family has. Two weights that draw one face then share one font engine
+    // and its glyphs, where Qt would build both. The weight asked where the family lists no
+    // weights, where it lies just between two faces, and a bold that only lighter faces would
+    // draw (emboldened).
+    static int drawnWeight(const QStringList& families, int weight);
 };
 
 }  // namespace ostrune

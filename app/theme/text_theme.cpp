@@ -36,7 +36,8 @@ QFont TextStyle::toFont() const {
         font.setFamilies({*fontFamily});
     if (fontSize)
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(*fontSize))));
-    font.setWeight(static_cast<QFont::Weight>(std::clamp(fontWeight, 100, 900)));
+    const int weight = std::clamp(fontWeight, 100, 900);
+    font.setWeight(static_cast<QFont::Weight>(FontRegistry::drawnWeight(font.families(), weight)));
     if (letterSpacing)
         font.setLetterSpacing(QFont::AbsoluteSpacing, *letterSpacing);
     return font;

@@ -32,6 +32,13 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Ostrune"));
     QCoreApplication::setOrganizationName(QStringLiteral("pelmark"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("pelmark.com"));
+    // Text is drawn unhinted, as on the system the application is made for. Hinting also has
+    // FreeType measure each glyph of a fallback face (Chinese) through its auto-hinter first.
+    {
+        QFont font = QGuiApplication::font();
+        font.setHintingPreference(QFont::PreferNoHinting);
+        QGuiApplication::setFont(font);
+    }
     // Qt's accessibility bridge connects to the session bus once the event loop runs, and waits
     // for it: before the window shows, since start-up goes on inside the loop. Where no bus
     // runs, that wait includes D-Bus's attempt to start one. Connected here, beside the build.

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QWidget>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "temp_home.h"
 #include "theme/app_theme.h"
@@ -104,6 +108,42 @@ TEST(FontRegistry, HidesTheCompressedFilesOfAFamilyThatAlsoHasAPlainOne) {
     EXPECT_TRUE(
         QRawFont::fromFont(QFont(FontRegistry::iconFamily()))
             .supportsCharacter(QChar(static_cast<char16_t>(*MaterialIcon::codePoint("home")))));
+}
+
+// A weight moved to the nearest face draws that same face: the installed sans family has an
+// extra-light, a book and a bold face, so the weights between them fall to one of the three.
+TEST(FontRegistry, AWeightIsMovedToTheNearestFaceItDraws) {
+    const QStringList sans{QStringLiteral("DejaVu Sans")};
+    ASSERT_TRUE(QFontDatabase::families().contains(sans.first()))
+        << "the sans font is not installed";
+    const auto faceAt = [](const QStringList& families, int weight) {
+        QFont font;
+        font.setFamilies(families);
+        font.setPixelSize(14);
+        font.setWeight(static_cast<QFont::Weight>(weight));
+        return QFontInfo(font).styleName();
+    };
+    // 300 lies just between the extra-light and the book face: it stays as asked.
+    const std::vector<std::pair<int, int>> cases = {{100, 200}, {200, 200}, {300, 300},
+                                                    {400, 400}, {500, 400}, {600, 700},
+                                                    {700, 700}, {800, 700}, {900, 700}};
+    for (const auto& [asked, drawn] : cases) {
+        EXPECT_EQ(FontRegistry::drawnWeight(sans, asked), drawn) << asked;
+        EXPECT_EQ(faceAt(sans, drawn), faceAt(sans, asked)) << asked;
+    }
+    // The generic name the application font carries follows the family it is drawn from.
+    const QStringList generic{QStringLiteral("Sans Serif")};
+    const QStringList drawnFamily{QFontInfo(QFont(generic.first())).family()};
+    for (const int asked : {100, 500, 600, 900})
+        EXPECT_EQ(FontRegistry::drawnWeight(generic, asked),
+                  FontRegistry::drawnWeight(drawnFamily, asked))
+            << asked;
+    // One regular face: the weights below bold draw it; bold stays, as it is drawn emboldened.
+    const QStringList single{QStringLiteral("WenQuanYi Micro Hei")};
+    EXPECT_EQ(FontRegistry::drawnWeight(single, 500), 400);
+    EXPECT_EQ(FontRegistry::drawnWeight(single, 600), 400);
+    EXPECT_EQ(FontRegistry::drawnWeight(single, 700), 700);
+    EXPECT_EQ(FontRegistry::drawnWeight(single, 900), 900);
 }
 
 // Chinese text laid out on this thread while another looks up the fallbacks of the same font
