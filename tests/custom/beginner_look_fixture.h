@@ -27,6 +27,7 @@
 #include "theme/app_theme.h"
 #include "theme/color_scheme.h"
 #include "virtual_scheduler.h"
+#include "widgets/motion/frame_clock.h"
 
 namespace ostrune::test {
 
@@ -69,6 +70,10 @@ struct BeginnerLookFixture : ::testing::Test {
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         window->resize(size);
+        // Its first frame drawn, as the application's window has long before anything moves
+        // on it: from here on every frame is one step of 16 ms.
+        FrameClock::of(window.get())->requestFrame();
+        advance(0);
         return window.get();
     }
     void setDark(bool dark) {

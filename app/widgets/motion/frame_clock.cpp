@@ -80,7 +80,9 @@ bool FrameClock::hasWork() const {
 void FrameClock::scheduleTick() {
     if (_stopped || _tickTimer)
         return;
-    _tickTimer = scheduler().schedule(kFrameInterval, [self = QPointer<FrameClock>(this)] {
+    // A window's first frame is drawn at once: nothing drawn before sets its pace.
+    const Duration delay = _ticked ? kFrameInterval : Duration{0};
+    _tickTimer = scheduler().schedule(delay, [self = QPointer<FrameClock>(this)] {
         if (self)
             self->tick();
     });
@@ -117,6 +119,7 @@ void FrameClock::tick() {
     handOver();
     if (!hasWork())
         return;
+    _ticked = true;
     const qint64 time = now();
     // Whatever runs here may end controllers, delete others or close the window itself.
     const QPointer<FrameClock> self(this);

@@ -16,9 +16,9 @@ namespace ostrune {
 class AnimationController;
 
 // The frames of one top-level window. A frame (a tick, about every 16 ms on the scheduler, only
-// while something needs one) advances the running controllers, lays out what is pending and
-// then runs the callbacks waiting for the end of the frame. While frames are stopped nothing
-// advances and frame time stands still, so animations go on where they were.
+// while something needs one; the first one at once) advances the running controllers, lays out what
+// is pending and then runs the callbacks waiting for the end of the frame. While frames are stopped
+// nothing advances and frame time stands still, so animations go on where they were.
 class FrameClock final : public QObject, public FrameControl {
     Q_OBJECT
 public:
@@ -60,6 +60,7 @@ private:
     std::vector<AnimationController*> _controllers;
     std::vector<std::function<void()>> _postFrameCallbacks;
     std::optional<Scheduler::TimerId> _tickTimer;
+    bool _ticked = false;
     bool _stopped = false;
     bool _repaintRequested = false;
     qint64 _stoppedAt = 0;
