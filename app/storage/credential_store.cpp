@@ -22,8 +22,7 @@ namespace {
 
 using KeychainReply = KeychainModule::Reply;
 
-// The module's store access, opened on first use. Only the thread of the store's event loop
-// calls it, and the holder locks besides.
+// The module's store access, opened by the first operation.
 const KeychainModule& keychainModuleOf(AppModule& module) {
     QFunctionPointer entry = nullptr;
     try {
