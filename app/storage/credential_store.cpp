@@ -1,10 +1,8 @@
 #include "storage/credential_store.h"
 
-#include <qt6keychain/keychain.h>
-
-#include <QObject>
-
+#include "common/app_module.h"
 #include "common/async.h"
+#include "storage/keychain_module.h"
 
 namespace ostrune {
 
@@ -22,61 +20,74 @@ void setCredentialStore(CredentialStore* store) {
 
 namespace {
 
-struct JobResult {
-    QKeychain::Error error = QKeychain::NoError;
-    QString errorString;
-    QString text;
-};
+using KeychainReply = KeychainModule::Reply;
 
-// Runs a keychain job to its end. The job deletes itself once it has reported.
-QCoro::Task<JobResult> run(QKeychain::Job* job) {
-    Completer<JobResult> done;
-    job->setInsecureFallback(false);
-    job->setAutoDelete(true);
-    QObject::connect(job, &QKeychain::Job::finished, [done](QKeychain::Job* finished) mutable {
-        JobResult result{finished->error(), finished->errorString(), {}};
-        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
-            result.text = read->textData();
-        done.complete(std::move(result));
-    });
-    job->start();
-    co_return co_await done.future();
+// The module's store access, opened by the first operation.
+const KeychainModule& keychainModuleOf(AppModule& module) {
+    QFunctionPointer entry = nullptr;
+    try {
+        entry = module.entryPoint();
+    } catch (const AppModuleError& e) {
+        throw CredentialStoreError(std::string("The keychain is unavailable: ") + e.what());
+    }
+    const KeychainModule* keychain =
+        reinterpret_cast<OstruneKeychainModuleEntry>(entry)(KeychainModule::kInterfaceVersion);
+    if (!keychain) {
+        throw CredentialStoreError(
+            "The keychain is unavailable: its module was built for another version");
+    }
+    return *keychain;
 }
 
-[[noreturn]] void fail(const char* what, const JobResult& result) {
-    throw CredentialStoreError(std::string(what) + " failed: " + result.errorString.toStdString());
+// Waits for the one reply of an operation started with done.
+template <typename Start>
+QCoro::Task<KeychainReply> awaitKeychain(Start start) {
+    Completer<KeychainReply> replied;
+    start([replied](KeychainReply reply) mutable {
+        if (!replied.isCompleted())
+            replied.complete(std::move(reply));
+    });
+    co_return co_await replied.future();
+}
+
+[[noreturn]] void failKeychain(const char* what, const KeychainReply& reply) {
+    throw CredentialStoreError(std::string(what) + " failed: " + reply.text.toStdString());
 }
 
 }  // namespace
 
-KeychainCredentialStore::KeychainCredentialStore(QString service) : _service(std::move(service)) {}
+KeychainCredentialStore::KeychainCredentialStore(QString service, QString modulePath)
+    : _service(std::move(service)),
+      _module(std::make_shared<AppModule>(QStringLiteral(OSTRUNE_KEYCHAIN_MODULE_FILE),
+                                          std::move(modulePath), OSTRUNE_KEYCHAIN_MODULE_ENTRY)) {}
+
+KeychainCredentialStore::~KeychainCredentialStore() = default;
 
 QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key) {
-    auto* job = new QKeychain::ReadPasswordJob(_service);
-    job->setKey(key);
-    const JobResult result = co_await run(job);
-    if (result.error == QKeychain::EntryNotFound)
+    const KeychainModule& keychain = keychainModuleOf(*_module);
+    const KeychainReply reply = co_await awaitKeychain(
+        [&](KeychainModule::Done done) { keychain.read(_service, key, std::move(done)); });
+    if (reply.outcome == KeychainModule::Outcome::notFound)
         co_return std::nullopt;
-    if (result.error != QKeychain::NoError)
-        fail("Reading the keychain", result);
-    co_return result.text;
+    if (reply.outcome != KeychainModule::Outcome::done)
+        failKeychain("Reading the keychain", reply);
+    co_return reply.text;
 }
 
 QCoro::Task<void> KeychainCredentialStore::write(QString key, QString secret) {
-    auto* job = new QKeychain::WritePasswordJob(_service);
-    job->setKey(key);
-    job->setTextData(secret);
-    const JobResult result = co_await run(job);
-    if (result.error != QKeychain::NoError)
-        fail("Writing the keychain", result);
+    const KeychainModule& keychain = keychainModuleOf(*_module);
+    const KeychainReply reply = co_await awaitKeychain(
+        [&](KeychainModule::Done done) { keychain.write(_service, key, secret, std::move(done)); });
+    if (reply.outcome != KeychainModule::Outcome::done)
+        failKeychain("Writing the keychain", reply);
 }
 
 QCoro::Task<void> KeychainCredentialStore::remove(QString key) {
-    auto* job = new QKeychain::DeletePasswordJob(_service);
-    job->setKey(key);
-    const JobResult result = co_await run(job);
-    if (result.error != QKeychain::NoError && result.error != QKeychain::EntryNotFound)
-        fail("Removing from the keychain", result);
+    const KeychainModule& keychain = keychainModuleOf(*_module);
+    const KeychainReply reply = co_await awaitKeychain(
+        [&](KeychainModule::Done done) { keychain.remove(_service, key, std::move(done)); });
+    if (reply.outcome == KeychainModule::Outcome::failed)
+        failKeychain("Removing from the keychain", reply);
 }
 
 }  // namespace ostrune

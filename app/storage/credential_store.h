@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -30,10 +31,16 @@ public:
 CredentialStore* credentialStore();
 void setCredentialStore(CredentialStore* store);
 
-// The system keychain. Never falls back to keeping secrets in a plain file.
+class AppModule;
+
+// The system keychain. Never falls back to keeping secrets in a plain file. The keychain's
+// library is a module beside the application, opened by the first operation, so a start never
+// maps it; when it cannot be opened, each operation throws CredentialStoreError saying so.
 class KeychainCredentialStore final : public CredentialStore {
 public:
-    explicit KeychainCredentialStore(QString service);
+    // modulePath: the keychain module to open; empty looks for it beside the application.
+    explicit KeychainCredentialStore(QString service, QString modulePath = {});
+    ~KeychainCredentialStore() override;
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString secret) override;
@@ -41,6 +48,7 @@ public:
 
 private:
     QString _service;
+    std::shared_ptr<AppModule> _module;
 };
 
 }  // namespace ostrune

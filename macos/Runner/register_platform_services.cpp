@@ -101,7 +101,9 @@ std::unique_ptr<PlatformServices> registerPlatformServices(QMainWindow& window,
     installed("physical keys", "X keycodes to key usages, through physicalKeyReader()");
 
     s->qrReader = std::make_shared<ZxingQrReader>();
-    installed("barcode scanning", "ZXing, through the host context");
+    installed("barcode scanning",
+              "ZXing from its module beside the executable, opened on the first read, through "
+              "the host context");
 
     nothing("package information",
             "start-up installs PackageInfo from the build's version and build number");

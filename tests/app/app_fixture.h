@@ -23,6 +23,7 @@
 #include "platform/window_ext_manager.h"
 #include "rx/stream.h"
 #include "start_up_fixture.h"
+#include "test_paths.h"
 #include "widgets/motion/frame_clock.h"
 #include "widgets/navigation/navigator.h"
 #include "widgets/toast/status_manager.h"
@@ -144,7 +145,7 @@ public:
         c.hotKeyService = &hotKeys;
         c.connectivitySource = &connectivity;
         // QR-code images are read as the application reads them.
-        c.qrReader = std::make_shared<ZxingQrReader>();
+        c.qrReader = std::make_shared<ZxingQrReader>(test::qrModule());
         c.motionPreference = motionPreference;
         c.scriptHelper = scriptHelperPath;
         return c;

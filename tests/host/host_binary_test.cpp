@@ -31,4 +31,22 @@ TEST_F(HostProcessTest, TheBridgeLibraryLoadsWithTheProcessFromItsFolder) {
     EXPECT_EQ(maps.count(QStringLiteral("libvessix.so")), maps.count(bridge));
 }
 
+// The QR decoder and the keychain are modules opened on first use: a start up to the first
+// window maps neither them nor their libraries, though they lie beside the executable.
+TEST_F(HostProcessTest, AStartMapsNeitherTheQrNorTheKeychainModule) {
+    test::HostSandbox sandbox;
+    for (const char* module : {"ostrune_qr_module.so", "ostrune_keychain_module.so"})
+        ASSERT_TRUE(QFile::exists(sandbox.appDir() + u'/' + QLatin1String(module))) << module;
+    HostRun run(sandbox, x);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(waitForWindow(run)) << run.output().toStdString();
+    QFile file(QStringLiteral("/proc/%1/maps").arg(run.pid()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString maps = QString::fromUtf8(file.readAll());
+    ASSERT_TRUE(maps.contains(sandbox.appDir() + QStringLiteral("/libvessix.so")));
+    for (const char* library :
+         {"ostrune_qr_module", "ostrune_keychain_module", "libZXing", "libqt6keychain"})
+        EXPECT_FALSE(maps.contains(QLatin1String(library))) << library;
+}
+
 }  // namespace

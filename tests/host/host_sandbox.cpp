@@ -27,7 +27,8 @@ HostSandbox::HostSandbox(bool withCore)
     if (!_appDir.isValid() || !_home.isValid())
         throw std::runtime_error("cannot make the temporary folders");
     const QDir built(ostrune::test::hostDir());
-    for (const char* name : {"ostrune", "libvessix.so", "ostrune_script_helper"})
+    for (const char* name : {"ostrune", "libvessix.so", "ostrune_script_helper",
+                             "ostrune_qr_module.so", "ostrune_keychain_module.so"})
         copyExecutable(built.filePath(QLatin1String(name)), _appDir.filePath(QLatin1String(name)));
     if (withCore)
         copyExecutable(ostrune::test::fakeCore(), _appDir.filePath(QStringLiteral("QuellixCore")));

@@ -15,6 +15,7 @@
 #include "run_task.h"
 #include "temp_home.h"
 #include "test_files.h"
+#include "test_paths.h"
 
 using namespace ostrune;
 using test::runTask;
@@ -23,6 +24,7 @@ namespace {
 
 struct QrReaderTest : ::testing::Test {
     test::TempHome home;
+    ZxingQrReader reader{test::qrModule()};
 
     // A PNG holding one QR code of text, made here with the library's writer.
     QString codeImage(const QString& name, const std::string& text) {
@@ -51,11 +53,11 @@ struct QrReaderTest : ::testing::Test {
 
 TEST_F(QrReaderTest, ReadsTheTextOfQrCodes) {
     const std::string url = "https://sub.example/api/v1/client?token=0123456789abcdef&flag=meta";
-    EXPECT_EQ(ZxingQrReader::readQrCodesNow(codeImage("url.png", url)),
+    EXPECT_EQ(reader.readQrCodesNow(codeImage("url.png", url)),
               QStringList{QString::fromStdString(url)});
-    EXPECT_EQ(ZxingQrReader::readQrCodesNow(codeImage("words.png", "plain words, 中文")),
+    EXPECT_EQ(reader.readQrCodesNow(codeImage("words.png", "plain words, 中文")),
               QStringList{"plain words, 中文"});
-    EXPECT_EQ(ZxingQrReader::readQrCodesNow(blankImage("blank.png", 200, 200)), QStringList{});
+    EXPECT_EQ(reader.readQrCodesNow(blankImage("blank.png", 200, 200)), QStringList{});
 }
 
 TEST_F(QrReaderTest, RefusesWhatIsNoReadableImage) {
@@ -64,10 +66,10 @@ TEST_F(QrReaderTest, RefusesWhatIsNoReadableImage) {
     const QString huge = blankImage("huge.png", 8000, 6000);
     ASSERT_LT(QFileInfo(huge).size(), ZxingQrReader::kMaxFileBytes) << "small on disk";
     for (const QString& path : {text, huge, home.file("missing.png")}) {
-        EXPECT_THROW(ZxingQrReader::readQrCodesNow(path), QrReadError) << path.toStdString();
+        EXPECT_THROW(reader.readQrCodesNow(path), QrReadError) << path.toStdString();
     }
     try {
-        ZxingQrReader::readQrCodesNow(huge);
+        reader.readQrCodesNow(huge);
     } catch (const QrReadError& e) {
         EXPECT_TRUE(QString(e.what()).contains("more than 40 million pixels")) << e.what();
     }
@@ -77,7 +79,7 @@ TEST_F(QrReaderTest, PickerGivesTheUrlOfAPickedImage) {
     AppPath paths{AppDirs{home.path(), home.path(), home.path(), home.path(), home.path()}};
     setAppPath(&paths);
     auto dialogs = std::make_shared<test::FakeFileDialogs>();
-    Picker picker(dialogs, std::make_shared<ZxingQrReader>());
+    Picker picker(dialogs, std::make_shared<ZxingQrReader>(test::qrModule()));
 
     dialogs->answers = {codeImage("a.png", "https://sub.example/s?token=1")};
     EXPECT_EQ(runTask(picker.pickerConfigQRCode()), "https://sub.example/s?token=1");
@@ -93,6 +95,34 @@ TEST_F(QrReaderTest, PickerGivesTheUrlOfAPickedImage) {
         }
     }
     setAppPath(nullptr);
+}
+
+// Without its decoding module the reader says so on the read itself, also through the picker,
+// where it is no invalid image; files are still checked first.
+TEST_F(QrReaderTest, AMissingOrWrongDecoderModuleIsAClearErrorOfTheRead) {
+    const QString code = codeImage("code.png", "https://sub.example/s?token=1");
+    for (const QString& module :
+         {home.file("missing/ostrune_qr_module.so"), test::keychainModule()}) {
+        ZxingQrReader unavailable(module);
+        EXPECT_THROW(unavailable.readQrCodesNow(home.file("missing.png")), QrReadError);
+        try {
+            runTask(unavailable.readQrCodes(code));
+            ADD_FAILURE() << module.toStdString() << " read the code";
+        } catch (const QrReaderUnavailableError& e) {
+            const QString what = QString::fromUtf8(e.what());
+            EXPECT_TRUE(what.startsWith("The QR reader is unavailable: Cannot load the module"))
+                << e.what();
+            EXPECT_TRUE(what.contains(module)) << e.what();
+        }
+
+        AppPath paths{AppDirs{home.path(), home.path(), home.path(), home.path(), home.path()}};
+        setAppPath(&paths);
+        auto dialogs = std::make_shared<test::FakeFileDialogs>();
+        Picker picker(dialogs, std::make_shared<ZxingQrReader>(module));
+        dialogs->answers = {code};
+        EXPECT_THROW(runTask(picker.pickerConfigQRCode()), QrReaderUnavailableError);
+        setAppPath(nullptr);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QUuid>
 
 #include "run_task.h"
+#include "temp_home.h"
+#include "test_paths.h"
 
 using namespace ostrune;
 using test::runTask;
@@ -14,7 +16,8 @@ namespace {
 // Where the machine has a keychain service, an entry round-trips; where it has none, every
 // operation fails at once with a CredentialStoreError instead of hanging or succeeding.
 TEST(KeychainCredentialStoreTest, RoundTripsOrFailsCleanly) {
-    KeychainCredentialStore store(QStringLiteral("com.pelmark.ostrune.test"));
+    KeychainCredentialStore store(QStringLiteral("com.pelmark.ostrune.test"),
+                                  test::keychainModule());
     const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool available = true;
     try {
@@ -32,6 +35,29 @@ TEST(KeychainCredentialStoreTest, RoundTripsOrFailsCleanly) {
     runTask(store.remove(key));
     EXPECT_EQ(runTask(store.read(key)), std::nullopt);
     runTask(store.remove(key));
+}
+
+// Without its module every operation fails with the reason, and none reaches a store.
+TEST(KeychainCredentialStoreTest, AMissingOrWrongModuleIsAClearErrorOfEachOperation) {
+    test::TempHome home;
+    for (const QString& module :
+         {home.file("missing/ostrune_keychain_module.so"), test::qrModule()}) {
+        KeychainCredentialStore store(QStringLiteral("com.pelmark.ostrune.test"), module);
+        const auto expectUnavailable = [&](auto task) {
+            try {
+                runTask(std::move(task));
+                ADD_FAILURE() << module.toStdString() << " was used";
+            } catch (const CredentialStoreError& e) {
+                const QString what = QString::fromUtf8(e.what());
+                EXPECT_TRUE(what.startsWith("The keychain is unavailable: Cannot load the module"))
+                    << e.what();
+                EXPECT_TRUE(what.contains(module)) << e.what();
+            }
+        };
+        expectUnavailable(store.read(QStringLiteral("k")));
+        expectUnavailable(store.write(QStringLiteral("k"), QStringLiteral("secret")));
+        expectUnavailable(store.remove(QStringLiteral("k")));
+    }
 }
 
 }  // namespace

@@ -16,6 +16,9 @@ QString vessixLibrary();
 // Builds of the bridge library with a wrong content hash and with an entry point missing.
 QString vessixMismatch();
 QString vessixIncomplete();
+// The QR decoder and keychain modules the application opens on first use.
+QString qrModule();
+QString keychainModule();
 QString fakeCore();
 QString scriptHelper();
 QString hostDir();

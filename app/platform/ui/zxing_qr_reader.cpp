@@ -1,14 +1,12 @@
 #include "platform/ui/zxing_qr_reader.h"
 
-// Texts as UTF-8 std::string, the library's coming form.
-#define ZX_USE_UTF8
-#include <ZXing/ReadBarcode.h>
-
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 
+#include "common/app_module.h"
 #include "common/worker_task.h"
+#include "platform/ui/qr_decoder_module.h"
 
 namespace ostrune {
 
@@ -20,41 +18,70 @@ namespace {
             .toStdString());
 }
 
-}  // namespace
-
-QCoro::Task<QStringList> ZxingQrReader::readQrCodes(QString imagePath) {
-    auto read = runOnWorker([imagePath] { return readQrCodesNow(imagePath); });
-    co_return co_await std::move(read);
+[[noreturn]] void failQrReaderUnavailable(const QString& reason) {
+    throw QrReaderUnavailableError(
+        (QStringLiteral("The QR reader is unavailable: ") + reason).toStdString());
 }
 
-QStringList ZxingQrReader::readQrCodesNow(const QString& imagePath) {
+// The decoder of the module, opened on first use (safe from any thread).
+const QrDecoderModule& qrDecoderOf(AppModule& module) {
+    QFunctionPointer entry = nullptr;
+    try {
+        entry = module.entryPoint();
+    } catch (const AppModuleError& e) {
+        failQrReaderUnavailable(QString::fromUtf8(e.what()));
+    }
+    const QrDecoderModule* decoder =
+        reinterpret_cast<OstruneQrModuleEntry>(entry)(QrDecoderModule::kInterfaceVersion);
+    if (!decoder)
+        failQrReaderUnavailable(
+            QStringLiteral("its decoding module was built for another version"));
+    return *decoder;
+}
+
+QStringList readQrCodesWith(AppModule& module, const QString& imagePath) {
     const QFileInfo info(imagePath);
     if (!info.isFile())
         failQrRead(imagePath, QStringLiteral("no such file"));
-    if (info.size() > kMaxFileBytes)
+    if (info.size() > ZxingQrReader::kMaxFileBytes)
         failQrRead(imagePath, QStringLiteral("larger than 32 MiB"));
 
     QImageReader reader(imagePath);
     const QSize size = reader.size();
     if (!size.isValid())
         failQrRead(imagePath, reader.errorString());
-    if (static_cast<qint64>(size.width()) * size.height() > kMaxPixels)
+    if (static_cast<qint64>(size.width()) * size.height() > ZxingQrReader::kMaxPixels)
         failQrRead(imagePath, QStringLiteral("more than 40 million pixels"));
     QImage image = reader.read();
     if (image.isNull())
         failQrRead(imagePath, reader.errorString());
     image = image.convertToFormat(QImage::Format_Grayscale8);
 
-    const ZXing::ImageView view(image.constBits(), image.width(), image.height(),
-                                ZXing::ImageFormat::Lum, static_cast<int>(image.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    const QrDecoderModule& decoder = qrDecoderOf(module);
     QStringList texts;
-    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
-        if (result.isValid())
-            texts.append(QString::fromStdString(result.text()));
-    }
+    QString error;
+    if (!decoder.decode(image, texts, error))
+        failQrRead(imagePath, error);
     return texts;
+}
+
+}  // namespace
+
+ZxingQrReader::ZxingQrReader(QString modulePath)
+    : _module(std::make_shared<AppModule>(QStringLiteral(OSTRUNE_QR_MODULE_FILE),
+                                          std::move(modulePath), OSTRUNE_QR_MODULE_ENTRY)) {}
+
+ZxingQrReader::~ZxingQrReader() = default;
+
+QCoro::Task<QStringList> ZxingQrReader::readQrCodes(QString imagePath) {
+    // The worker keeps the module's holder alive should the reader go first.
+    auto read =
+        runOnWorker([module = _module, imagePath] { return readQrCodesWith(*module, imagePath); });
+    co_return co_await std::move(read);
+}
+
+QStringList ZxingQrReader::readQrCodesNow(const QString& imagePath) const {
+    return readQrCodesWith(*_module, imagePath);
 }
 
 }  // namespace ostrune
