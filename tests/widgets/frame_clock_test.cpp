@@ -157,9 +157,11 @@ TEST_F(PostFrameTest, RunInTheirOrderAndOnesAddedMeanwhileWaitAFrame) {
         frames->addPostFrameCallback([&] { order << "c"; });
     });
     frames->addPostFrameCallback([&] { order << "b"; });
-    advance(16);
-    EXPECT_EQ(order, QStringList({"a", "b"}));
-    advance(16);
+    advance(0);
+    EXPECT_EQ(order, QStringList({"a", "b"})) << "a window's first frame is drawn at once";
+    advance(15);
+    EXPECT_EQ(order, QStringList({"a", "b"})) << "the next one keeps a frame's interval";
+    advance(1);
     EXPECT_EQ(order, QStringList({"a", "b", "c"}));
 }
 
