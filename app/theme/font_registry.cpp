@@ -12,6 +12,11 @@
 #include <mutex>
 #include <optional>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #ifdef OSTRUNE_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 
@@ -100,16 +105,33 @@ QString FontRegistry::preferPlainFace(const QString& family) {
 #endif
 }
 
-std::thread FontRegistry::loadConfigurationAside() {
-    return std::thread([] {
+namespace {
+
+// Work done aside must not take the core of the thread that started it: at the lowest priority
+// the scheduler moves it to an idle core or runs it in the starter's pauses, rather than
+// sharing a core with it turn by turn.
+void yieldToTheStarter() {
+#ifdef __linux__
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+#endif
+}
+
+}  // namespace
+
+std::thread FontRegistry::loadConfigurationAside(const QString& plainFaceFamily) {
+    return std::thread([plainFaceFamily] {
+        yieldToTheStarter();
 #ifdef OSTRUNE_HAVE_FONTCONFIG
         FcInit();
 #endif
+        if (!plainFaceFamily.isEmpty())
+            preferPlainFace(plainFaceFamily);
     });
 }
 
 std::thread FontRegistry::prepareFallbacksAside(const QString& sample) {
     return std::thread([sample] {
+        yieldToTheStarter();
         QFontDatabase::families();
         // The fallbacks are looked up by family, style and script, whatever the size: laying
         // out the sample in the application font is enough.

@@ -27,9 +27,10 @@ public:
     static QString preferPlainFace(const QString& family);
 
     // Reads fontconfig's configuration (tens of XML files) on a thread of its own, beside what
-    // the caller does next (Qt connecting to the display). Join the thread before anything else
-    // asks fontconfig: preferPlainFace and Qt's first font then take the loaded configuration.
-    static std::thread loadConfigurationAside();
+    // the caller does next (Qt connecting to the display), then prefers the plain face of
+    // plainFaceFamily when one is given. Join the thread before anything else asks fontconfig:
+    // Qt's first font then takes the loaded configuration.
+    static std::thread loadConfigurationAside(const QString& plainFaceFamily = {});
 
     // Has Qt list the system's fonts and look up the fonts that stand in for the application
     // font where it lacks the characters of sample, on a thread of its own. Qt keeps both for

@@ -26,7 +26,9 @@ int main(int argc, char** argv) {
     // alive for the process behind every short-lived thread (name lookups, paint spans).
     mallopt(M_ARENA_MAX, 2);
 #endif
-    std::thread fontConfiguration = FontRegistry::loadConfigurationAside();
+    // Every page draws icons from this family.
+    std::thread fontConfiguration =
+        FontRegistry::loadConfigurationAside(FontRegistry::iconFamily());
     // Qt takes its own options from the arguments; the application reads none.
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Ostrune"));
@@ -44,9 +46,8 @@ int main(int argc, char** argv) {
     // runs, that wait includes D-Bus's attempt to start one. Connected here, beside the build.
     std::thread sessionBus([] { QDBusConnection::sessionBus(); });
     AppDelegate delegate(app);
-    // Before any text is laid out: every page draws icons from this family.
+    // Before any text is laid out.
     fontConfiguration.join();
-    FontRegistry::preferPlainFace(FontRegistry::iconFamily());
     std::thread fallbacks = FontRegistry::prepareFallbacksAside(QStringLiteral("中文"));
 
     MainWindow window;
