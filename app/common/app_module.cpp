@@ -63,4 +63,9 @@ QFunctionPointer AppModule::entryPoint() {
                              .toStdString());
 }
 
+void AppModule::throwBuiltForAnotherVersion() const {
+    throw AppModuleError(
+        QStringLiteral("The module %1 was built for another version").arg(_fileName).toStdString());
+}
+
 }  // namespace ostrune

@@ -26,8 +26,22 @@ public:
     // naming every place tried and why it failed; a later call tries again.
     QFunctionPointer entryPoint();
 
+    // The module's interface: its entry point, which takes the interface version the caller
+    // was built with and answers null for another. Throws AppModuleError where the module
+    // cannot be opened or was built for another version.
+    template <typename Interface>
+    const Interface& interfaceOf() {
+        using Entry = const Interface* (*)(int interfaceVersion);
+        const Interface* found =
+            reinterpret_cast<Entry>(entryPoint())(Interface::kInterfaceVersion);
+        if (!found)
+            throwBuiltForAnotherVersion();
+        return *found;
+    }
+
 private:
     QStringList candidates() const;
+    [[noreturn]] void throwBuiltForAnotherVersion() const;
 
     const QString _fileName;
     const QString _givenPath;

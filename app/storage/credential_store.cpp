@@ -24,19 +24,11 @@ using KeychainReply = KeychainModule::Reply;
 
 // The module's store access, opened by the first operation.
 const KeychainModule& keychainModuleOf(AppModule& module) {
-    QFunctionPointer entry = nullptr;
     try {
-        entry = module.entryPoint();
+        return module.interfaceOf<KeychainModule>();
     } catch (const AppModuleError& e) {
         throw CredentialStoreError(std::string("The keychain is unavailable: ") + e.what());
     }
-    const KeychainModule* keychain =
-        reinterpret_cast<OstruneKeychainModuleEntry>(entry)(KeychainModule::kInterfaceVersion);
-    if (!keychain) {
-        throw CredentialStoreError(
-            "The keychain is unavailable: its module was built for another version");
-    }
-    return *keychain;
 }
 
 // Waits for the one reply of an operation started with done.

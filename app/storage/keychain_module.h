@@ -36,8 +36,5 @@ protected:
 
 // The module's one entry point: its store access, which lives as long as the process, or null
 // when the module was built for another interface version.
-extern "C" {
-using OstruneKeychainModuleEntry = const ostrune::KeychainModule* (*)(int interfaceVersion);
-}
 #define OSTRUNE_KEYCHAIN_MODULE_ENTRY "ostrune_keychain_module"
 #define OSTRUNE_KEYCHAIN_MODULE_FILE "ostrune_keychain_module.so"

@@ -26,8 +26,5 @@ protected:
 
 // The module's one entry point: its decoder, which lives as long as the process, or null when
 // the module was built for another interface version.
-extern "C" {
-using OstruneQrModuleEntry = const ostrune::QrDecoderModule* (*)(int interfaceVersion);
-}
 #define OSTRUNE_QR_MODULE_ENTRY "ostrune_qr_module"
 #define OSTRUNE_QR_MODULE_FILE "ostrune_qr_module.so"

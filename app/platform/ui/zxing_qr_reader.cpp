@@ -25,18 +25,11 @@ namespace {
 
 // The decoder of the module, opened on first use (safe from any thread).
 const QrDecoderModule& qrDecoderOf(AppModule& module) {
-    QFunctionPointer entry = nullptr;
     try {
-        entry = module.entryPoint();
+        return module.interfaceOf<QrDecoderModule>();
     } catch (const AppModuleError& e) {
         failQrReaderUnavailable(QString::fromUtf8(e.what()));
     }
-    const QrDecoderModule* decoder =
-        reinterpret_cast<OstruneQrModuleEntry>(entry)(QrDecoderModule::kInterfaceVersion);
-    if (!decoder)
-        failQrReaderUnavailable(
-            QStringLiteral("its decoding module was built for another version"));
-    return *decoder;
 }
 
 QStringList readQrCodesWith(AppModule& module, const QString& imagePath) {
