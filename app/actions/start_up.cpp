@@ -355,6 +355,10 @@ QCoro::Task<std::unique_ptr<rx::Container>> GlobalState::_initData(int version,
         overrides.push_back(std::move(o));
     auto container = std::make_unique<rx::Container>(std::move(overrides));
     setContainer(container.get());
+    // The start page's colours and texts are made on the pool while the profiles are read.
+    prepareColorSchemes(*container, std::nullopt, false);
+    AppLocalizations::prepare(
+        interfaceLocale(localeOfSetting(config.appSettingProps.locale), {env.systemLocale}));
 
     auto querying = database().profilesDao.query().get();
     QList<Profile> profiles = co_await std::move(querying);

@@ -77,6 +77,10 @@ QString AppLocalizations::byKey(const QString& key) const {
     return lookupRuntimeKey(key);
 }
 
+void AppLocalizations::prepare(const Locale& locale) {
+    prepareMessages(localeNameOf(locale));
+}
+
 AppLocalizations AppLocalizations::load(const Locale& locale) {
     const QString name = localeNameOf(locale);
     initializeMessages(name);

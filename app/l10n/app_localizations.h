@@ -54,6 +54,9 @@ public:
     // Switches the calling thread's texts to the locale's language, also when no catalogue
     // exists for it (the English texts then apply), and makes a new current instance.
     static AppLocalizations load(const Locale& locale);
+    // Starts reading the locale's catalogue on the worker pool, so that a load of it soon after
+    // finds it read, or waits for that reading rather than doing it again.
+    static void prepare(const Locale& locale);
 
     // The instance of the localisation scope around an object; of() is for objects known to be
     // inside one and throws std::logic_error otherwise.

@@ -4,8 +4,10 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThreadPool>
 #include <algorithm>
 
+#include "common/worker_pool.h"
 #include "l10n/locale.h"
 
 namespace ostrune {
@@ -75,16 +77,30 @@ const MessageLookup* englishMessages() {
     return english.get();
 }
 
-bool initializeMessages(const QString& localeName) {
+namespace {
+
+// The loadable catalogue a locale name is served by, or empty.
+QString matchedLocaleName(const QString& localeName) {
     const QStringList& loadable = loadableLocaleNames();
-    QString matched;
     for (const QString& candidate :
          {localeName, canonicalizedLocale(localeName), languagePart(localeName)}) {
-        if (loadable.contains(candidate)) {
-            matched = candidate;
-            break;
-        }
+        if (loadable.contains(candidate))
+            return candidate;
     }
+    return {};
+}
+
+}  // namespace
+
+void prepareMessages(const QString& localeName) {
+    const QString matched = matchedLocaleName(localeName);
+    if (matched.isEmpty() || registry().finder || registry().catalogues.contains(matched))
+        return;
+    workerPool().start([matched] { findCompiledCatalogue(matched); });
+}
+
+bool initializeMessages(const QString& localeName) {
+    const QString matched = matchedLocaleName(localeName);
     if (matched.isEmpty())
         return false;
     Registry& state = registry();

@@ -23,6 +23,9 @@ const QStringList& loadableLocaleNames();
 // its language part against the loadable names and registers that catalogue under the matched
 // name and its canonical form, unless already registered. False when no loadable name matches.
 bool initializeMessages(const QString& localeName);
+// Reads on the worker pool the catalogue that initializeMessages(localeName) would read; a
+// catalogue finder set for tests is left alone.
+void prepareMessages(const QString& localeName);
 
 // "en_US" until the first load sets it.
 QString currentLocaleName();

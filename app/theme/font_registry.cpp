@@ -139,6 +139,9 @@ std::thread FontRegistry::prepareFallbacksAside(const QString& sample) {
         layout.beginLayout();
         layout.createLine();
         layout.endLayout();
+        // The faces of the family the application font is drawn from, known before a text
+        // style asks: resolving a generic name loads a font engine of its own.
+        drawnWeight(QFont().families(), QFont::Normal);
     });
 }
 
