@@ -22,9 +22,11 @@ using namespace ostrune;
 
 int main(int argc, char** argv) {
 #ifdef __GLIBC__
-    // Few threads here allocate much; the C library's default of eight heaps a core keeps one
-    // alive for the process behind every short-lived thread (name lookups, paint spans).
-    mallopt(M_ARENA_MAX, 2);
+    // The C library's default of eight heaps a core keeps one alive for the process behind
+    // every short-lived thread (name lookups, paint spans). Eight in all: the threads that
+    // allocate beside start-up (font configuration, fallbacks, the database, the pool) get heaps
+    // of their own rather than taking turns on the interface thread's heap lock.
+    mallopt(M_ARENA_MAX, 8);
 #endif
     // Every page draws icons from this family.
     std::thread fontConfiguration =
