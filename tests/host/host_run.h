@@ -6,7 +6,9 @@
 #include <sched.h>
 #include <signal.h>
 
+#include <QImage>
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -22,9 +24,26 @@ inline const QString kHostTitle = QStringLiteral("Ostrune");
 // The sanitizer build starts slowly on a loaded machine.
 constexpr auto kHostStartLimit = 60s;
 
-// The window once two grabs 200 ms apart agree, so no animation is caught half-way.
+// Whether every pixel of image has one colour: on Xvfb a window not yet painted is all black,
+// and stays so for as long as its program is kept from painting.
+inline bool unpainted(const QImage& image) {
+    if (image.isNull())
+        return true;
+    // The grab's fourth byte is whatever the server left there.
+    const QRgb first = image.pixel(0, 0) & RGB_MASK;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (std::any_of(line, line + image.width(),
+                        [first](QRgb p) { return (p & RGB_MASK) != first; }))
+            return false;
+    }
+    return true;
+}
+
+// The window once painted and two grabs 200 ms apart agree, so no animation is caught half-way.
 inline QImage settledGrab(const XServer& x, unsigned long window) {
-    QImage last = x.grab(window);
+    QImage last;
+    (void)waitUntil([&] { return !unpainted(last = x.grab(window)); }, 20s);
     for (int i = 0; i < 25; ++i) {
         (void)waitUntil([] { return false; }, 200ms);
         QImage next = x.grab(window);
@@ -82,6 +101,26 @@ public:
                _process.exitStatus() == QProcess::NormalExit;
     }
     int exitCode() const { return _process.exitCode(); }
+    // What each thread of a program still running is doing, for a failure that found it stuck;
+    // empty where no debugger is installed.
+    QString threadStacks() const {
+        if (!running())
+            return {};
+        QProcess gdb;
+        gdb.setProcessChannelMode(QProcess::MergedChannels);
+        gdb.start(QStringLiteral("gdb"),
+                  {QStringLiteral("-p"), QString::number(pid()), QStringLiteral("-batch"),
+                   QStringLiteral("-ex"), QStringLiteral("thread apply all bt 30")});
+        if (!gdb.waitForStarted(5000))
+            return {};
+        if (!gdb.waitForFinished(60000))
+            gdb.kill();
+        return QString::fromLocal8Bit(gdb.readAll());
+    }
+    // The program's output, and its threads' stacks while it still runs.
+    std::string report() const {
+        return (_output + QStringLiteral("\nthreads:\n") + threadStacks()).toStdString();
+    }
     void signal(int number) const { ::kill(static_cast<pid_t>(pid()), number); }
 
 private:
@@ -105,7 +144,7 @@ inline std::optional<XServer::Window> viewableWindowOf(const XServer& x, HostRun
         },
         kHostStartLimit);
     if (!found)
-        ADD_FAILURE() << "no window; output:\n" << run.output().toStdString();
+        ADD_FAILURE() << "no window; output:\n" << run.report();
     return found;
 }
 
@@ -129,7 +168,7 @@ struct HostProcessTest : ::testing::Test {
             },
             kHostStartLimit);
         if (!shown || !found)
-            ADD_FAILURE() << "no window; output:\n" << run.output().toStdString();
+            ADD_FAILURE() << "no window; output:\n" << run.report();
         return found;
     }
     bool anyViewable(const HostRun& run) const {
