@@ -81,8 +81,8 @@ QProcessEnvironment HostSandbox::environment(const QString& display) const {
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), _home.filePath(QStringLiteral("runtime")));
     env.insert(QStringLiteral("TMPDIR"), _home.filePath(QStringLiteral(".cache")));
     // No session bus, as on the system the application is made for. Left unset, the address
-    // has D-Bus fork a bus launcher from the threaded host, and in the sanitizer build that child
-    // can stop for good on an allocator lock another thread held, with the host waiting on it.
+    // has D-Bus fork a bus launcher from the threaded host; in the sanitizer build that child
+    // can stop for good in the sanitizer's runtime, with the host waiting on it.
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                QStringLiteral("unix:path=") + _home.filePath(QStringLiteral("runtime/no-bus")));
     // The sanitizer build's own options, as the test programs carry them.
